@@ -1,0 +1,22 @@
+#pragma once
+// What the store and the dashboard ask of the operating system.
+#include <cstddef>
+#include <string>
+
+namespace kestrune {
+
+class SystemInfo {
+public:
+    virtual ~SystemInfo() = default;
+    // sysctlbyname's protocol: with `value` null, stores the value's length (terminating zero
+    // included) in *length; otherwise copies at most *length bytes into `value`. Returns 0 on success;
+    // callers may ignore the result and look at the length alone.
+    virtual int sysctlByName(const std::string& name, void* value, std::size_t* length) = 0;
+    // The OS thermal state as its raw value: 0 nominal, 1 fair, 2 serious, 3 critical. Answers at once.
+    virtual int thermalState() = 0;
+    // The machine's own name for the dashboard title: "MacBook Pro" on a Mac, otherwise the product
+    // name the firmware reports.
+    virtual std::string machineName() = 0;
+};
+
+}  // namespace kestrune
