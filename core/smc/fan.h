@@ -1,13 +1,13 @@
 #pragma once
-// One fan as the controller reports it: index from 0 and speeds in revolutions per minute. A minimum or
-// maximum the controller does not report is 0.
+// One fan as the controller reports it.
+
 namespace kestrune {
 
 struct Fan {
-    int id = 0;
-    double rpm = 0;
-    double minRPM = 0;
-    double maxRPM = 0;
+    int id = 0;         // the fan's index in the controller, from 0; also its identity
+    double rpm = 0;     // current speed
+    double minRPM = 0;  // 0 when the controller does not report it
+    double maxRPM = 0;  // 0 when the controller does not report it
 
     friend bool operator==(const Fan&, const Fan&) = default;
 };

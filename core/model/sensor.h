@@ -1,0 +1,44 @@
+#pragma once
+// The vocabulary in which the program speaks about sensors: one temperature reading, the ten component
+// groups, and the rule that puts a controller key into a group.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+class SensorGroup {
+public:
+    enum Case { cpu, gpu, memory, storage, battery, chassis, airflow, wireless, power, other };
+
+    constexpr SensorGroup(Case c) : case_(c) {}  // NOLINT: a group is its case
+    constexpr operator Case() const { return case_; }
+
+    // The display title, which is also the group's identity.
+    std::string_view rawValue() const;
+    std::string_view id() const { return rawValue(); }
+    // The group with exactly this title, or none.
+    static std::optional<SensorGroup> fromRawValue(std::string_view title);
+    static const std::array<SensorGroup, 10>& allCases();
+
+    // The group of a controller key, by its leading characters. Remembers every key it has placed;
+    // main thread only (the memo has no lock).
+    static SensorGroup of(const std::string& key);
+
+private:
+    Case case_;
+};
+
+struct Sensor {
+    std::string key;
+    double value = 0;
+
+    const std::string& id() const { return key; }
+    // The display name: a well-known key's own name, else its group's title and " sensor".
+    std::string label() const;
+
+    friend bool operator==(const Sensor&, const Sensor&) = default;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,41 @@
+#pragma once
+// One moment's temperature readings with the five summary values every surface shows. Made on the main
+// thread (group lookups use an unlocked memo); once made, an immutable value that can go anywhere.
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/model/sensor.h"
+#include "core/ports/clock.h"
+
+namespace kestrune {
+
+// Temperatures in degrees Celsius by controller key.
+using Readings = std::map<std::string, double>;
+
+struct Snapshot {
+    Date date;
+    Readings readings;
+    std::optional<double> cpu;         // CPU average, without the die hotspot
+    std::optional<double> cpuHotspot;  // "TCMz", else the hottest CPU reading
+    std::optional<double> gpu;
+    std::optional<double> ssd;         // the hottest storage reading
+    std::optional<double> battery;
+
+    Snapshot(Date date, Readings readings);
+    // Stands before the first sample: the distant past, no readings, nothing derived.
+    static const Snapshot& empty();
+
+private:
+    Snapshot() = default;
+};
+
+namespace Summary {
+// The values of every reading in `group` whose key is not in `excluding`.
+std::vector<double> values(const Readings& readings, SensorGroup group,
+                           const std::set<std::string>& excluding = {});
+}  // namespace Summary
+
+}  // namespace kestrune
