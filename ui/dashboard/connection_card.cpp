@@ -1,0 +1,27 @@
+#include "ui/dashboard/connection_card.h"
+
+namespace kestrune {
+
+std::string ConnectionCard::symbolFor(const std::string& link, ConnectionQuality quality) {
+    // A cable is shown whatever its quality; every other link is drawn as Wi-Fi, slashed when offline.
+    if (link == LinkName::wired) return "cable.connector";
+    if (quality == ConnectionQuality::offline) return "wifi.slash";
+    return "wifi";
+}
+
+Color ConnectionCard::colorFor(ConnectionQuality quality) {
+    switch (quality) {
+        case ConnectionQuality::good: return Palette::mild;
+        case ConnectionQuality::slow: return Palette::warm;
+        case ConnectionQuality::offline: break;
+    }
+    return Palette::hot;
+}
+
+ConnectionCard ConnectionCard::make(const ConnectionReading& reading) {
+    ConnectionQuality quality = reading.quality();
+    return {symbolFor(reading.link, quality), colorFor(quality), reading.summary(), reading.detail(),
+            reading.date};
+}
+
+}  // namespace kestrune

@@ -1,0 +1,26 @@
+#pragma once
+// What the dashboard's connection card shows for one reading: the symbol, the quality colour of the
+// symbol and summary, and the texts. Pure; the time of day is formatted by the widget in the user's
+// locale.
+#include <string>
+
+#include "core/connection/connection_reading.h"
+#include "core/model/palette.h"
+
+namespace kestrune {
+
+struct ConnectionCard {
+    std::string symbol;  // "cable.connector", "wifi.slash" or "wifi"
+    Color color;
+    std::string summary;
+    std::string detail;
+    Date checked;  // shown as "Checked " and the short time
+
+    static ConnectionCard make(const ConnectionReading& reading);
+    static std::string symbolFor(const std::string& link, ConnectionQuality quality);
+    static Color colorFor(ConnectionQuality quality);
+
+    friend bool operator==(const ConnectionCard&, const ConnectionCard&) = default;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,202 @@
+#include "ui/dashboard/dashboard_view.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "core/connection/connection_monitor.h"
+#include "core/ports/system_info.h"
+#include "core/sampling/sensor_store.h"
+#include "platform/ui/change_bridge.h"
+#include "platform/ui/colors.h"
+#include "platform/ui/short_time.h"
+#include "platform/ui/symbol_view.h"
+#include "platform/ui/text_role.h"
+#include "ui/dashboard/card.h"
+#include "ui/dashboard/dashboard_model.h"
+#include "ui/dashboard/history_chart.h"
+#include "ui/dashboard/layout_view.h"
+#include "ui/dashboard/sensors_section.h"
+#include "ui/dashboard/tone_label.h"
+#include "ui/menubar/status_dot_widget.h"
+
+namespace kestrune {
+
+// The error text, full width and wrapped, on a faint hot tint with rounded corners.
+class DashboardView::Banner : public ToneLabel {
+public:
+    explicit Banner(QWidget* parent) : ToneLabel({}, font(TextRole::body), TextTone::primary, parent) {
+        setWordWrap(true);
+        setContentsMargins(10, 10, 10, 10);
+        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(faded(toQColor(Palette::hot), 0.12));
+            painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        }
+        ToneLabel::paintEvent(event);
+    }
+};
+
+DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, SystemInfo& systemInfo,
+                             QWidget* parent)
+    : QScrollArea(parent),
+      store_(store),
+      connection_(connection),
+      machineName_(systemInfo.machineName()),
+      bridge_(new ChangeBridge(this)) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(spacing);
+
+    header_ = buildHeader();
+    banner_ = new Banner(page);
+    connectionCard_ = buildConnectionCard();
+    layout_ = new LayoutView(store_);
+    schematicCard_ = new Card(layout_, page);
+    chart_ = new HistoryChart(store_);
+    chartCard_ = new Card(chart_, page);
+    sensors_ = new SensorsSection(store_, page);
+    powerCard_ = buildPowerCard();
+    footnote_ = new ToneLabel(DashboardModel::footnote, font(TextRole::footnote), TextTone::secondary, page);
+    footnote_->setWordWrap(true);
+
+    blocks_ = {header_, banner_, connectionCard_, schematicCard_, chartCard_, sensors_, powerCard_, footnote_};
+    // Hidden blocks take no space and add no spacing in a box layout.
+    for (QWidget* block : blocks_) column->addWidget(block);
+    column->addStretch(1);
+    setWidget(page);
+
+    bridge_->watch(store_);
+    bridge_->watch(connection_);
+    connect(bridge_, &ChangeBridge::changed, this, &DashboardView::changed);
+    refresh();
+}
+
+DashboardView::~DashboardView() = default;
+
+QWidget* DashboardView::buildHeader() {
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    title_ = new ToneLabel({}, withWeight(font(TextRole::title2), FontWeight::semibold), TextTone::primary, header);
+    statusDot_ = new StatusDotWidget(store_.thermalState(), header);
+    row->addWidget(title_, 0, Qt::AlignBaseline);
+    row->addStretch(1);
+    row->addWidget(statusDot_, 0, Qt::AlignVCenter);
+    return header;
+}
+
+Card* DashboardView::buildConnectionCard() {
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    linkSymbol_ = new SymbolView("wifi", 16, content);
+    summary_ = new ToneLabel({}, withWeight(font(TextRole::body), FontWeight::semibold), TextTone::primary, content);
+    detail_ = new ToneLabel({}, font(TextRole::body), TextTone::secondary, content);
+    checked_ = new ToneLabel({}, font(TextRole::caption), TextTone::secondary, content);
+    row->addWidget(linkSymbol_, 0, Qt::AlignVCenter);
+    row->addWidget(summary_, 0, Qt::AlignBaseline);
+    row->addWidget(detail_, 0, Qt::AlignBaseline);
+    row->addStretch(1);
+    row->addWidget(checked_, 0, Qt::AlignBaseline);
+    return new Card(content);
+}
+
+Card* DashboardView::buildPowerCard() {
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new ToneLabel(DashboardModel::powerTitle, font(TextRole::body), TextTone::primary, content), 0,
+                   Qt::AlignVCenter);
+    row->addStretch(1);
+    power_ = new ToneLabel({}, monospacedDigits(withWeight(font(TextRole::body), FontWeight::semibold)),
+                           TextTone::primary, content);
+    row->addWidget(power_, 0, Qt::AlignVCenter);
+    return new Card(content);
+}
+
+bool DashboardView::drawing() const { return isVisible() && !window()->isMinimized(); }
+
+void DashboardView::changed() {
+    if (drawing())
+        refresh();
+    else
+        stale_ = true;  // brought up to date when it is shown again
+}
+
+void DashboardView::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    if (windowWatched_ != window()) {
+        if (windowWatched_) windowWatched_->removeEventFilter(this);
+        windowWatched_ = window();
+        if (windowWatched_ != this) windowWatched_->installEventFilter(this);
+    }
+    if (stale_) refresh();
+}
+
+bool DashboardView::eventFilter(QObject* watched, QEvent* event) {
+    // Coming back from minimised is not a show event for the widgets inside the window.
+    if (watched == windowWatched_ && event->type() == QEvent::WindowStateChange && stale_ && drawing()) refresh();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void DashboardView::refresh() {
+    stale_ = false;
+    ++refreshCount_;
+    auto model = DashboardModel::make(machineName_, store_.chip(), store_.errorMessage(), store_.systemPower());
+    title_->setTextIfChanged(QString::fromStdString(model.title));
+    statusDot_->setState(store_.thermalState());
+
+    banner_->setVisible(model.errorBanner.has_value());
+    if (model.errorBanner) banner_->setTextIfChanged(QString::fromStdString(*model.errorBanner));
+
+    const auto& reading = connection_.reading();
+    connectionModel_ = reading ? std::optional(ConnectionCard::make(*reading)) : std::nullopt;
+    connectionCard_->setVisible(connectionModel_.has_value());
+    if (connectionModel_) {
+        QColor color = toQColor(connectionModel_->color);
+        linkSymbol_->setSymbol(connectionModel_->symbol);
+        linkSymbol_->setColor(color);
+        summary_->setTextIfChanged(QString::fromStdString(connectionModel_->summary));
+        summary_->setColor(color);
+        detail_->setTextIfChanged(QString::fromStdString(connectionModel_->detail));
+        checked_->setTextIfChanged("Checked " + shortTime(connectionModel_->checked));
+    }
+
+    layout_->refresh();
+    chart_->refresh();
+    sensors_->refresh();
+
+    powerCard_->setVisible(model.power.has_value());
+    if (model.power) power_->setTextIfChanged(QString::fromStdString(*model.power));
+}
+
+std::vector<QWidget*> DashboardView::visibleBlocks() const {
+    std::vector<QWidget*> shown;
+    for (QWidget* block : blocks_)
+        if (!block->isHidden()) shown.push_back(block);
+    return shown;
+}
+
+QWidget* DashboardView::errorBanner() const { return banner_; }
+QWidget* DashboardView::footnote() const { return footnote_; }
+QString DashboardView::title() const { return title_->text(); }
+QString DashboardView::checkedText() const { return checked_->text(); }
+QString DashboardView::powerText() const { return power_->text(); }
+
+}  // namespace kestrune

@@ -1,0 +1,103 @@
+#pragma once
+// The whole content of the dashboard window: one scrolling column with the header, the error banner,
+// the connection card, the schematic, the history chart, the sensors, the power card and the footnote.
+// It keeps nothing of its own; every value comes from the store and the monitor, and it redraws once
+// per published change, and not at all while its window is hidden.
+#include <QScrollArea>
+#include <string>
+#include <vector>
+
+#include "ui/dashboard/connection_card.h"
+
+class QLabel;
+
+namespace kestrune {
+
+class Card;
+class ChangeBridge;
+class ConnectionMonitor;
+class HistoryChart;
+class LayoutView;
+class SensorStore;
+class SensorsSection;
+class StatusDotWidget;
+class SymbolView;
+class SystemInfo;
+class ToneLabel;
+
+class DashboardView : public QScrollArea {
+    Q_OBJECT
+public:
+    // All three must outlive the view. The machine's name is asked once, here.
+    DashboardView(SensorStore& store, ConnectionMonitor& connection, SystemInfo& systemInfo,
+                  QWidget* parent = nullptr);
+    ~DashboardView() override;
+
+    // Reads the store and the monitor again and updates every block.
+    void refresh();
+    // How many times the view has been brought up to date, for tests of the redraw rules.
+    int refreshCount() const { return refreshCount_; }
+
+    // The column's blocks that currently take space, top to bottom.
+    std::vector<QWidget*> visibleBlocks() const;
+    QWidget* header() const { return header_; }
+    QWidget* errorBanner() const;
+    Card* connectionCard() const { return connectionCard_; }
+    Card* schematicCard() const { return schematicCard_; }
+    Card* chartCard() const { return chartCard_; }
+    SensorsSection* sensorsSection() const { return sensors_; }
+    Card* powerCard() const { return powerCard_; }
+    QWidget* footnote() const;
+    LayoutView* layoutView() const { return layout_; }
+    HistoryChart* historyChart() const { return chart_; }
+    QString title() const;
+    // The connection card's contents as last shown, when the card is present.
+    const std::optional<ConnectionCard>& connection() const { return connectionModel_; }
+    QString checkedText() const;
+    QString powerText() const;
+
+    static constexpr int spacing = 14;
+    static constexpr int margin = 20;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Banner;
+    void changed();
+    bool drawing() const;
+    QWidget* buildHeader();
+    Card* buildConnectionCard();
+    Card* buildPowerCard();
+
+    SensorStore& store_;
+    ConnectionMonitor& connection_;
+    const std::string machineName_;
+    ChangeBridge* bridge_;
+    bool stale_ = true;
+    int refreshCount_ = 0;
+    QWidget* windowWatched_ = nullptr;
+
+    QWidget* header_;
+    ToneLabel* title_;
+    StatusDotWidget* statusDot_;
+    Banner* banner_;
+    Card* connectionCard_;
+    SymbolView* linkSymbol_;
+    ToneLabel* summary_;
+    ToneLabel* detail_;
+    ToneLabel* checked_;
+    std::optional<ConnectionCard> connectionModel_;
+    Card* schematicCard_;
+    LayoutView* layout_;
+    Card* chartCard_;
+    HistoryChart* chart_;
+    SensorsSection* sensors_;
+    Card* powerCard_;
+    ToneLabel* power_;
+    ToneLabel* footnote_;
+    std::vector<QWidget*> blocks_;  // in column order
+};
+
+}  // namespace kestrune

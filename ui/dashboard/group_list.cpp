@@ -1,0 +1,92 @@
+#include "ui/dashboard/group_list.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/sampling/sensor_store.h"
+#include "platform/ui/colors.h"
+#include "platform/ui/text_role.h"
+#include "ui/dashboard/tone_label.h"
+
+namespace kestrune {
+
+GroupList::GroupList(SensorStore& store, const SensorsSectionModel::Group& group, QWidget* parent)
+    : QWidget(parent), store_(store), column_(new QVBoxLayout(this)) {
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(6);
+    auto* header = new QHBoxLayout;
+    title_ = new ToneLabel({}, withWeight(font(TextRole::body), FontWeight::semibold), TextTone::primary, this);
+    summary_ = new ToneLabel({}, font(TextRole::caption), TextTone::secondary, this);
+    header->addWidget(title_, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    header->addWidget(summary_, 0, Qt::AlignVCenter);
+    column_->addLayout(header);
+    setGroup(group);
+}
+
+void GroupList::setGroup(const SensorsSectionModel::Group& group) {
+    title_->setTextIfChanged(QString::fromStdString(group.title));
+    summary_->setTextIfChanged(QString::fromStdString(group.summary));
+    bool sameSensors = std::equal(rows_.begin(), rows_.end(), group.rows.begin(), group.rows.end(),
+                                  [](const Row& shown, const auto& row) { return shown.key == row.key; });
+    if (!sameSensors) rebuildRows(group.rows);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const auto& row = group.rows[i];
+        rows_[i].box->setText(QString::fromStdString(row.label));
+        rows_[i].box->setChecked(row.pinned);
+        rows_[i].value->setTextIfChanged(QString::fromStdString(row.value));
+        rows_[i].value->setColor(toQColor(row.color));
+    }
+}
+
+QCheckBox* GroupList::checkBox(const std::string& key) const {
+    for (const auto& row : rows_)
+        if (row.key == key) return row.box;
+    return nullptr;
+}
+
+void GroupList::rebuildRows(const std::vector<SensorsSectionModel::Row>& rows) {
+    for (auto& row : rows_) delete row.widget;
+    rows_.clear();
+    const QFont caption = font(TextRole::caption);
+    const QFont value = monospacedDigits(withWeight(font(TextRole::body), FontWeight::semibold));
+    for (const auto& row : rows) {
+        auto* widget = new QWidget(this);
+        auto* line = new QHBoxLayout(widget);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* box = new QCheckBox(widget);
+        // The key belongs to the box's label: clicking it ticks the box too.
+        auto* key = new ToneLabel(QString::fromStdString(row.key), caption, TextTone::secondary, widget);
+        key->installEventFilter(this);
+        auto* shown = new ToneLabel({}, value, TextTone::primary, widget);
+        line->addWidget(box, 0, Qt::AlignVCenter);
+        line->addSpacing(4);
+        line->addWidget(key, 0, Qt::AlignVCenter);
+        line->addStretch(1);
+        line->addWidget(shown, 0, Qt::AlignVCenter);
+        std::string k = row.key;
+        connect(box, &QCheckBox::clicked, this, [this, k](bool checked) { toggled(k, checked); });
+        column_->addWidget(widget);
+        rows_.push_back({row.key, widget, box, key, shown});
+    }
+}
+
+void GroupList::toggled(const std::string& key, bool pin) {
+    store_.setPinned(key, pin);
+    // The store may refuse (twelve pins already): the box always shows what the store holds, at once.
+    const auto& pinned = store_.pinned();
+    if (QCheckBox* box = checkBox(key)) box->setChecked(std::find(pinned.begin(), pinned.end(), key) != pinned.end());
+}
+
+bool GroupList::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (const auto& row : rows_)
+            if (row.keyLabel == watched) row.box->click();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace kestrune

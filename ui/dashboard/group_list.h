@@ -1,0 +1,51 @@
+#pragma once
+// The content of one group's card in the sensors section: the group's name, count and hottest value,
+// and one row per sensor with a box that pins it to the chart.
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "ui/dashboard/sensors_section_model.h"
+
+class QCheckBox;
+class QVBoxLayout;
+
+namespace kestrune {
+
+class SensorStore;
+class ToneLabel;
+
+class GroupList : public QWidget {
+    Q_OBJECT
+public:
+    // The store must outlive the list; ticks go to its pins.
+    GroupList(SensorStore& store, const SensorsSectionModel::Group& group, QWidget* parent = nullptr);
+
+    // Shows the group again; rows are rebuilt only when the set of sensors changed.
+    void setGroup(const SensorsSectionModel::Group& group);
+
+    // The tick box of a sensor's row, or null.
+    QCheckBox* checkBox(const std::string& key) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Row {
+        std::string key;
+        QWidget* widget;
+        QCheckBox* box;
+        ToneLabel* keyLabel;
+        ToneLabel* value;
+    };
+    void rebuildRows(const std::vector<SensorsSectionModel::Row>& rows);
+    void toggled(const std::string& key, bool pin);
+
+    SensorStore& store_;
+    QVBoxLayout* column_;
+    ToneLabel* title_;
+    ToneLabel* summary_;
+    std::vector<Row> rows_;
+};
+
+}  // namespace kestrune

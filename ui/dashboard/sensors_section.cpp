@@ -1,0 +1,63 @@
+#include "ui/dashboard/sensors_section.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "core/sampling/sensor_store.h"
+#include "platform/ui/text_role.h"
+#include "ui/dashboard/adaptive_grid_layout.h"
+#include "ui/dashboard/card.h"
+#include "ui/dashboard/group_list.h"
+#include "ui/dashboard/tone_label.h"
+
+namespace kestrune {
+
+SensorsSection::SensorsSection(SensorStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(new ToneLabel(SensorsSectionModel::heading, font(TextRole::headline), TextTone::primary, this),
+                       0, Qt::AlignBaseline);
+    heading->addStretch(1);
+    count_ = new ToneLabel({}, font(TextRole::caption), TextTone::secondary, this);
+    heading->addWidget(count_, 0, Qt::AlignBaseline);
+    column->addLayout(heading);
+    grid_ = new QWidget(this);
+    gridLayout_ = new AdaptiveGridLayout(minimumColumnWidth, gridSpacing, grid_);
+    column->addWidget(grid_);
+    refresh();
+}
+
+void SensorsSection::refresh() {
+    model_ = SensorsSectionModel::make(store_.sensors(), store_.pinned());
+    count_->setTextIfChanged(QString::fromStdString(model_.countLine));
+
+    std::map<SensorGroup::Case, Card*> kept;
+    QList<QWidget*> order;
+    for (const auto& group : model_.groups) {
+        Card*& card = cards_[group.group];
+        if (card) {
+            static_cast<GroupList*>(card->content())->setGroup(group);
+        } else {
+            card = new Card(new GroupList(store_, group), grid_);
+            gridLayout_->addWidget(card);
+        }
+        kept[group.group] = card;
+        order.append(card);
+    }
+    // A group that lost its last sensor loses its card: no gap, no empty card.
+    for (auto& [group, card] : cards_)
+        if (!kept.contains(group)) delete card;
+    cards_ = std::move(kept);
+    gridLayout_->reorder(order);
+}
+
+GroupList* SensorsSection::groupList(SensorGroup group) const {
+    auto it = cards_.find(group);
+    return it == cards_.end() ? nullptr : static_cast<GroupList*>(it->second->content());
+}
+
+QString SensorsSection::countLine() const { return count_->text(); }
+
+}  // namespace kestrune

@@ -1,0 +1,43 @@
+#pragma once
+// Every live sensor, one card per component group in an adaptive grid, each row with a box that pins
+// the sensor to the history chart.
+#include <QWidget>
+#include <map>
+
+#include "ui/dashboard/sensors_section_model.h"
+
+namespace kestrune {
+
+class AdaptiveGridLayout;
+class Card;
+class GroupList;
+class SensorStore;
+class ToneLabel;
+
+class SensorsSection : public QWidget {
+    Q_OBJECT
+public:
+    // The store must outlive the section.
+    explicit SensorsSection(SensorStore& store, QWidget* parent = nullptr);
+
+    // Reads the store again: count line, cards, rows, values and ticks.
+    void refresh();
+
+    const SensorsSectionModel& model() const { return model_; }
+    // The card of a group, or null when the group has no sensors.
+    GroupList* groupList(SensorGroup group) const;
+    QString countLine() const;
+
+    static constexpr int minimumColumnWidth = 270;
+    static constexpr int gridSpacing = 12;
+
+private:
+    SensorStore& store_;
+    SensorsSectionModel model_;
+    ToneLabel* count_;
+    QWidget* grid_;
+    AdaptiveGridLayout* gridLayout_;
+    std::map<SensorGroup::Case, Card*> cards_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,50 @@
+#include "ui/dashboard/tone_label.h"
+
+#include <QApplication>
+#include <QEvent>
+
+#include "platform/ui/colors.h"
+
+namespace kestrune {
+
+QColor faded(QColor color, double opacity) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
+ToneLabel::ToneLabel(const QString& text, const QFont& font, TextTone tone, QWidget* parent)
+    : QLabel(text, parent), tone_(tone) {
+    setFont(font);
+    // Texts come from the machine and the network (error messages, sensor keys): never read as markup.
+    setTextFormat(Qt::PlainText);
+    applyColor();
+}
+
+void ToneLabel::setColor(std::optional<QColor> color) {
+    if (color == color_) return;
+    color_ = color;
+    applyColor();
+}
+
+void ToneLabel::setTextIfChanged(const QString& text) {
+    if (text != this->text()) setText(text);
+}
+
+void ToneLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) applyColor();
+}
+
+void ToneLabel::applyColor() {
+    if (applying_) return;  // our own palette change comes back as an event
+    // The tone is taken from the inherited palette, not our own, whose text colour we have set.
+    QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    QColor wanted = color_ ? *color_
+                           : (tone_ == TextTone::secondary ? secondaryText(inherited) : primaryText(inherited));
+    if (palette().color(QPalette::WindowText) == wanted) return;
+    applying_ = true;
+    setTextColor(*this, wanted);
+    applying_ = false;
+}
+
+}  // namespace kestrune

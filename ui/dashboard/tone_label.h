@@ -1,0 +1,34 @@
+#pragma once
+// A label in a given font whose text is drawn in the primary or secondary text colour of the palette it
+// inherits (so a theme change is followed), or in a fixed colour such as a heat colour.
+#include <QLabel>
+#include <optional>
+
+namespace kestrune {
+
+enum class TextTone { primary, secondary };
+
+// `color` with its opacity multiplied by `opacity`.
+QColor faded(QColor color, double opacity);
+
+class ToneLabel : public QLabel {
+public:
+    ToneLabel(const QString& text, const QFont& font, TextTone tone = TextTone::primary, QWidget* parent = nullptr);
+
+    // A fixed colour instead of the tone; none goes back to the tone.
+    void setColor(std::optional<QColor> color);
+    // Sets the text only when it differs, so an unchanged value costs no relayout.
+    void setTextIfChanged(const QString& text);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColor();
+
+    TextTone tone_;
+    std::optional<QColor> color_;
+    bool applying_ = false;
+};
+
+}  // namespace kestrune
