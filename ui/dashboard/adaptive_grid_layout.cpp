@@ -34,7 +34,8 @@ QLayoutItem* AdaptiveGridLayout::takeAt(int index) {
 void AdaptiveGridLayout::reorder(const QList<QWidget*>& widgets) {
     QList<QLayoutItem*> ordered;
     for (QWidget* w : widgets) {
-        auto it = std::find_if(items_.begin(), items_.end(), [w](QLayoutItem* i) { return i->widget() == w; });
+        auto it =
+            std::find_if(items_.begin(), items_.end(), [w](QLayoutItem* i) { return i->widget() == w; });
         if (it != items_.end()) ordered.append(*it);
     }
     if (ordered == items_ || ordered.size() != items_.size()) return;
@@ -59,7 +60,9 @@ QSize AdaptiveGridLayout::sizeHint() const {
     return QSize(minimumColumnWidth_, heightForWidth(minimumColumnWidth_));
 }
 
-QSize AdaptiveGridLayout::minimumSize() const { return QSize(minimumColumnWidth_, 0); }
+QSize AdaptiveGridLayout::minimumSize() const {
+    return QSize(minimumColumnWidth_, 0);
+}
 
 void AdaptiveGridLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);

@@ -11,9 +11,12 @@ std::string ConnectionCard::symbolFor(const std::string& link, ConnectionQuality
 
 Color ConnectionCard::colorFor(ConnectionQuality quality) {
     switch (quality) {
-        case ConnectionQuality::good: return Palette::mild;
-        case ConnectionQuality::slow: return Palette::warm;
-        case ConnectionQuality::offline: break;
+        case ConnectionQuality::good:
+            return Palette::mild;
+        case ConnectionQuality::slow:
+            return Palette::warm;
+        case ConnectionQuality::offline:
+            break;
     }
     return Palette::hot;
 }

@@ -26,7 +26,7 @@ namespace kestrune {
 // The error text, full width and wrapped, on a faint hot tint with rounded corners.
 class DashboardView::Banner : public ToneLabel {
 public:
-    explicit Banner(QWidget* parent) : ToneLabel({}, font(TextRole::body), TextTone::primary, parent) {
+    explicit Banner(QWidget* parent) : ToneLabel({}, roleFont(TextRole::body), TextTone::primary, parent) {
         setWordWrap(true);
         setContentsMargins(10, 10, 10, 10);
         setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -72,10 +72,12 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
     chartCard_ = new Card(chart_, page);
     sensors_ = new SensorsSection(store_, page);
     powerCard_ = buildPowerCard();
-    footnote_ = new ToneLabel(DashboardModel::footnote, font(TextRole::footnote), TextTone::secondary, page);
+    footnote_ =
+        new ToneLabel(DashboardModel::footnote, roleFont(TextRole::footnote), TextTone::secondary, page);
     footnote_->setWordWrap(true);
 
-    blocks_ = {header_, banner_, connectionCard_, schematicCard_, chartCard_, sensors_, powerCard_, footnote_};
+    blocks_ = {header_,    banner_,  connectionCard_, schematicCard_,
+               chartCard_, sensors_, powerCard_,      footnote_};
     // Hidden blocks take no space and add no spacing in a box layout.
     for (QWidget* block : blocks_) column->addWidget(block);
     column->addStretch(1);
@@ -93,7 +95,8 @@ QWidget* DashboardView::buildHeader() {
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    title_ = new ToneLabel({}, withWeight(font(TextRole::title2), FontWeight::semibold), TextTone::primary, header);
+    title_ = new ToneLabel({}, withWeight(roleFont(TextRole::title2), FontWeight::semibold),
+                           TextTone::primary, header);
     statusDot_ = new StatusDotWidget(store_.thermalState(), header);
     row->addWidget(title_, 0, Qt::AlignBaseline);
     row->addStretch(1);
@@ -106,9 +109,10 @@ Card* DashboardView::buildConnectionCard() {
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     linkSymbol_ = new SymbolView("wifi", 16, content);
-    summary_ = new ToneLabel({}, withWeight(font(TextRole::body), FontWeight::semibold), TextTone::primary, content);
-    detail_ = new ToneLabel({}, font(TextRole::body), TextTone::secondary, content);
-    checked_ = new ToneLabel({}, font(TextRole::caption), TextTone::secondary, content);
+    summary_ = new ToneLabel({}, withWeight(roleFont(TextRole::body), FontWeight::semibold),
+                             TextTone::primary, content);
+    detail_ = new ToneLabel({}, roleFont(TextRole::body), TextTone::secondary, content);
+    checked_ = new ToneLabel({}, roleFont(TextRole::caption), TextTone::secondary, content);
     row->addWidget(linkSymbol_, 0, Qt::AlignVCenter);
     row->addWidget(summary_, 0, Qt::AlignBaseline);
     row->addWidget(detail_, 0, Qt::AlignBaseline);
@@ -121,16 +125,19 @@ Card* DashboardView::buildPowerCard() {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new ToneLabel(DashboardModel::powerTitle, font(TextRole::body), TextTone::primary, content), 0,
-                   Qt::AlignVCenter);
+    row->addWidget(
+        new ToneLabel(DashboardModel::powerTitle, roleFont(TextRole::body), TextTone::primary, content), 0,
+        Qt::AlignVCenter);
     row->addStretch(1);
-    power_ = new ToneLabel({}, monospacedDigits(withWeight(font(TextRole::body), FontWeight::semibold)),
+    power_ = new ToneLabel({}, monospacedDigits(withWeight(roleFont(TextRole::body), FontWeight::semibold)),
                            TextTone::primary, content);
     row->addWidget(power_, 0, Qt::AlignVCenter);
     return new Card(content);
 }
 
-bool DashboardView::drawing() const { return isVisible() && !window()->isMinimized(); }
+bool DashboardView::drawing() const {
+    return isVisible() && !window()->isMinimized();
+}
 
 void DashboardView::changed() {
     if (drawing())
@@ -151,14 +158,16 @@ void DashboardView::showEvent(QShowEvent* event) {
 
 bool DashboardView::eventFilter(QObject* watched, QEvent* event) {
     // Coming back from minimised is not a show event for the widgets inside the window.
-    if (watched == windowWatched_ && event->type() == QEvent::WindowStateChange && stale_ && drawing()) refresh();
+    if (watched == windowWatched_ && event->type() == QEvent::WindowStateChange && stale_ && drawing())
+        refresh();
     return QScrollArea::eventFilter(watched, event);
 }
 
 void DashboardView::refresh() {
     stale_ = false;
     ++refreshCount_;
-    auto model = DashboardModel::make(machineName_, store_.chip(), store_.errorMessage(), store_.systemPower());
+    auto model =
+        DashboardModel::make(machineName_, store_.chip(), store_.errorMessage(), store_.systemPower());
     title_->setTextIfChanged(QString::fromStdString(model.title));
     statusDot_->setState(store_.thermalState());
 
@@ -193,10 +202,20 @@ std::vector<QWidget*> DashboardView::visibleBlocks() const {
     return shown;
 }
 
-QWidget* DashboardView::errorBanner() const { return banner_; }
-QWidget* DashboardView::footnote() const { return footnote_; }
-QString DashboardView::title() const { return title_->text(); }
-QString DashboardView::checkedText() const { return checked_->text(); }
-QString DashboardView::powerText() const { return power_->text(); }
+QWidget* DashboardView::errorBanner() const {
+    return banner_;
+}
+QWidget* DashboardView::footnote() const {
+    return footnote_;
+}
+QString DashboardView::title() const {
+    return title_->text();
+}
+QString DashboardView::checkedText() const {
+    return checked_->text();
+}
+QString DashboardView::powerText() const {
+    return power_->text();
+}
 
 }  // namespace kestrune

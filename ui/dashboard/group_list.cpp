@@ -18,8 +18,9 @@ GroupList::GroupList(SensorStore& store, const SensorsSectionModel::Group& group
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(6);
     auto* header = new QHBoxLayout;
-    title_ = new ToneLabel({}, withWeight(font(TextRole::body), FontWeight::semibold), TextTone::primary, this);
-    summary_ = new ToneLabel({}, font(TextRole::caption), TextTone::secondary, this);
+    title_ = new ToneLabel({}, withWeight(roleFont(TextRole::body), FontWeight::semibold), TextTone::primary,
+                           this);
+    summary_ = new ToneLabel({}, roleFont(TextRole::caption), TextTone::secondary, this);
     header->addWidget(title_, 0, Qt::AlignVCenter);
     header->addStretch(1);
     header->addWidget(summary_, 0, Qt::AlignVCenter);
@@ -51,8 +52,8 @@ QCheckBox* GroupList::checkBox(const std::string& key) const {
 void GroupList::rebuildRows(const std::vector<SensorsSectionModel::Row>& rows) {
     for (auto& row : rows_) delete row.widget;
     rows_.clear();
-    const QFont caption = font(TextRole::caption);
-    const QFont value = monospacedDigits(withWeight(font(TextRole::body), FontWeight::semibold));
+    const QFont caption = roleFont(TextRole::caption);
+    const QFont value = monospacedDigits(withWeight(roleFont(TextRole::body), FontWeight::semibold));
     for (const auto& row : rows) {
         auto* widget = new QWidget(this);
         auto* line = new QHBoxLayout(widget);
@@ -78,7 +79,8 @@ void GroupList::toggled(const std::string& key, bool pin) {
     store_.setPinned(key, pin);
     // The store may refuse (twelve pins already): the box always shows what the store holds, at once.
     const auto& pinned = store_.pinned();
-    if (QCheckBox* box = checkBox(key)) box->setChecked(std::find(pinned.begin(), pinned.end(), key) != pinned.end());
+    if (QCheckBox* box = checkBox(key))
+        box->setChecked(std::find(pinned.begin(), pinned.end(), key) != pinned.end());
 }
 
 bool GroupList::eventFilter(QObject* watched, QEvent* event) {

@@ -2,13 +2,15 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QDateTime>
 #include <QDateTimeAxis>
 #include <QEvent>
+#include <QGraphicsLayout>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLocale>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <unordered_map>
 
 #include "core/sampling/sensor_store.h"
@@ -21,7 +23,9 @@ namespace kestrune {
 
 namespace {
 
-QPen fixedPen(const QColor& color) { return QPen(color, 2); }
+QPen fixedPen(const QColor& color) {
+    return QPen(color, 2);
+}
 
 QPen pinnedPen(const QColor& color) {
     QPen pen(color, 1.5);
@@ -33,7 +37,9 @@ void setPen(QLineSeries* series, const QPen& pen) {
     if (series->pen() != pen) series->setPen(pen);
 }
 
-double msecs(Date date) { return date.unixSeconds() * 1000; }
+double msecs(Date date) {
+    return date.unixSeconds() * 1000;
+}
 
 }  // namespace
 
@@ -42,7 +48,8 @@ HistoryChart::HistoryChart(SensorStore& store, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(new ToneLabel("Last 10 minutes", font(TextRole::headline), TextTone::primary, this));
+    column->addWidget(
+        new ToneLabel("Last 10 minutes", roleFont(TextRole::headline), TextTone::primary, this));
 
     chart_->setBackgroundVisible(false);
     chart_->setMargins(QMargins(0, 0, 0, 0));
@@ -98,7 +105,8 @@ void HistoryChart::refresh() {
     std::unordered_map<std::string, std::size_t> indexOf;
     for (std::size_t i = 0; i < names.size(); ++i) indexOf.emplace(names[i], i);
     std::vector<QList<QPointF>> lines(all.size());
-    for (const auto& point : points) lines[indexOf.at(point.series)].append(QPointF(msecs(point.date), point.value));
+    for (const auto& point : points)
+        lines[indexOf.at(point.series)].append(QPointF(msecs(point.date), point.value));
 
     for (std::size_t i = 0; i < all.size(); ++i) {
         QLineSeries* s = all[i];
@@ -115,7 +123,8 @@ void HistoryChart::refresh() {
     if (!history.empty()) {
         double first = msecs(history.front().date), last = msecs(history.back().date);
         if (last <= first) last = first + 1000;  // one sample still needs a span to draw in
-        time_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first)), QDateTime::fromMSecsSinceEpoch(qint64(last)));
+        time_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first)),
+                        QDateTime::fromMSecsSinceEpoch(qint64(last)));
     }
 }
 
@@ -125,7 +134,9 @@ std::vector<QLineSeries*> HistoryChart::series() const {
     return all;
 }
 
-QChart* HistoryChart::chart() const { return chart_; }
+QChart* HistoryChart::chart() const {
+    return chart_;
+}
 
 void HistoryChart::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

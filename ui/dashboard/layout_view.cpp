@@ -22,7 +22,9 @@ namespace {
 
 namespace G = LayoutGeometry;
 
-QRectF toRect(const CanvasRect& r) { return QRectF(r.x, r.y, r.w, r.h); }
+QRectF toRect(const CanvasRect& r) {
+    return QRectF(r.x, r.y, r.w, r.h);
+}
 
 QRectF centredRect(CanvasPoint centre, double w, double h) {
     return QRectF(centre.x - w / 2, centre.y - h / 2, w, h);
@@ -116,8 +118,8 @@ private:
         painter.drawRoundedRect(toRect(r), radius, radius);
     }
 
-    void roundedBox(QPainter& painter, const QRectF& r, double radius, const QBrush& fill, const QColor& border,
-                    double borderWidth) const {
+    void roundedBox(QPainter& painter, const QRectF& r, double radius, const QBrush& fill,
+                    const QColor& border, double borderWidth) const {
         painter.setPen(QPen(border, borderWidth));
         painter.setBrush(fill);
         painter.drawRoundedRect(r, radius, radius);
@@ -128,7 +130,8 @@ private:
         roundedBox(painter, toRect(G::chassis), 34, secondary(0.06), secondary(0.35), 2);
         capsule(painter, G::rearBar, secondary(0.35));
         for (const auto& bar : G::linkBars) capsule(painter, bar, faded(standardGrey(), 0.45));
-        for (std::size_t i = 0; i < G::fanCenters.size(); ++i) fanRing(painter, model_.fans[i], G::fanCenters[i]);
+        for (std::size_t i = 0; i < G::fanCenters.size(); ++i)
+            fanRing(painter, model_.fans[i], G::fanCenters[i]);
         for (const auto& bar : G::sideBars) capsule(painter, bar, secondary(0.35));
         caption(painter, "Front, palm rest side", G::frontCaption);
     }
@@ -140,8 +143,8 @@ private:
         QFont labelFont = systemFont(12);
         painter.setFont(labelFont);
         painter.setPen(secondary(1));
-        painter.drawText(centredRect(G::boardLabel, 200, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                         "Logic board");
+        painter.drawText(centredRect(G::boardLabel, 200, 20),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, "Logic board");
         for (const auto& r : G::ssdBoxes) partBox(painter, model_.ssd, toRect(r));
         roundedBox(painter, toRect(G::chipPackage), 10, controlBackground(palette()), secondary(0.35), 2);
         partBox(painter, model_.cpu, toRect(G::cpuBox));
@@ -165,8 +168,8 @@ private:
                    {{"Trackpad above", systemFont(12), secondary(1)},
                     {{}, {}, {}, 6},
                     {"Battery", systemFont(14, FontWeight::semibold), primaryText(palette())},
-                    {QString::fromStdString(battery.value), monospacedDigits(systemFont(32, FontWeight::bold)),
-                     primaryText(palette())},
+                    {QString::fromStdString(battery.value),
+                     monospacedDigits(systemFont(32, FontWeight::bold)), primaryText(palette())},
                     {QString::fromStdString(battery.caption), systemFont(11), secondary(1)}},
                    4);
     }
@@ -254,17 +257,20 @@ LayoutView::LayoutView(SensorStore& store, double width, double height, QWidget*
 
     auto* legend = new QHBoxLayout;
     legend->setSpacing(10);
-    legend->addWidget(new ToneLabel("Cool", font(TextRole::caption), TextTone::secondary, this));
+    legend->addWidget(new ToneLabel("Cool", roleFont(TextRole::caption), TextTone::secondary, this));
     legend->addWidget(new HeatScale(this), 1);
-    legend->addWidget(new ToneLabel("Hot", font(TextRole::caption), TextTone::secondary, this));
+    legend->addWidget(new ToneLabel("Hot", roleFont(TextRole::caption), TextTone::secondary, this));
     legend->addStretch(1);
-    legend->addWidget(new ToneLabel("Schematic, not to scale. Fan rings show speed as a share of each fan's maximum.",
-                                font(TextRole::caption), TextTone::secondary, this));
+    legend->addWidget(
+        new ToneLabel("Schematic, not to scale. Fan rings show speed as a share of each fan's maximum.",
+                      roleFont(TextRole::caption), TextTone::secondary, this));
     column->addLayout(legend);
     refresh();
 }
 
-QWidget* LayoutView::canvas() const { return canvas_; }
+QWidget* LayoutView::canvas() const {
+    return canvas_;
+}
 
 void LayoutView::refresh() {
     model_ = LayoutModel::make(store_.current(), store_.fans(), store_.chip(), store_.peak(&Snapshot::cpu),

@@ -14,7 +14,8 @@ class LayoutView : public QWidget {
 public:
     // The store must outlive the view. `width` and `height` are the logical canvas size, which sets
     // the aspect ratio and the scale; the elements keep their fixed canvas positions.
-    explicit LayoutView(SensorStore& store, double width = 900, double height = 600, QWidget* parent = nullptr);
+    explicit LayoutView(SensorStore& store, double width = 900, double height = 600,
+                        QWidget* parent = nullptr);
 
     // Reads the store again and schedules one repaint.
     void refresh();

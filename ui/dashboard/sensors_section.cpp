@@ -17,10 +17,11 @@ SensorsSection::SensorsSection(SensorStore& store, QWidget* parent) : QWidget(pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     auto* heading = new QHBoxLayout;
-    heading->addWidget(new ToneLabel(SensorsSectionModel::heading, font(TextRole::headline), TextTone::primary, this),
-                       0, Qt::AlignBaseline);
+    heading->addWidget(
+        new ToneLabel(SensorsSectionModel::heading, roleFont(TextRole::headline), TextTone::primary, this), 0,
+        Qt::AlignBaseline);
     heading->addStretch(1);
-    count_ = new ToneLabel({}, font(TextRole::caption), TextTone::secondary, this);
+    count_ = new ToneLabel({}, roleFont(TextRole::caption), TextTone::secondary, this);
     heading->addWidget(count_, 0, Qt::AlignBaseline);
     column->addLayout(heading);
     grid_ = new QWidget(this);
@@ -58,6 +59,8 @@ GroupList* SensorsSection::groupList(SensorGroup group) const {
     return it == cards_.end() ? nullptr : static_cast<GroupList*>(it->second->content());
 }
 
-QString SensorsSection::countLine() const { return count_->text(); }
+QString SensorsSection::countLine() const {
+    return count_->text();
+}
 
 }  // namespace kestrune

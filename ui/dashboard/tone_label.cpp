@@ -39,8 +39,8 @@ void ToneLabel::applyColor() {
     if (applying_) return;  // our own palette change comes back as an event
     // The tone is taken from the inherited palette, not our own, whose text colour we have set.
     QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette();
-    QColor wanted = color_ ? *color_
-                           : (tone_ == TextTone::secondary ? secondaryText(inherited) : primaryText(inherited));
+    QColor wanted =
+        color_ ? *color_ : (tone_ == TextTone::secondary ? secondaryText(inherited) : primaryText(inherited));
     if (palette().color(QPalette::WindowText) == wanted) return;
     applying_ = true;
     setTextColor(*this, wanted);

@@ -13,7 +13,8 @@ QColor faded(QColor color, double opacity);
 
 class ToneLabel : public QLabel {
 public:
-    ToneLabel(const QString& text, const QFont& font, TextTone tone = TextTone::primary, QWidget* parent = nullptr);
+    ToneLabel(const QString& text, const QFont& font, TextTone tone = TextTone::primary,
+              QWidget* parent = nullptr);
 
     // A fixed colour instead of the tone; none goes back to the tone.
     void setColor(std::optional<QColor> color);

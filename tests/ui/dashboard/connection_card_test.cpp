@@ -15,9 +15,12 @@ TEST(ConnectionCardTest, SymbolAndColourByLinkAndQuality) {
         Color color;
     };
     const Case cases[] = {
-        {"Wired", failed, "cable.connector", Palette::hot}, {"Wired", good, "cable.connector", Palette::mild},
-        {"Wi-Fi", slow, "wifi", Palette::warm},              {"Other", good, "wifi", Palette::mild},
-        {"Wi-Fi", failed, "wifi.slash", Palette::hot},       {"Offline", good, "wifi.slash", Palette::hot},
+        {"Wired", failed, "cable.connector", Palette::hot},
+        {"Wired", good, "cable.connector", Palette::mild},
+        {"Wi-Fi", slow, "wifi", Palette::warm},
+        {"Other", good, "wifi", Palette::mild},
+        {"Wi-Fi", failed, "wifi.slash", Palette::hot},
+        {"Offline", good, "wifi.slash", Palette::hot},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
