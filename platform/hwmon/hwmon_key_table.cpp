@@ -61,6 +61,17 @@ constexpr std::string_view ordinals = "0123456789abcdefghijklmnopqrstuvwxyzABCDE
 
 constexpr std::string_view systemPowerLabel = "Total System Power";
 
+// The float next to `value` on the side away from zero. Readings come in thousandths, and one ending
+// in 5 hundredths (every NVMe drive's, 38.85) must still round up to one decimal after the trip
+// through a float; the nearest float (38.8499985) would round down.
+float awayFromZero(double value) {
+    float f = static_cast<float>(value);
+    if (std::isfinite(f) && std::abs(static_cast<double>(f)) < std::abs(value)) {
+        f = std::nextafter(f, value > 0 ? HUGE_VALF : -HUGE_VALF);
+    }
+    return f;
+}
+
 bool matches(std::string_view pattern, std::string_view name) {
     if (pattern.empty()) return name.empty();
     if (pattern.front() == '*') {
@@ -273,7 +284,7 @@ std::optional<std::vector<std::uint8_t>> HwmonKeyTable::encode(std::string_view 
     if (!value) return std::nullopt;
     double v = *value;
     auto wholeIn = [v](double max) { return v >= 0 && v <= max && std::floor(v) == v; };
-    if (type == "flt") return smc_encode::flt(static_cast<float>(v));
+    if (type == "flt") return smc_encode::flt(awayFromZero(v));
     if (type == "sp78" && v >= -128 && v < 128) return smc_encode::sp78(v);
     if (type == "fpe2" && v >= 0 && v < 16384) return smc_encode::fpe2(v);
     if (type == "ui8" && wholeIn(255)) return smc_encode::ui8(static_cast<std::uint8_t>(v));

@@ -47,7 +47,8 @@ public:
     bool hasSensor() const { return keys_.size() > 2; }
 
     // Value bytes of `value` in the controller's `type`; none for an absent value or one the type
-    // cannot hold (a fixed-point type would saturate into a plausible-looking reading).
+    // cannot hold (a fixed-point type would saturate into a plausible-looking reading). "flt" keeps a
+    // reading's rounding to one decimal (see awayFromZero).
     static std::optional<std::vector<std::uint8_t>> encode(std::string_view type, std::optional<double> value);
     static std::uint32_t dataSize(std::string_view type);
 

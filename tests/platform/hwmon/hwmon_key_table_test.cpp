@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/model/sensor.h"
+#include "core/smc/smc.h"
 #include "platform/hwmon/hwmon_fixture.h"
 #include "platform/hwmon/hwmon_key_table.h"
 #include "platform/iokit/smc_encode.h"
@@ -272,6 +274,24 @@ TEST(HwmonKeyTable, FansBeyondTenAreLeftOutAndAChipsOwnPowerIsNeverTheSystems) {
     EXPECT_TRUE(HwmonKeyTable::from({}, true).hasSensor());
 }
 
+// Regression: an NVMe drive's 38.85 became the float 38.8499985 and was shown as 38.8, not 38.9.
+TEST(HwmonKeyTable, FloatReadingsKeepTheirRoundingToOneDecimalAndAbsurdOnesGoThrough) {
+    struct Case {
+        double value;
+        double tenths;  // round(value * 10), halves away from zero, as the sampler rounds
+    };
+    const Case cases[] = {{38.85, 389}, {41.85, 419}, {-0.05, -1}, {36.849, 368}, {7.35, 74},
+                          {-273.15, -2732}, {65261.85, 652619}};
+    for (const auto& c : cases) {
+        auto bytes = HwmonKeyTable::encode("flt", c.value);
+        ASSERT_TRUE(bytes);
+        auto decoded = SMC::decode("flt", *bytes);
+        ASSERT_TRUE(decoded);
+        EXPECT_NEAR(*decoded, c.value, 1e-2) << c.value;
+        EXPECT_EQ(std::round(*decoded * 10), c.tenths) << c.value;
+    }
+}
+
 TEST(HwmonKeyTable, EncodesInTheControllersTypesAndRefusesWhatATypeCannotHold) {
     using Bytes = std::optional<std::vector<std::uint8_t>>;
     struct Case {
@@ -280,10 +300,7 @@ TEST(HwmonKeyTable, EncodesInTheControllersTypesAndRefusesWhatATypeCannotHold) {
         Bytes bytes;
     };
     const Case cases[] = {
-        // Absurd readings go through "flt" untouched, for the sampler's ranges to leave out.
         {"flt", 45.0, smc_encode::flt(45.0f)},
-        {"flt", -273.15, smc_encode::flt(-273.15f)},
-        {"flt", 65261.85, smc_encode::flt(65261.85f)},
         {"sp78", 45.5, Bytes(std::vector<std::uint8_t>{0x2D, 0x80})},
         {"sp78", -127.0, smc_encode::sp78(-127.0)},
         // Saturating would turn these into 127.99, a plausible temperature.
