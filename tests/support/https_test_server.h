@@ -16,8 +16,8 @@ namespace kestrune::testing {
 class HttpsTestServer {
 public:
     HttpsTestServer() {
-        char dir[] = "/tmp/kestrune-https-XXXXXX";
-        if (!mkdtemp(dir)) return;
+        std::string dir = (std::filesystem::temp_directory_path() / "kestrune-https-XXXXXX").string();
+        if (!mkdtemp(dir.data())) return;
         dir_ = dir;
         int out = -1;
         pid_ =

@@ -7,6 +7,7 @@ the port it listens on and serves until it is killed. Every path is one case a t
 import argparse
 import http.server
 import os
+import socket
 import ssl
 import subprocess
 import threading
@@ -32,6 +33,9 @@ class Server(http.server.ThreadingHTTPServer):
         # The handshake runs on the connection's own thread, so a client that never finishes it
         # holds up nobody else.
         request.settimeout(30)
+        # Headers and body go out as separate writes; without this, Nagle's algorithm holds the body
+        # back until the client's delayed ACK, adding about 40 ms to every reply on a reused connection.
+        request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         try:
             tls = self.context.wrap_socket(request, server_side=True)
         except (ssl.SSLError, OSError):

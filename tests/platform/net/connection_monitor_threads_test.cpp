@@ -8,7 +8,7 @@
 #include "core/connection/connection_monitor.h"
 #include "platform/net/curl_http_session.h"
 #include "platform/net/thread_background_tasks.h"
-#include "support/connection_fakes.h"
+#include "fakes/connection_fakes.h"
 #include "support/https_test_server.h"
 #include "support/threaded_queues.h"
 
@@ -16,6 +16,7 @@ namespace kestrune {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace kestrune::fakes;
 using namespace kestrune::testing;
 
 class ConnectionMonitorThreadsTest : public ::testing::Test {
@@ -70,6 +71,18 @@ TEST_F(ConnectionMonitorThreadsTest, ProbesFiveTimesInARowAndNeverOverlaps) {
     ASSERT_TRUE(awaitReading(1));
     EXPECT_EQ(monitor->reading()->link, "Wired");
     EXPECT_EQ(server.traces(), 10);
+}
+
+TEST_F(ConnectionMonitorThreadsTest, ARoundTripIsNeverShorterThanTheServersDelay) {
+    makeMonitor("/delay/150", 5000ms);  // the server waits 150 ms before each answer
+    monitor->observe([&] { ++published; });
+    deliver(wifiPath);
+    ASSERT_TRUE(awaitReading(0));
+    const auto& stats = monitor->reading()->stats;
+    EXPECT_EQ(stats.lossPercent, 0);
+    ASSERT_TRUE(stats.medianMs);
+    EXPECT_GE(*stats.medianMs, 150);
+    EXPECT_LT(*stats.medianMs, 150 + 3000);  // loose: the machine is shared and may be slow
 }
 
 TEST_F(ConnectionMonitorThreadsTest, AnEndlessBodyIsAMissingTimeAndTheNextProbeStillRuns) {
