@@ -30,7 +30,9 @@ CurlHttpSession::Options trusting() {
     return options;
 }
 
-std::string delayed(std::int64_t delayMs) { return server().url("/delay/" + std::to_string(delayMs)); }
+std::string delayed(std::int64_t delayMs) {
+    return server().url("/delay/" + std::to_string(delayMs));
+}
 
 // Whole probes through the monitor: the error of the median, and the jitter that a steady delay shows.
 void BM_ProbeMedianError(benchmark::State& state) {
@@ -88,12 +90,14 @@ void BM_RequestError(benchmark::State& state) {
         }
         const auto start = std::chrono::steady_clock::now();
         const auto outcome = session->get(delayed(delay));
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (outcome.statusCode != 200) return state.SkipWithError("a request failed");
         worst = std::max(worst, ms - delay);
         state.counters["error_ms"] += ms - delay;
     }
-    state.counters["error_ms"] = benchmark::Counter(state.counters["error_ms"], benchmark::Counter::kAvgIterations);
+    state.counters["error_ms"] =
+        benchmark::Counter(state.counters["error_ms"], benchmark::Counter::kAvgIterations);
     state.counters["worst_error_ms"] = worst;
 }
 BENCHMARK(BM_RequestError)->ArgName("fresh")->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond);

@@ -21,7 +21,8 @@ class Server(http.server.ThreadingHTTPServer):
         self.context = context
         self.lock = threading.Lock()
         self.connections = 0
-        self.traces = 0
+        self.requests = 0  # every request but the test's own /stats and /open
+        self.gate = threading.Event()
         super().__init__(("127.0.0.1", 0), Handler)
 
     def process_request(self, request, client_address):
@@ -66,10 +67,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path = self.path
-        if path == "/cdn-cgi/trace":
+        if path not in ("/stats", "/open"):
             with self.server.lock:
-                self.server.traces += 1
+                self.server.requests += 1
+        if path == "/cdn-cgi/trace":
             self.reply(200, b"fl=0\nh=127.0.0.1\nip=127.0.0.1\nhttp=http/1.1\n")
+        elif path == "/gate":  # waits until the test opens the gate, then answers every request at once
+            self.server.gate.wait(30)
+            self.reply(200, b"ok\n")
+        elif path == "/open":
+            self.server.gate.set()
+            self.reply(200)
         elif path.startswith("/status/") and path[8:].isdigit():
             self.reply(int(path[8:]))
         elif path.startswith("/delay/") and path[7:].isdigit():
@@ -92,7 +100,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(0.01)
         elif path == "/stats":
             with self.server.lock:
-                body = f"connections {self.server.connections}\ntraces {self.server.traces}\n"
+                body = f"connections {self.server.connections}\nrequests {self.server.requests}\n"
             self.reply(200, body.encode())
         else:
             self.reply(404)

@@ -1,8 +1,8 @@
 #include "platform/qt/qt_run_loop.h"
 
+#include <gtest/gtest.h>
 #include <QThread>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
 
 #include "support/core_test_app.h"
 

@@ -1,10 +1,10 @@
 // The monitor with every real adapter: the rtnetlink path monitor, the libcurl session against the
 // loopback HTTPS server, probe threads, the Qt timer and the Qt main queue.
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -87,12 +87,12 @@ TEST(RealConnectionMonitorTest, AProbeOverEveryRealAdapterEndsWithAGoodReading) 
             if (ns) {
                 EXPECT_EQ(reading.link, "Other");  // a veth is neither Wi-Fi nor wired
             }
-            EXPECT_EQ(reading.stats.lossPercent, 0);   // five times
+            EXPECT_EQ(reading.stats.lossPercent, 0);  // five times
             EXPECT_TRUE(reading.stats.medianMs);
             EXPECT_TRUE(reading.stats.jitterMs);
             EXPECT_EQ(reading.quality(), ConnectionQuality::good);
             EXPECT_EQ(reading.quality().label(), "Good");
-            EXPECT_EQ(server.traces(), 5);
+            EXPECT_EQ(server.requests(), 5);
         }
         session.abort();
         tasks.joinAll();
