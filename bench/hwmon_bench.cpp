@@ -33,8 +33,8 @@ fs::path thirtySensorMachine() {
         int temperatures;
         int fans;
     };
-    const Chip chips[] = {{"coretemp", 9, 0}, {"nvme", 3, 0},  {"amdgpu", 3, 0},   {"iwlwifi_1", 1, 0},
-                          {"acpitz", 1, 0},   {"BAT0", 1, 0},  {"spd5118", 2, 0},  {"thinkpad", 4, 2}};
+    const Chip chips[] = {{"coretemp", 9, 0}, {"nvme", 3, 0}, {"amdgpu", 3, 0},  {"iwlwifi_1", 1, 0},
+                          {"acpitz", 1, 0},   {"BAT0", 1, 0}, {"spd5118", 2, 0}, {"thinkpad", 4, 2}};
     int number = 0;
     for (const auto& chip : chips) {
         fs::path folder = root / ("hwmon" + std::to_string(number++));
@@ -104,7 +104,8 @@ void BM_HwmonSteadyStateSampleOfThirtySensors(benchmark::State& state) {
         }
         long reads = readCalls() - before - 1;  // less the read of /proc/self/io itself
         state.counters["sensors"] = static_cast<double>(sensors.size());
-        state.counters["reads/sample"] = samples ? static_cast<double>(reads) / static_cast<double>(samples) : 0;
+        state.counters["reads/sample"] =
+            samples ? static_cast<double>(reads) / static_cast<double>(samples) : 0;
     } else {
         state.SkipWithError("the thirty-sensor machine did not come up under libsensors");
     }

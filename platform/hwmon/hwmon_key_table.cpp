@@ -98,7 +98,8 @@ bool isControllerKey(std::string_view key) {
 
 // The controller key the device tree gives this channel: the first channel of the same kind whose
 // label matches and that no earlier channel took.
-const HwmonChip::DeviceTreeChannel* deviceTreeChannel(const HwmonChip& chip, const HwmonChip::Feature& feature,
+const HwmonChip::DeviceTreeChannel* deviceTreeChannel(const HwmonChip& chip,
+                                                      const HwmonChip::Feature& feature,
                                                       std::set<const HwmonChip::DeviceTreeChannel*>& used) {
     for (const auto& channel : chip.deviceTree) {
         if (channel.kind != feature.kind || used.count(&channel)) continue;
@@ -147,7 +148,8 @@ public:
 
     // The first free key at or after the made-up key `prefix` + ordinals[chip] + ordinals[channel], so
     // that a controller key already in the table moves a made-up key aside instead of clashing.
-    std::optional<std::string> madeUpKey(std::string_view prefix, std::size_t chip, std::size_t channel) const {
+    std::optional<std::string> madeUpKey(std::string_view prefix, std::size_t chip,
+                                         std::size_t channel) const {
         const std::size_t base = ordinals.size();
         for (std::size_t at = chip * base + channel; at < base * base; ++at) {
             std::string key{prefix};
@@ -172,7 +174,8 @@ public:
         std::vector<HwmonKey> out;
         out.reserve(keys_.size());
         for (auto& [key, entry] : keys_) out.push_back(std::move(entry));
-        std::sort(out.begin(), out.end(), [](const HwmonKey& a, const HwmonKey& b) { return a.code < b.code; });
+        std::sort(out.begin(), out.end(),
+                  [](const HwmonKey& a, const HwmonKey& b) { return a.code < b.code; });
         return out;
     }
 
@@ -280,7 +283,8 @@ std::uint32_t HwmonKeyTable::dataSize(std::string_view type) {
     return 0;
 }
 
-std::optional<std::vector<std::uint8_t>> HwmonKeyTable::encode(std::string_view type, std::optional<double> value) {
+std::optional<std::vector<std::uint8_t>> HwmonKeyTable::encode(std::string_view type,
+                                                               std::optional<double> value) {
     if (!value) return std::nullopt;
     double v = *value;
     auto wholeIn = [v](double max) { return v >= 0 && v <= max && std::floor(v) == v; };

@@ -21,13 +21,13 @@ struct HwmonKey {
         batteryPower,  // the system battery's discharge power, absent while on mains
     };
 
-    std::string key;          // four characters
-    std::uint32_t code = 0;   // the key's four-character code
-    std::string type;         // "flt", "sp78", "fpe2", "ui8" or "ui32"
+    std::string key;         // four characters
+    std::uint32_t code = 0;  // the key's four-character code
+    std::string type;        // "flt", "sp78", "fpe2", "ui8" or "ui32"
     Source source = Source::constant;
     double constant = 0;
-    std::size_t chip = 0;     // index into the chips the table was made from
-    int handle = 0;           // the chip reader's handle of the value
+    std::size_t chip = 0;  // index into the chips the table was made from
+    int handle = 0;        // the chip reader's handle of the value
 };
 
 class HwmonKeyTable {
@@ -49,7 +49,8 @@ public:
     // Value bytes of `value` in the controller's `type`; none for an absent value or one the type
     // cannot hold (a fixed-point type would saturate into a plausible-looking reading). "flt" keeps a
     // reading's rounding to one decimal (see awayFromZero).
-    static std::optional<std::vector<std::uint8_t>> encode(std::string_view type, std::optional<double> value);
+    static std::optional<std::vector<std::uint8_t>> encode(std::string_view type,
+                                                           std::optional<double> value);
     static std::uint32_t dataSize(std::string_view type);
 
 private:

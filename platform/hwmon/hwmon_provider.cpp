@@ -35,7 +35,9 @@ private:
 HwmonProvider::HwmonProvider(HwmonKeyTable table, std::unique_ptr<HwmonSource> source)
     : table_(std::move(table)), source_(std::move(source)) {}
 
-std::uint32_t HwmonProvider::keyCount() { return static_cast<std::uint32_t>(table_.keys().size()); }
+std::uint32_t HwmonProvider::keyCount() {
+    return static_cast<std::uint32_t>(table_.keys().size());
+}
 
 std::optional<std::uint32_t> HwmonProvider::keyAtIndex(std::uint32_t index) {
     if (index >= table_.keys().size()) return std::nullopt;
@@ -51,8 +53,9 @@ std::optional<SmcKeyProvider::KeyInfo> HwmonProvider::keyInfo(std::uint32_t key)
 std::optional<std::vector<std::uint8_t>> HwmonProvider::readValue(std::uint32_t key) {
     const HwmonKey* entry = table_.find(key);
     if (!entry) return std::nullopt;
-    std::optional<double> value =
-        entry->source == HwmonKey::Source::constant ? std::optional<double>(entry->constant) : source_->read(*entry);
+    std::optional<double> value = entry->source == HwmonKey::Source::constant
+                                      ? std::optional<double>(entry->constant)
+                                      : source_->read(*entry);
     return HwmonKeyTable::encode(entry->type, value);
 }
 
@@ -62,8 +65,8 @@ std::unique_ptr<HwmonProvider> makeHwmonProvider(const HwmonOptions& options) {
     PowerSupplyReader batteries(options.powerSupplyRoot);
     auto table = HwmonKeyTable::from(sensors->chips(), batteries.hasBattery());
     if (!table.hasSensor()) return nullptr;
-    return std::make_unique<HwmonProvider>(std::move(table),
-                                           std::make_unique<MachineSource>(std::move(sensors), std::move(batteries)));
+    return std::make_unique<HwmonProvider>(
+        std::move(table), std::make_unique<MachineSource>(std::move(sensors), std::move(batteries)));
 }
 
 }  // namespace kestrune

@@ -4,12 +4,9 @@
 #include <sensors/sensors.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/hwmon/sysfs_attribute.h"
 
@@ -123,7 +120,6 @@ std::optional<double> LibsensorsReader::read(std::size_t chip, int handle) const
 }
 
 std::vector<HwmonChip::DeviceTreeChannel> LibsensorsReader::deviceTreeChannels(const std::string& hwmonPath) {
-    namespace fs = std::filesystem;
     struct Prefix {
         std::string_view node;
         HwmonChip::Kind kind;
@@ -131,22 +127,19 @@ std::vector<HwmonChip::DeviceTreeChannel> LibsensorsReader::deviceTreeChannels(c
     constexpr Prefix prefixes[] = {{"temperature-", HwmonChip::Kind::temperature},
                                    {"fan-", HwmonChip::Kind::fan},
                                    {"power-", HwmonChip::Kind::power}};
-    std::vector<std::pair<std::string, HwmonChip::DeviceTreeChannel>> found;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(hwmonPath + "/device/of_node", error)) {
-        std::string node = entry.path().filename().string();
+    const std::string ofNode = hwmonPath + "/device/of_node/";
+    std::vector<HwmonChip::DeviceTreeChannel> channels;
+    for (const auto& node : sysfs_attribute::listFolder(ofNode)) {
         for (const auto& prefix : prefixes) {
             if (node.compare(0, prefix.node.size(), prefix.node) != 0) continue;
-            auto key = sysfs_attribute::readText(entry.path().string() + "/apple,key-id");
-            if (!key) break;
-            auto label = sysfs_attribute::readText(entry.path().string() + "/label");
-            found.push_back({node, {prefix.kind, label.value_or(""), *key}});
+            auto key = sysfs_attribute::readText(ofNode + node + "/apple,key-id");
+            if (key) {
+                auto label = sysfs_attribute::readText(ofNode + node + "/label");
+                channels.push_back({prefix.kind, label.value_or(""), *key});
+            }
             break;
         }
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<HwmonChip::DeviceTreeChannel> channels;
-    for (auto& [node, channel] : found) channels.push_back(std::move(channel));
     return channels;
 }
 

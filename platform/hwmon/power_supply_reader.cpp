@@ -1,21 +1,14 @@
 #include "platform/hwmon/power_supply_reader.h"
 
-#include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/hwmon/sysfs_attribute.h"
 
 namespace kestrune {
 
 PowerSupplyReader::PowerSupplyReader(std::string root) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    std::vector<std::string> paths;
-    for (const auto& entry : fs::directory_iterator(root, error)) paths.push_back(entry.path().string());
-    std::sort(paths.begin(), paths.end());
-    for (const auto& path : paths) {
+    for (const auto& name : sysfs_attribute::listFolder(root)) {
+        const std::string path = root + "/" + name;
         if (sysfs_attribute::readText(path + "/type") != "Battery") continue;
         // A peripheral's battery says its scope is "Device"; it powers a mouse, not this machine.
         if (sysfs_attribute::readText(path + "/scope") == "Device") continue;

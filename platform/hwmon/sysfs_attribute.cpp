@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace kestrune::sysfs_attribute {
 
@@ -32,6 +35,18 @@ std::optional<long long> readInteger(const std::string& path) {
     long long value = std::strtoll(text->c_str(), &end, 10);
     if (errno != 0 || end == text->c_str() || *end != '\0') return std::nullopt;
     return value;
+}
+
+std::vector<std::string> listFolder(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code error;
+    // Error codes throughout: a folder that vanishes halfway is an empty or short list, not a throw.
+    for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace kestrune::sysfs_attribute

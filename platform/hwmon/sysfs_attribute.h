@@ -3,6 +3,7 @@
 // open, one read and one close, and nothing is cached.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrune::sysfs_attribute {
 
@@ -12,5 +13,7 @@ std::optional<std::string> readText(const std::string& path);
 // The attribute as a whole number, as the kernel writes hwmon and power-supply values; none when it
 // cannot be read or holds no number.
 std::optional<long long> readInteger(const std::string& path);
+// The names in a folder, sorted; empty when it cannot be listed.
+std::vector<std::string> listFolder(const std::string& path);
 
 }  // namespace kestrune::sysfs_attribute

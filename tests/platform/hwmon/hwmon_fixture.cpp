@@ -14,7 +14,14 @@ namespace kestrune::test {
 
 namespace fs = std::filesystem;
 
-fs::path hwmonMachine(const std::string& name) { return fs::path(KESTRUNE_TEST_DATA) / "hwmon" / name; }
+fs::path hwmonMachine(const std::string& name) {
+    return fs::path(KESTRUNE_TEST_DATA) / "hwmon" / name;
+}
+
+std::string testName(std::string machine) {
+    std::replace(machine.begin(), machine.end(), '-', '_');
+    return machine;
+}
 
 MachineCopy::MachineCopy(const std::string& name) {
     std::random_device random;
@@ -56,7 +63,7 @@ HwmonFixture::HwmonFixture(const fs::path& machine) : machine_(machine) {
             std::smatch m;
             std::string file = entry.path().filename().string();
             if (!std::regex_match(file, m, attribute)) continue;
-            auto kind = m[1] == "temp" ? HwmonChip::Kind::temperature
+            auto kind = m[1] == "temp"  ? HwmonChip::Kind::temperature
                         : m[1] == "fan" ? HwmonChip::Kind::fan
                                         : HwmonChip::Kind::power;
             int order = kind == HwmonChip::Kind::fan ? 0 : kind == HwmonChip::Kind::temperature ? 1 : 2;
@@ -71,7 +78,8 @@ HwmonFixture::HwmonFixture(const fs::path& machine) : machine_(machine) {
             files.push_back(file);
             if (m[3] == "min" && kind == HwmonChip::Kind::fan) f.min = handle;
             if (m[3] == "max" && kind == HwmonChip::Kind::fan) f.max = handle;
-            if (m[3] == "input" || (m[3] == "average" && kind == HwmonChip::Kind::power && !f.input)) f.input = handle;
+            if (m[3] == "input" || (m[3] == "average" && kind == HwmonChip::Kind::power && !f.input))
+                f.input = handle;
         }
         for (auto& [order, f] : features) {
             if (!f.input) continue;

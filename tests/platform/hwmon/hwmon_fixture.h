@@ -17,6 +17,9 @@ namespace kestrune::test {
 // The folder of one fixture machine under tests/data/hwmon, which holds hwmon/ and power_supply/.
 std::filesystem::path hwmonMachine(const std::string& name);
 
+// A test-name-safe form of a machine's name ("intel_laptop").
+std::string testName(std::string machine);
+
 // A writable copy of a fixture machine, removed again with the object.
 class MachineCopy {
 public:

@@ -43,7 +43,8 @@ std::string sourceOf(const HwmonFixture& fixture, const HwmonKey& key) {
 
 std::vector<std::string> served(const HwmonFixture& fixture, const HwmonKeyTable& table) {
     std::vector<std::string> out;
-    for (const auto& key : table.keys()) out.push_back(key.key + " " + key.type + " " + sourceOf(fixture, key));
+    for (const auto& key : table.keys())
+        out.push_back(key.key + " " + key.type + " " + sourceOf(fixture, key));
     return out;
 }
 
@@ -197,11 +198,7 @@ TEST_P(MachineMapping, EverySensorKeepsItsKeyWhenTheKernelNumbersTheFoldersDiffe
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MachineMapping, ::testing::ValuesIn(machines()),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& c : n) c = c == '-' ? '_' : c;
-                             return n;
-                         });
+                         [](const auto& info) { return test::testName(info.param.name); });
 
 HwmonChip chip(std::string name, std::vector<std::pair<std::string, std::string>> temperatureLabels,
                int fans = 0) {
@@ -226,10 +223,9 @@ std::vector<std::string> keysOf(const HwmonKeyTable& table) {
 
 TEST(HwmonKeyTable, MadeUpKeysStepAsideForTheControllersOwn) {
     // An Intel Mac's applesmc has "Tp00" and "Tp01" of its own; coretemp's would-be keys move on.
-    auto table = HwmonKeyTable::from(
-        {chip("coretemp", {{"temp1", "Package id 0"}, {"temp2", "Core 0"}}),
-         chip("applesmc", {{"temp1", "Tp00"}, {"temp2", "Tp01"}})},
-        false);
+    auto table = HwmonKeyTable::from({chip("coretemp", {{"temp1", "Package id 0"}, {"temp2", "Core 0"}}),
+                                      chip("applesmc", {{"temp1", "Tp00"}, {"temp2", "Tp01"}})},
+                                     false);
     EXPECT_EQ(keysOf(table), (std::vector<std::string>{"#KEY", "FNum", "Tp00", "Tp01", "Tp02", "Tp03"}));
     EXPECT_EQ(table.keys()[4].chip, 0u);
 }
@@ -237,19 +233,22 @@ TEST(HwmonKeyTable, MadeUpKeysStepAsideForTheControllersOwn) {
 TEST(HwmonKeyTable, UnusableControllerLabelsGetKeysInNoGroup) {
     // Not four letters or digits, not a temperature key, or a key already served.
     auto table = HwmonKeyTable::from(
-        {chip("applesmc", {{"temp1", "TC0"}, {"temp2", "T C0"}, {"temp3", "FNum"}, {"temp4", "TC0P"},
-                           {"temp5", "TC0P"}})},
+        {chip(
+            "applesmc",
+            {{"temp1", "TC0"}, {"temp2", "T C0"}, {"temp3", "FNum"}, {"temp4", "TC0P"}, {"temp5", "TC0P"}})},
         false);
-    EXPECT_EQ(keysOf(table), (std::vector<std::string>{"#KEY", "FNum", "TC0P", "Tx00", "Tx01", "Tx02", "Tx03"}));
+    EXPECT_EQ(keysOf(table),
+              (std::vector<std::string>{"#KEY", "FNum", "TC0P", "Tx00", "Tx01", "Tx02", "Tx03"}));
 }
 
 TEST(HwmonKeyTable, OtherChipsAreNumberedWithinTheirGroupAndBatteriesCountOn) {
-    auto table = HwmonKeyTable::from({chip("nvme", {{"temp1", "Composite"}}), chip("drivetemp", {{"temp1", ""}}),
-                                      chip("nct6798", {{"temp1", "SYSTIN"}}),
-                                      chip("BAT1", {{"temp1", ""}}), chip("BAT0", {{"temp1", ""}, {"temp2", ""}}),
-                                      chip("mt7921_phy0", {{"temp1", ""}}), chip("ath11k_hwmon", {{"temp1", ""}}),
-                                      chip("spd5118", {{"temp1", ""}}), chip("macsmc_battery", {{"temp1", ""}})},
-                                     false);
+    auto table =
+        HwmonKeyTable::from({chip("nvme", {{"temp1", "Composite"}}), chip("drivetemp", {{"temp1", ""}}),
+                             chip("nct6798", {{"temp1", "SYSTIN"}}), chip("BAT1", {{"temp1", ""}}),
+                             chip("BAT0", {{"temp1", ""}, {"temp2", ""}}),
+                             chip("mt7921_phy0", {{"temp1", ""}}), chip("ath11k_hwmon", {{"temp1", ""}}),
+                             chip("spd5118", {{"temp1", ""}}), chip("macsmc_battery", {{"temp1", ""}})},
+                            false);
     EXPECT_EQ(keysOf(table), (std::vector<std::string>{"#KEY", "FNum", "TB0T", "TB1T", "TB2T", "TB3T", "TH00",
                                                        "TH10", "TW00", "TW10", "Tm00", "Tx00"}));
     // BAT0 before BAT1 and both before macsmc_battery: by name, not by the order libsensors listed them.
@@ -280,8 +279,8 @@ TEST(HwmonKeyTable, FloatReadingsKeepTheirRoundingToOneDecimalAndAbsurdOnesGoThr
         double value;
         double tenths;  // round(value * 10), halves away from zero, as the sampler rounds
     };
-    const Case cases[] = {{38.85, 389}, {41.85, 419}, {-0.05, -1}, {36.849, 368}, {7.35, 74},
-                          {-273.15, -2732}, {65261.85, 652619}};
+    const Case cases[] = {{38.85, 389}, {41.85, 419},     {-0.05, -1},       {36.849, 368},
+                          {7.35, 74},   {-273.15, -2732}, {65261.85, 652619}};
     for (const auto& c : cases) {
         auto bytes = HwmonKeyTable::encode("flt", c.value);
         ASSERT_TRUE(bytes);

@@ -15,7 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::optional<std::vector<std::uint8_t>>;
 
-Bytes valueOf(SmcKeyProvider& provider, const char* key) { return provider.readValue(smc_encode::code(key)); }
+Bytes valueOf(SmcKeyProvider& provider, const char* key) {
+    return provider.readValue(smc_encode::code(key));
+}
 
 // The value as the client decodes it, by the type the key info gives.
 std::optional<double> decoded(SmcKeyProvider& provider, const char* key) {
@@ -25,7 +27,9 @@ std::optional<double> decoded(SmcKeyProvider& provider, const char* key) {
     return SMC::decode(SMC::string(info->dataType), *bytes);
 }
 
-void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text << "\n"; }
+void write(const fs::path& file, const std::string& text) {
+    std::ofstream(file) << text << "\n";
+}
 
 TEST(HwmonProvider, ServesItsTableWithKeyCountInAStableIndexOrder) {
     auto provider = test::HwmonFixture::provider(test::hwmonMachine("intel-laptop"));
@@ -94,7 +98,7 @@ TEST(HwmonProvider, AReadThatFailsOrASensorThatDisappearsIsAMissingValue) {
     const fs::path nvme = machine.path() / "hwmon" / "hwmon2";
     ASSERT_EQ(valueOf(*provider, "Tp01"), smc_encode::flt(54.0f));
 
-    fs::remove(coretemp / "temp2_input");        // the sensor is gone
+    fs::remove(coretemp / "temp2_input");  // the sensor is gone
     fs::remove(nvme / "temp1_input");
     fs::create_directory(nvme / "temp1_input");  // read() fails on it
     EXPECT_EQ(valueOf(*provider, "Tp01"), std::nullopt);

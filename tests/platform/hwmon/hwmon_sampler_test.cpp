@@ -23,19 +23,45 @@ struct Machine {
 
 const Machine machines[] = {
     {"intel-laptop",
-     {{"TB0T", 29.6}, {"TH00", 38.9}, {"TH01", 38.9}, {"TH02", 41.9}, {"TW00", 41.0}, {"Tp00", 53.0}, {"Tp01", 54.0},
-      {"Tp02", 55.0}, {"Tp03", 56.0}, {"Tp04", 57.0}, {"Ts00", 48.0}, {"Ts10", 52.0}, {"Ts11", 47.0}},
+     {{"TB0T", 29.6},
+      {"TH00", 38.9},
+      {"TH01", 38.9},
+      {"TH02", 41.9},
+      {"TW00", 41.0},
+      {"Tp00", 53.0},
+      {"Tp01", 54.0},
+      {"Tp02", 55.0},
+      {"Tp03", 56.0},
+      {"Tp04", 57.0},
+      {"Ts00", 48.0},
+      {"Ts10", 52.0},
+      {"Ts11", 47.0}},
      {{0, 2650, 0, 0}},
      std::nullopt},
     // The drive's 65261.85 and -273.15 are left out by the sampler's range.
     {"amd-laptop", {{"TH00", 36.9}, {"Tg00", 47.0}, {"Tp00", 61.3}, {"Tp01", 58.5}}, {}, 14.25},
     {"intel-mac",
-     {{"TB0T", 30.3}, {"TC0D", 57.8}, {"TC0P", 51.5}, {"TM0P", 44.0}, {"TW0P", 45.0}, {"Th1H", 47.3}, {"Tp00", 60.0},
-      {"Tp01", 58.0}, {"Tp02", 59.0}, {"Tp0P", 40.0}, {"Ts0P", 31.0}},
+     {{"TB0T", 30.3},
+      {"TC0D", 57.8},
+      {"TC0P", 51.5},
+      {"TM0P", 44.0},
+      {"TW0P", 45.0},
+      {"Th1H", 47.3},
+      {"Tp00", 60.0},
+      {"Tp01", 58.0},
+      {"Tp02", 59.0},
+      {"Tp0P", 40.0},
+      {"Ts0P", 31.0}},
      {{0, 2000, 2000, 6200}, {1, 1998, 2000, 6200}},
      13.53},
     {"apple-silicon",
-     {{"TB0T", 31.0}, {"TCMz", 71.3}, {"TH0x", 39.0}, {"TW0P", 42.5}, {"Tg0f", 52.0}, {"Tp09", 64.5}, {"Ts0P", 33.5},
+     {{"TB0T", 31.0},
+      {"TCMz", 71.3},
+      {"TH0x", 39.0},
+      {"TW0P", 42.5},
+      {"Tg0f", 52.0},
+      {"Tp09", 64.5},
+      {"Ts0P", 33.5},
       {"Tx00", 27.0}},
      {{0, 1200, 1200, 5700}},
      7.35},
@@ -46,8 +72,8 @@ class HwmonSample : public ::testing::TestWithParam<Machine> {};
 TEST_P(HwmonSample, TheSamplerReadsTheMachineThroughTheClientAtOneExchangePerReading) {
     const Machine& machine = GetParam();
     StandInIOKit iokit;
-    iokit.registerService("AppleSMC",
-                          std::make_shared<AppleSmcService>(test::HwmonFixture::provider(test::hwmonMachine(machine.name))));
+    iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(
+                                          test::HwmonFixture::provider(test::hwmonMachine(machine.name))));
     Sampler sampler(iokit);
 
     for (int round = 0; round < 2; ++round) {
@@ -67,16 +93,14 @@ TEST_P(HwmonSample, TheSamplerReadsTheMachineThroughTheClientAtOneExchangePerRea
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, HwmonSample, ::testing::ValuesIn(machines), [](const auto& info) {
-    std::string n = info.param.name;
-    for (char& c : n) c = c == '-' ? '_' : c;
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Fixtures, HwmonSample, ::testing::ValuesIn(machines),
+                         [](const auto& info) { return test::testName(info.param.name); });
 
 TEST(HwmonSample, ASensorThatStopsAnsweringIsDroppedForGood) {
     test::MachineCopy machine("intel-laptop");
     StandInIOKit iokit;
-    iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(test::HwmonFixture::provider(machine.path())));
+    iokit.registerService("AppleSMC",
+                          std::make_shared<AppleSmcService>(test::HwmonFixture::provider(machine.path())));
     Sampler sampler(iokit);
     ASSERT_EQ(sampler.sample().readings.count("Tp01"), 1u);
 

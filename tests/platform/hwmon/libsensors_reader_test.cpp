@@ -22,13 +22,15 @@ TEST(LibsensorsReader, ReadsTheControllerKeysOfTheDeviceTreeInNodeOrder) {
     EXPECT_EQ(channels[0], (Channel{Kind::fan, "Fan", "F0Ac"}));
     EXPECT_EQ(channels[2], (Channel{Kind::power, "Total System Power", "PSTR"}));
     EXPECT_EQ(channels[4], (Channel{Kind::temperature, "Hottest CPU core", "TCMz"}));
-    EXPECT_TRUE(LibsensorsReader::deviceTreeChannels((test::hwmonMachine("intel-mac") / "hwmon" / "hwmon1").string())
-                    .empty());
+    EXPECT_TRUE(
+        LibsensorsReader::deviceTreeChannels((test::hwmonMachine("intel-mac") / "hwmon" / "hwmon1").string())
+            .empty());
 }
 
 // Everything the client can see of the real provider over a fixture machine, through libsensors in a
 // mount namespace of its own.
-std::string throughLibsensors(const fs::path& machine, const std::function<std::string(HwmonProvider&)>& more = {}) {
+std::string throughLibsensors(const fs::path& machine,
+                              const std::function<std::string(HwmonProvider&)>& more = {}) {
     auto run = test::runWithHwmonTree(machine / "hwmon", [&] {
         HwmonOptions options;
         options.sensorsConfig = "/dev/null";  // the host's configuration must not relabel the fixture
@@ -53,11 +55,7 @@ TEST_P(LibsensorsMachine, ServesWhatTheFixtureReaderServes) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, LibsensorsMachine,
                          ::testing::Values("intel-laptop", "amd-laptop", "intel-mac", "apple-silicon"),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             for (char& c : n) c = c == '-' ? '_' : c;
-                             return n;
-                         });
+                         [](const auto& info) { return test::testName(info.param); });
 
 TEST(LibsensorsReader, ASensorThatDisappearsUnderLibsensorsIsAMissingValue) {
     test::MachineCopy machine("intel-laptop");

@@ -26,7 +26,8 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
-[[noreturn]] void childMain(int fd, const std::filesystem::path& tree, const std::function<std::string()>& body) {
+[[noreturn]] void childMain(int fd, const std::filesystem::path& tree,
+                            const std::function<std::string()>& body) {
     auto fail = [fd](const char* step) {
         writeAll(fd, std::string("E") + step + ": " + std::strerror(errno));
         ::_exit(1);
@@ -43,8 +44,8 @@ void writeAll(int fd, const std::string& text) {
 
 }  // namespace
 
-NamespaceRun runWithHwmonTree(const std::filesystem::path& hwmonTree, const std::function<std::string()>& body,
-                              int timeoutSeconds) {
+NamespaceRun runWithHwmonTree(const std::filesystem::path& hwmonTree,
+                              const std::function<std::string()>& body, int timeoutSeconds) {
     NamespaceRun run;
     if (::geteuid() != 0) return run;
     run.root = true;
@@ -70,7 +71,8 @@ NamespaceRun runWithHwmonTree(const std::filesystem::path& hwmonTree, const std:
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     bool timedOut = false;
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             break;

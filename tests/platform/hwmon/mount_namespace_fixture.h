@@ -15,7 +15,7 @@ struct NamespaceRun {
 };
 
 // Bounded: a child that has not finished within `timeoutSeconds` is killed and reported as failed.
-NamespaceRun runWithHwmonTree(const std::filesystem::path& hwmonTree, const std::function<std::string()>& body,
-                              int timeoutSeconds = 60);
+NamespaceRun runWithHwmonTree(const std::filesystem::path& hwmonTree,
+                              const std::function<std::string()>& body, int timeoutSeconds = 60);
 
 }  // namespace kestrune::test
