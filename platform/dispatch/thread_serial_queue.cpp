@@ -52,7 +52,7 @@ struct ThreadSerialQueue::State {
 namespace {
 class ThreadTimerSource : public TimerSource {
 public:
-    ThreadTimerSource(std::shared_ptr<ThreadSerialQueue::State> state) : state_(std::move(state)) {
+    explicit ThreadTimerSource(std::shared_ptr<ThreadSerialQueue::State> state) : state_(std::move(state)) {
         std::lock_guard lock(state_->mutex);
         state_->timers.push_back(entry_);
     }
@@ -179,6 +179,8 @@ void ThreadSerialQueue::async(std::function<void()> task) {
     state_->wake.notify_all();
 }
 
-std::unique_ptr<TimerSource> ThreadSerialQueue::makeTimer() { return std::make_unique<ThreadTimerSource>(state_); }
+std::unique_ptr<TimerSource> ThreadSerialQueue::makeTimer() {
+    return std::make_unique<ThreadTimerSource>(state_);
+}
 
 }  // namespace kestrune

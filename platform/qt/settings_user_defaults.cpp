@@ -6,7 +6,9 @@ namespace {
 // Lists longer than this are not ours; reading stops rather than walk a corrupt size.
 constexpr int maxArraySize = 4096;
 
-QString qKey(const std::string& key) { return QString::fromStdString(key); }
+QString qKey(const std::string& key) {
+    return QString::fromStdString(key);
+}
 
 std::optional<std::string> asString(const QVariant& v) {
     if (v.typeId() != QMetaType::QString) return std::nullopt;

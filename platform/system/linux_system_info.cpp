@@ -14,7 +14,8 @@ LinuxSystemInfo::LinuxSystemInfo(std::filesystem::path root, std::chrono::millis
       timer_(queue_->makeTimer()) {
     // The state changes over seconds; a generous leeway lets the wake-up ride along with others.
     timer_->schedule(std::chrono::nanoseconds{0}, thermalRefresh, thermalRefresh / 5);
-    timer_->setEventHandler([this] { thermalState_.store(readThermalState(root_), std::memory_order_relaxed); });
+    timer_->setEventHandler(
+        [this] { thermalState_.store(readThermalState(root_), std::memory_order_relaxed); });
     timer_->resume();
 }
 
@@ -24,7 +25,7 @@ LinuxSystemInfo::~LinuxSystemInfo() {
 }
 
 int LinuxSystemInfo::sysctlByName(const std::string& name, void* value, std::size_t* length) {
-    return sysctlString(name == brandStringName ? brand_ : std::nullopt, value, length);
+    return sysctlString(name == brandStringSysctlName ? brand_ : std::nullopt, value, length);
 }
 
 }  // namespace kestrune

@@ -16,8 +16,6 @@ namespace kestrune {
 
 class LinuxSystemInfo : public SystemInfo {
 public:
-    static constexpr const char* brandStringName = "machdep.cpu.brand_string";
-
     // `root` is the file system to read ("/" on the machine itself). The first thermal reading starts at
     // once; until it lands the state reads as nominal.
     explicit LinuxSystemInfo(std::filesystem::path root = "/",

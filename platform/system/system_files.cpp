@@ -71,7 +71,9 @@ std::vector<std::string> deviceTreeCompatible(const fs::path& root) {
     return entries;
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 }  // namespace
 
@@ -137,9 +139,15 @@ int readThermalState(const fs::path& root) {
 namespace {
 // What firmware writes when the maker left a field unset.
 bool isPlaceholder(const std::string& value) {
-    static constexpr std::array<std::string_view, 9> placeholders{
-        "to be filled by o.e.m.", "system product name", "system version", "default string", "not applicable",
-        "not specified", "none", "n/a", "unknown"};
+    static constexpr std::array<std::string_view, 9> placeholders{"to be filled by o.e.m.",
+                                                                  "system product name",
+                                                                  "system version",
+                                                                  "default string",
+                                                                  "not applicable",
+                                                                  "not specified",
+                                                                  "none",
+                                                                  "n/a",
+                                                                  "unknown"};
     std::string lower = value;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

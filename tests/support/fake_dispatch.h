@@ -1,7 +1,7 @@
 #pragma once
-// A manual clock and a dispatch whose queues, timers and main queue all run on the test's thread, only
-// when the test says so. Nothing sleeps: advancing the clock fires every timer whose deadline it passes,
-// in deadline order. Each fake must outlive everything made from it.
+// A dispatch whose queues, timers and main queue all run on the test's thread, only when the test says
+// so, on the time of a manual clock. Nothing sleeps: advancing the clock fires every timer whose
+// deadline it passes, in deadline order. Each fake must outlive everything made from it.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -15,22 +15,11 @@
 
 #include "core/ports/clock.h"
 #include "core/ports/dispatch.h"
+#include "fakes/manual_clock.h"
 
-namespace kestrune::testing {
+namespace kestrune::test {
 
-class ManualClock : public Clock {
-public:
-    Date now() const override { return date; }
-    MonotonicTime uptime() const override { return monotonic; }
-    // Moves both clocks forward together.
-    void advance(std::chrono::nanoseconds d) {
-        monotonic += d;
-        date.secondsSinceReferenceDate += std::chrono::duration<double>(d).count();
-    }
-
-    Date date{700000000};  // an ordinary moment in 2023
-    MonotonicTime monotonic{};
-};
+using fakes::ManualClock;
 
 class FakeDispatch;
 
@@ -139,7 +128,8 @@ private:
     bool runOneOffMain() {
         FakeTimerSource* due = nullptr;
         for (auto* t : timers_)
-            if (t->armed() && *t->nextDeadline <= clock.uptime() && (!due || *t->nextDeadline < *due->nextDeadline))
+            if (t->armed() && *t->nextDeadline <= clock.uptime() &&
+                (!due || *t->nextDeadline < *due->nextDeadline))
                 due = t;
         if (due) {
             if (due->interval > std::chrono::nanoseconds{0})
@@ -166,7 +156,9 @@ private:
 inline FakeTimerSource::FakeTimerSource(FakeDispatch& dispatch) : dispatch_(dispatch) {
     dispatch_.timers_.push_back(this);
 }
-inline FakeTimerSource::~FakeTimerSource() { std::erase(dispatch_.timers_, this); }
+inline FakeTimerSource::~FakeTimerSource() {
+    std::erase(dispatch_.timers_, this);
+}
 inline void FakeTimerSource::schedule(std::chrono::nanoseconds deadline, std::chrono::nanoseconds interval,
                                       std::chrono::nanoseconds leeway) {
     firstDeadline = deadline;
@@ -179,6 +171,8 @@ inline FakeSerialQueue::FakeSerialQueue(FakeDispatch& dispatch, std::string labe
     : qos(qos), dispatch_(dispatch), label_(std::move(label)) {
     dispatch_.queues_.push_back(this);
 }
-inline FakeSerialQueue::~FakeSerialQueue() { std::erase(dispatch_.queues_, this); }
+inline FakeSerialQueue::~FakeSerialQueue() {
+    std::erase(dispatch_.queues_, this);
+}
 
-}  // namespace kestrune::testing
+}  // namespace kestrune::test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/system/linux_system_info.h"
+#include "platform/system/sysctl_string.h"
 
 namespace kestrune {
 namespace {
@@ -53,7 +54,7 @@ TEST(SystemFilesTest, MachineName) {
 class ThermalZones {
 public:
     struct Zone {
-        std::string temp;  // as the kernel writes it, millidegrees
+        std::string temp;                                        // as the kernel writes it, millidegrees
         std::vector<std::pair<std::string, std::string>> trips;  // type, temperature
     };
 
@@ -115,15 +116,15 @@ TEST(SystemFilesTest, ThermalStateFromTripPoints) {
 TEST(LinuxSystemInfoTest, BrandStringThroughTheSysctlProtocol) {
     LinuxSystemInfo info(fixtures / "apple-m2pro");
     std::size_t length = 0;
-    EXPECT_EQ(info.sysctlByName(LinuxSystemInfo::brandStringName, nullptr, &length), 0);
+    EXPECT_EQ(info.sysctlByName(brandStringSysctlName, nullptr, &length), 0);
     ASSERT_EQ(length, std::string("Apple M2 Pro").size() + 1);
     std::string value(length, 'x');
-    EXPECT_EQ(info.sysctlByName(LinuxSystemInfo::brandStringName, value.data(), &length), 0);
+    EXPECT_EQ(info.sysctlByName(brandStringSysctlName, value.data(), &length), 0);
     EXPECT_EQ(value, std::string("Apple M2 Pro") + '\0');
 
     char small[5] = {};
     length = sizeof small;
-    EXPECT_NE(info.sysctlByName(LinuxSystemInfo::brandStringName, small, &length), 0);
+    EXPECT_NE(info.sysctlByName(brandStringSysctlName, small, &length), 0);
     EXPECT_EQ(std::string(small, length), "Apple");
 
     length = 0;
@@ -132,13 +133,14 @@ TEST(LinuxSystemInfoTest, BrandStringThroughTheSysctlProtocol) {
     EXPECT_EQ(info.machineName(), "MacBook Pro");
 
     LinuxSystemInfo unreadable(fixtures / "white-box");
-    EXPECT_NE(unreadable.sysctlByName(LinuxSystemInfo::brandStringName, nullptr, &length), 0);
+    EXPECT_NE(unreadable.sysctlByName(brandStringSysctlName, nullptr, &length), 0);
     EXPECT_EQ(length, 0u);
 }
 
 TEST(LinuxSystemInfoTest, ThermalStateIsRefreshedInTheBackground) {
     ThermalZones zones("thermal-refresh");
-    const std::vector<std::pair<std::string, std::string>> trips = {{"passive", "95000"}, {"critical", "105000"}};
+    const std::vector<std::pair<std::string, std::string>> trips = {{"passive", "95000"},
+                                                                    {"critical", "105000"}};
     zones.write({{"110000", trips}});
     LinuxSystemInfo info(zones.root(), std::chrono::milliseconds(5));
     // Real thread, loose bound: only a refresh that never comes fails.

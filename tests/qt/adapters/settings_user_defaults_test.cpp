@@ -34,7 +34,8 @@ private:
 };
 
 TEST(SettingsUserDefaultsTest, StringArraysRoundTripThroughTheFile) {
-    const Strings lists[] = {{"TC0P", "Tp01", "TB0T"}, {"TW0P"}, {}, {"a,b", "quote\"d", "spa ce", "\xC2\xB0"}};
+    const Strings lists[] = {
+        {"TC0P", "Tp01", "TB0T"}, {"TW0P"}, {}, {"a,b", "quote\"d", "spa ce", "\xC2\xB0"}};
     for (const auto& list : lists) {
         SCOPED_TRACE(list.size());
         SettingsFolder folder;
