@@ -192,7 +192,7 @@ void DashboardView::refresh() {
     sensors_->refresh();
 
     powerCard_->setVisible(model.power.has_value());
-    if (model.power) power_->setTextIfChanged(QString::fromStdString(*model.power));
+    if (model.power) power_->setSteadyText(QString::fromStdString(*model.power));
 }
 
 std::vector<QWidget*> DashboardView::visibleBlocks() const {
@@ -202,7 +202,7 @@ std::vector<QWidget*> DashboardView::visibleBlocks() const {
     return shown;
 }
 
-QWidget* DashboardView::errorBanner() const {
+QLabel* DashboardView::errorBanner() const {
     return banner_;
 }
 QWidget* DashboardView::footnote() const {

@@ -41,7 +41,7 @@ public:
     // The column's blocks that currently take space, top to bottom.
     std::vector<QWidget*> visibleBlocks() const;
     QWidget* header() const { return header_; }
-    QWidget* errorBanner() const;
+    QLabel* errorBanner() const;
     Card* connectionCard() const { return connectionCard_; }
     Card* schematicCard() const { return schematicCard_; }
     Card* chartCard() const { return chartCard_; }

@@ -30,7 +30,7 @@ GroupList::GroupList(SensorStore& store, const SensorsSectionModel::Group& group
 
 void GroupList::setGroup(const SensorsSectionModel::Group& group) {
     title_->setTextIfChanged(QString::fromStdString(group.title));
-    summary_->setTextIfChanged(QString::fromStdString(group.summary));
+    summary_->setSteadyText(QString::fromStdString(group.summary));
     bool sameSensors = std::equal(rows_.begin(), rows_.end(), group.rows.begin(), group.rows.end(),
                                   [](const Row& shown, const auto& row) { return shown.key == row.key; });
     if (!sameSensors) rebuildRows(group.rows);
@@ -38,7 +38,7 @@ void GroupList::setGroup(const SensorsSectionModel::Group& group) {
         const auto& row = group.rows[i];
         rows_[i].box->setText(QString::fromStdString(row.label));
         rows_[i].box->setChecked(row.pinned);
-        rows_[i].value->setTextIfChanged(QString::fromStdString(row.value));
+        rows_[i].value->setSteadyText(QString::fromStdString(row.value));
         rows_[i].value->setColor(toQColor(row.color));
     }
 }

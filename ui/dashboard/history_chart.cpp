@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QEvent>
+#include <QGraphicsItem>
 #include <QGraphicsLayout>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -16,6 +17,7 @@
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/text_role.h"
+#include "ui/dashboard/dash_pattern.h"
 #include "ui/dashboard/history_chart_model.h"
 #include "ui/dashboard/tone_label.h"
 
@@ -27,9 +29,12 @@ QPen fixedPen(const QColor& color) {
     return QPen(color, 2);
 }
 
+constexpr double pinnedWidth = 1.5;
+constexpr DashPattern pinnedDashes{5, 4};
+
 QPen pinnedPen(const QColor& color) {
-    QPen pen(color, 1.5);
-    pen.setDashPattern({5 / 1.5, 4 / 1.5});  // in units of the pen width: 5 drawn, 4 gap
+    QPen pen(color, pinnedWidth);
+    pen.setDashPattern({pinnedDashes.on / pinnedWidth, pinnedDashes.off / pinnedWidth});  // in pen widths
     return pen;
 }
 
@@ -42,6 +47,47 @@ double msecs(Date date) {
 }
 
 }  // namespace
+
+// Draws the pinned series' dashed lines, one dash at a time. The chart library strokes a dashed series as
+// one path, which its antialiasing rasterizer takes quadratic time over on a flat line (about 1.5 ms a
+// series). So each pinned series keeps its points, name, colour and legend entry in the chart but has
+// no stroke of its own, and this item, on top of the series in the plot area, draws it instead.
+class HistoryChart::PinnedLines : public QGraphicsItem {
+public:
+    explicit PinnedLines(QChart* chart) : QGraphicsItem(chart), chart_(chart) {
+        setZValue(100);  // above the series, which the chart stacks from zero up
+        QObject::connect(chart, &QChart::plotAreaChanged, [this](const QRectF&) {
+            prepareGeometryChange();
+            update();
+        });
+    }
+    void setLines(std::vector<std::pair<QLineSeries*, QPen>> lines) {
+        lines_ = std::move(lines);
+        update();
+    }
+    QRectF boundingRect() const override { return chart_->plotArea(); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        painter->setClipRect(chart_->plotArea());
+        painter->setRenderHint(QPainter::Antialiasing);
+        std::vector<PlotPoint> polyline;
+        for (const auto& [series, pen] : lines_) {
+            QPen solid = pen;
+            solid.setStyle(Qt::SolidLine);
+            painter->setPen(solid);
+            polyline.clear();
+            for (const QPointF& value : series->points()) {
+                QPointF at = chart_->mapToPosition(value, series);
+                polyline.push_back({at.x(), at.y()});
+            }
+            for (const auto& dash : pinnedDashes.dashes(polyline))
+                painter->drawLine(QPointF(dash.from.x, dash.from.y), QPointF(dash.to.x, dash.to.y));
+        }
+    }
+
+private:
+    QChart* chart_;
+    std::vector<std::pair<QLineSeries*, QPen>> lines_;
+};
 
 HistoryChart::HistoryChart(SensorStore& store, QWidget* parent)
     : QWidget(parent), store_(store), chart_(new QChart), time_(new QDateTimeAxis), celsius_(new QValueAxis) {
@@ -59,6 +105,10 @@ HistoryChart::HistoryChart(SensorStore& store, QWidget* parent)
     celsius_->setRange(HistoryChartModel::minimum, HistoryChartModel::maximum);
     celsius_->setTitleText("°C");
     celsius_->setLabelFormat("%d");
+    // Round ticks (20, 40, ... 100) rather than the range cut into equal fifths (20, 42.5, 65, ...).
+    celsius_->setTickType(QValueAxis::TicksDynamic);
+    celsius_->setTickAnchor(HistoryChartModel::minimum);
+    celsius_->setTickInterval(20);
     chart_->addAxis(time_, Qt::AlignBottom);
     chart_->addAxis(celsius_, Qt::AlignLeft);
 
@@ -68,6 +118,7 @@ HistoryChart::HistoryChart(SensorStore& store, QWidget* parent)
         fixed_.push_back(series);
     }
 
+    pinnedLines_ = new PinnedLines(chart_);
     view_ = new QChartView(chart_, this);  // owns the chart
     view_->setRenderHint(QPainter::Antialiasing);
     view_->setFixedHeight(chartHeight);
@@ -90,7 +141,6 @@ void HistoryChart::refresh() {
     const auto& pins = store_.pinned();
     const auto names = HistoryChartModel::domain(pins);
     const auto colors = HistoryChartModel::seriesColors(pins);
-    const auto points = HistoryChartModel::points(store_.history(), pins);
 
     // One series per domain entry; objects are added or removed only when the number of pins changes.
     while (pinned_.size() < pins.size()) pinned_.push_back(addSeries());
@@ -101,23 +151,35 @@ void HistoryChart::refresh() {
     }
     auto all = series();
 
-    // A key pinned twice (possible only through a stored list) is drawn once, in its first colour.
-    std::unordered_map<std::string, std::size_t> indexOf;
-    for (std::size_t i = 0; i < names.size(); ++i) indexOf.emplace(names[i], i);
+    // A key pinned twice (possible only through a stored list) is drawn once, in its first colour:
+    // drawnAt[i] is the first domain entry with the name of entry i.
+    std::unordered_map<std::string, std::size_t> firstOf;
+    std::vector<std::size_t> drawnAt(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) drawnAt[i] = firstOf.emplace(names[i], i).first->second;
     std::vector<QList<QPointF>> lines(all.size());
-    for (const auto& point : points)
-        lines[indexOf.at(point.series)].append(QPointF(msecs(point.date), point.value));
+    HistoryChartModel::forEachPoint(store_.history(), pins,
+                                    [&](std::size_t series, Date date, double value, bool) {
+                                        lines[drawnAt[series]].append(QPointF(msecs(date), value));
+                                    });
 
+    std::vector<std::pair<QLineSeries*, QPen>> dashed;
     for (std::size_t i = 0; i < all.size(); ++i) {
         QLineSeries* s = all[i];
         QString name = QString::fromStdString(names[i]);
         if (s->name() != name) s->setName(name);
         QColor color = toQColor(colors[i]);
-        setPen(s, i < fixed_.size() ? fixedPen(color) : pinnedPen(color));
-        bool duplicate = indexOf.at(names[i]) != i;
+        bool duplicate = drawnAt[i] != i;
         s->replace(duplicate ? QList<QPointF>{} : lines[i]);
         for (QLegendMarker* marker : chart_->legend()->markers(s)) marker->setVisible(!duplicate);
+        if (i < fixed_.size()) {
+            setPen(s, fixedPen(color));
+        } else {
+            // The colour stays on the series for its legend entry; the dashes are drawn on top.
+            setPen(s, QPen(color, pinnedWidth, Qt::NoPen));
+            if (!duplicate) dashed.emplace_back(s, pinnedPen(color));
+        }
     }
+    pinnedLines_->setLines(std::move(dashed));
 
     const auto& history = store_.history();
     if (!history.empty()) {
@@ -136,6 +198,13 @@ std::vector<QLineSeries*> HistoryChart::series() const {
 
 QChart* HistoryChart::chart() const {
     return chart_;
+}
+
+QPen HistoryChart::stroke(std::size_t index) const {
+    auto all = series();
+    if (index >= all.size()) return QPen(Qt::NoPen);
+    QPen pen = all[index]->pen();
+    return index < fixed_.size() ? pen : pinnedPen(pen.color());
 }
 
 void HistoryChart::changeEvent(QEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 // The ten-minute history as temperature lines: CPU, GPU, SSD and battery, plus one dashed line per
 // pinned sensor. The series objects live as long as the chart; a redraw replaces their points.
+#include <QPen>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ public:
 
     // The series in colour-domain order: the four fixed ones, then one per pinned key.
     std::vector<QLineSeries*> series() const;
+    // The stroke each series is drawn with, in the same order.
+    QPen stroke(std::size_t index) const;
     QChart* chart() const;
 
     static constexpr int chartHeight = 230;
@@ -34,6 +37,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    class PinnedLines;
     QLineSeries* addSeries();
     void applyPalette();
 
@@ -44,6 +48,7 @@ private:
     QValueAxis* celsius_;
     std::vector<QLineSeries*> fixed_;
     std::vector<QLineSeries*> pinned_;
+    PinnedLines* pinnedLines_;
 };
 
 }  // namespace kestrune

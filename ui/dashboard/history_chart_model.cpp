@@ -12,20 +12,11 @@ double HistoryChartModel::clamp(double value) {
 
 std::vector<ChartPoint> HistoryChartModel::points(const std::deque<Snapshot>& history,
                                                   const std::vector<std::string>& pinned) {
-    const std::size_t step = history.size() > densityLimit ? 2 : 1;
+    const auto names = domain(pinned);
     std::vector<ChartPoint> out;
-    out.reserve((history.size() / step + 1) * (fixedSeries.size() + pinned.size()));
-    for (std::size_t i = 0; i < history.size(); i += step) {
-        const Snapshot& snapshot = history[i];
-        for (const auto& series : fixedSeries) {
-            if (const auto& value = snapshot.*series.field)
-                out.push_back({std::string(series.name), snapshot.date, clamp(*value), false});
-        }
-        for (const auto& key : pinned) {
-            if (auto it = snapshot.readings.find(key); it != snapshot.readings.end())
-                out.push_back({key, snapshot.date, clamp(it->second), true});
-        }
-    }
+    forEachPoint(history, pinned, [&](std::size_t series, Date date, double value, bool isPinned) {
+        out.push_back({names[series], date, value, isPinned});
+    });
     return out;
 }
 

@@ -36,10 +36,32 @@ struct HistoryChartModel {
     // Oldest first; per plotted snapshot the fixed series in order, then the pinned keys in order.
     static std::vector<ChartPoint> points(const std::deque<Snapshot>& history,
                                           const std::vector<std::string>& pinned);
+    // The same points, each handed to `visit` with its series' position in `domain(pinned)` instead of a
+    // copy of its name: what the chart widget draws from, at every sample.
+    template <typename Visit>
+    static void forEachPoint(const std::deque<Snapshot>& history, const std::vector<std::string>& pinned,
+                             Visit&& visit);
     // The series names of the colour scale: the fixed series, then every pinned key.
     static std::vector<std::string> domain(const std::vector<std::string>& pinned);
     // One colour per entry of `domain`, index by index.
     static std::vector<Color> seriesColors(const std::vector<std::string>& pinned);
 };
+
+template <typename Visit>
+void HistoryChartModel::forEachPoint(const std::deque<Snapshot>& history,
+                                     const std::vector<std::string>& pinned, Visit&& visit) {
+    const std::size_t step = history.size() > densityLimit ? 2 : 1;
+    for (std::size_t i = 0; i < history.size(); i += step) {
+        const Snapshot& snapshot = history[i];
+        for (std::size_t s = 0; s < fixedSeries.size(); ++s) {
+            if (const auto& value = snapshot.*fixedSeries[s].field)
+                visit(s, snapshot.date, clamp(*value), false);
+        }
+        for (std::size_t p = 0; p < pinned.size(); ++p) {
+            if (auto it = snapshot.readings.find(pinned[p]); it != snapshot.readings.end())
+                visit(fixedSeries.size() + p, snapshot.date, clamp(it->second), true);
+        }
+    }
+}
 
 }  // namespace kestrune

@@ -13,6 +13,7 @@
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/text_role.h"
+#include "ui/dashboard/dash_pattern.h"
 #include "ui/dashboard/layout_geometry.h"
 #include "ui/dashboard/tone_label.h"
 
@@ -92,14 +93,13 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        painter.drawImage(QPointF(0, 0), staticLayer());
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         // Uniform scale about the top-left corner: text, strokes and radii all follow.
         double scale = width() / width_;
         painter.scale(scale, scale);
-        chassisLayer(painter);
-        boardLayer(painter);
-        batteryLayer(painter);
+        readingsLayer(painter);
     }
 
 private:
@@ -125,45 +125,62 @@ private:
         painter.drawRoundedRect(r, radius, radius);
     }
 
-    void chassisLayer(QPainter& painter) const {
+    // Everything that does not follow the readings, drawn once per size, palette and chip and kept: the
+    // large translucent shapes are most of the drawing's cost. No element of it overlaps a reading's
+    // element, so drawing the readings after it keeps the order of the layers.
+    const QImage& staticLayer() {
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        const QString chip = QString::fromStdString(model_.chipCaption);
+        if (static_.size() == pixels && staticPalette_ == palette().cacheKey() && staticChip_ == chip)
+            return static_;
+        // Opaque in the card's own colour, which it sits on, so showing it is a plain copy.
+        static_ = QImage(pixels, QImage::Format_RGB32);
+        static_.setDevicePixelRatio(ratio);
+        static_.fill(controlBackground(palette()));
+        staticPalette_ = palette().cacheKey();
+        staticChip_ = chip;
+        QPainter painter(&static_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const double scale = width() / width_;
+        painter.scale(scale, scale);
+
+        // Chassis layer.
         caption(painter, "Rear, display hinge side", G::rearCaption);
         roundedBox(painter, toRect(G::chassis), 34, secondary(0.06), secondary(0.35), 2);
         capsule(painter, G::rearBar, secondary(0.35));
         for (const auto& bar : G::linkBars) capsule(painter, bar, faded(standardGrey(), 0.45));
-        for (std::size_t i = 0; i < G::fanCenters.size(); ++i)
-            fanRing(painter, model_.fans[i], G::fanCenters[i]);
+        for (const auto& centre : G::fanCenters) fanBase(painter, centre);
         for (const auto& bar : G::sideBars) capsule(painter, bar, secondary(0.35));
         caption(painter, "Front, palm rest side", G::frontCaption);
-    }
 
-    void boardLayer(QPainter& painter) const {
+        // Board layer, without its part boxes.
         QColor mild = toQColor(Palette::mild);
         roundedBox(painter, toRect(G::board), 12, faded(mild, 0.1), faded(mild, 0.35), 2);
         // A 200-wide box placed by its centre, the text at its leading edge.
-        QFont labelFont = systemFont(12);
-        painter.setFont(labelFont);
+        painter.setFont(systemFont(12));
         painter.setPen(secondary(1));
         painter.drawText(centredRect(G::boardLabel, 200, 20),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, "Logic board");
-        for (const auto& r : G::ssdBoxes) partBox(painter, model_.ssd, toRect(r));
         roundedBox(painter, toRect(G::chipPackage), 10, controlBackground(palette()), secondary(0.35), 2);
-        partBox(painter, model_.cpu, toRect(G::cpuBox));
-        partBox(painter, model_.gpu, toRect(G::gpuBox));
-        caption(painter, QString::fromStdString(model_.chipCaption), G::chipCaption);
+        caption(painter, chip, G::chipCaption);
+        return static_;
     }
 
-    void batteryLayer(QPainter& painter) const {
+    // The fan rings' arcs and texts, the part boxes and the battery.
+    void readingsLayer(QPainter& painter) const {
+        for (std::size_t i = 0; i < G::fanCenters.size(); ++i)
+            fanReading(painter, model_.fans[i], G::fanCenters[i]);
+        for (const auto& r : G::ssdBoxes) partBox(painter, model_.ssd, toRect(r));
+        partBox(painter, model_.cpu, toRect(G::cpuBox));
+        partBox(painter, model_.gpu, toRect(G::gpuBox));
+
         const auto& battery = model_.battery;
         QColor color = toQColor(battery.color);
         for (const auto& cell : G::batteryCells)
             roundedBox(painter, toRect(cell), 8, faded(color, battery.fillOpacity), color, 2);
-
-        QPen dashed(secondary(1), 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-        dashed.setDashPattern({6 / 1.5, 6 / 1.5});  // in units of the pen width: 6 on, 6 off
-        painter.setPen(dashed);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(toRect(G::trackpad), 12, 12);
-
+        trackpadOutline(painter);
         drawColumn(painter, centredRect(G::batteryText, 264, 160),
                    {{"Trackpad above", systemFont(12), secondary(1)},
                     {{}, {}, {}, 6},
@@ -174,24 +191,43 @@ private:
                    4);
     }
 
-    void fanRing(QPainter& painter, const FanRing& ring, CanvasPoint centre) const {
+    // Dashed 6 on, 6 off from the start of the outline, butt caps. Cut into dashes here rather than by
+    // the pen: long dashed edges are slow for the antialiasing rasterizer (see the history chart).
+    void trackpadOutline(QPainter& painter) const {
+        QPainterPath outline;
+        outline.addRoundedRect(toRect(G::trackpad), 12, 12);
+        painter.setPen(QPen(secondary(1), 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        for (const QPolygonF& polygon : outline.toSubpathPolygons()) {
+            std::vector<PlotPoint> polyline;
+            for (const QPointF& p : polygon) polyline.push_back({p.x(), p.y()});
+            for (const auto& dash : DashPattern{6, 6}.dashes(polyline))
+                painter.drawLine(QPointF(dash.from.x, dash.from.y), QPointF(dash.to.x, dash.to.y));
+        }
+    }
+
+    // The disc and the empty track of a fan ring.
+    void fanBase(QPainter& painter, CanvasPoint centre) const {
         QRectF frame = centredRect(centre, G::fanSide, G::fanSide);
         painter.setPen(Qt::NoPen);
         painter.setBrush(controlBackground(palette()));
         painter.drawEllipse(frame);
-
-        QRectF track = frame.adjusted(12, 12, -12, -12);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(secondary(0.25), 8));
-        painter.drawEllipse(track);
+        painter.drawEllipse(trackOf(frame));
+    }
+
+    // The filled share of the ring and its three lines.
+    void fanReading(QPainter& painter, const FanRing& ring, CanvasPoint centre) const {
+        QRectF frame = centredRect(centre, G::fanSide, G::fanSide);
         if (ring.share > 0) {
+            QRectF track = trackOf(frame);
+            painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(toQColor(ring.color), 8, Qt::SolidLine, Qt::RoundCap));
             if (ring.share >= 1)
                 painter.drawEllipse(track);
             else  // from 12 o'clock, clockwise (Qt's angles run counter-clockwise, in 1/16 degree)
                 painter.drawArc(track, 90 * 16, -qRound(ring.share * 360 * 16));
         }
-
         drawColumn(painter, frame,
                    {{QString::fromStdString(ring.title), systemFont(12), secondary(1)},
                     {QString::fromStdString(ring.speed), monospacedDigits(systemFont(26, FontWeight::bold)),
@@ -199,6 +235,8 @@ private:
                     {QString::fromStdString(ring.caption), systemFont(11), secondary(1)}},
                    2);
     }
+
+    static QRectF trackOf(const QRectF& frame) { return frame.adjusted(12, 12, -12, -12); }
 
     void partBox(QPainter& painter, const PartBox& box, const QRectF& frame) const {
         QColor color = toQColor(box.color);
@@ -215,6 +253,9 @@ private:
 
     const LayoutModel& model_;
     double width_, height_;
+    QImage static_;
+    qint64 staticPalette_ = 0;
+    QString staticChip_;
 };
 
 namespace {

@@ -30,6 +30,19 @@ void ToneLabel::setTextIfChanged(const QString& text) {
     if (text != this->text()) setText(text);
 }
 
+void ToneLabel::setSteadyText(const QString& text) {
+    if (text == this->text()) return;
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setText(text);  // with a fixed size, the layout is not told
+    const bool fixed = minimumSize() == maximumSize();
+    const QMargins m = contentsMargins();
+    const int advance = fontMetrics().horizontalAdvance(text) + 2 * margin() + m.left() + m.right();
+    if (fixed && advance <= width()) return;
+    QSize needed = sizeHint();
+    if (fixed) needed = needed.expandedTo(minimumSize());
+    setFixedSize(needed);
+}
+
 void ToneLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) applyColor();

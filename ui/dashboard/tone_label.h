@@ -20,6 +20,10 @@ public:
     void setColor(std::optional<QColor> color);
     // Sets the text only when it differs, so an unchanged value costs no relayout.
     void setTextIfChanged(const QString& text);
+    // For a value that changes at every sample: the label keeps a fixed size that only ever grows, so a
+    // new value that fits costs a repaint of the label and no relayout of the page. The text keeps to
+    // the trailing edge.
+    void setSteadyText(const QString& text);
 
 protected:
     void changeEvent(QEvent* event) override;

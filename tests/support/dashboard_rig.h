@@ -1,0 +1,126 @@
+#pragma once
+// A real store and a real connection monitor for the dashboard's widget tests and benchmark, over the
+// stand-in AppleSMC service and fake ports that run only when the test says so: `sample()` takes and
+// applies one sample, `probe()` completes one connection measurement. The key table's values are set
+// through `values`.
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/connection/connection_monitor.h"
+#include "core/ports/system_info.h"
+#include "core/sampling/sensor_store.h"
+#include "fakes/connection_fakes.h"
+#include "fakes/manual_clock.h"
+#include "platform/iokit/apple_smc_service.h"
+#include "platform/iokit/io_return.h"
+#include "platform/iokit/smc_key_table.h"
+#include "platform/iokit/stand_in_iokit.h"
+#include "support/fake_dispatch.h"
+#include "support/memory_user_defaults.h"
+
+namespace kestrune::test {
+
+class FixedSystemInfo : public SystemInfo {
+public:
+    int sysctlByName(const std::string& name, void* value, std::size_t* length) override {
+        if (name != "machdep.cpu.brand_string") return -1;
+        if (!value) {
+            *length = brand.size() + 1;
+        } else {
+            std::memcpy(value, brand.c_str(), std::min(*length, brand.size() + 1));
+        }
+        return 0;
+    }
+    int thermalState() override { return thermal; }
+    std::string machineName() override { return name; }
+
+    std::string brand = "Apple M2 Pro";
+    std::string name = "MacBook Pro";
+    int thermal = 0;
+};
+
+// The AppleSMC service that can be made to refuse opening, to produce the store's error text.
+class SwitchableService : public StandInIOKit::Service {
+public:
+    explicit SwitchableService(std::shared_ptr<SmcKeyProvider> provider) : inner_(std::move(provider)) {}
+    kern_return_t open(std::uint32_t type, std::unique_ptr<StandInIOKit::UserClient>* client) override {
+        return down ? kIOReturnNotPrivileged : inner_.open(type, client);
+    }
+    bool down = false;
+
+private:
+    AppleSmcService inner_;
+};
+
+struct DashboardRig {
+    // The sensors the table serves; a value of 0 is implausible, so that key is missing from a sample.
+    std::map<std::string, double> values;
+    std::optional<double> power;
+
+    // A table of these temperature keys, each reading `values[key]` (40 to start), and "PSTR" reading
+    // `power`.
+    explicit DashboardRig(std::vector<std::string> keys = {"TB0T", "TH0x", "Tg0a", "Tp01", "Tp05"}) {
+        std::vector<SmcKeyTable::Entry> entries;
+        for (const auto& key : keys) {
+            values[key] = 40;
+            entries.push_back(SmcKeyTable::Entry::flt(key, [this, key] { return values[key]; }));
+        }
+        entries.push_back(SmcKeyTable::Entry::flt("PSTR", [this] { return power.value_or(0); }));
+        start(std::make_shared<SmcKeyTable>(std::move(entries)));
+    }
+    // Any provider, made with the rig's clock at hand (the simulated machine runs on it).
+    explicit DashboardRig(const std::function<std::shared_ptr<SmcKeyProvider>(const Clock&)>& provider) {
+        start(provider(clock));
+    }
+    ~DashboardRig() {
+        monitor.reset();
+        store.reset();
+    }
+
+    // Takes one sample and applies it; the first is due at once, later ones every 2 seconds.
+    void sample() {
+        dispatch.advance(started_ ? std::chrono::seconds(2) : std::chrono::seconds(0));
+        started_ = true;
+    }
+    // Reports a link and completes the probe it starts (each request answers as `session` is scripted).
+    void probe(NetworkPath link = fakes::wifiPath) {
+        path.deliver(link);
+        dispatch.runUntilIdle();
+        tasks.runAll();
+        dispatch.runUntilIdle();
+    }
+
+    fakes::ManualClock clock;
+    FakeDispatch dispatch{clock};
+    StandInIOKit iokit;
+    std::shared_ptr<SwitchableService> service;
+    FixedSystemInfo systemInfo;
+    MemoryUserDefaults defaults;
+    fakes::FakePathMonitor path;
+    fakes::ScriptedSession session{clock};
+    fakes::ManualRunLoop runLoop;
+    fakes::HeldBackgroundTasks tasks;
+    std::unique_ptr<SensorStore> store;
+    std::unique_ptr<ConnectionMonitor> monitor;
+
+private:
+    void start(std::shared_ptr<SmcKeyProvider> provider) {
+        service = std::make_shared<SwitchableService>(std::move(provider));
+        iokit.registerService("AppleSMC", service);
+        store =
+            std::make_unique<SensorStore>(SensorStore::Ports{iokit, dispatch, clock, systemInfo, defaults});
+        monitor = std::make_unique<ConnectionMonitor>(ConnectionMonitor::Ports{
+            dispatch, path, session, runLoop, tasks, clock, "https://probe.invalid/cdn-cgi/trace"});
+    }
+
+    bool started_ = false;
+};
+
+}  // namespace kestrune::test

@@ -1,0 +1,206 @@
+#include "ui/dashboard/dashboard_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineSeries>
+#include <QPen>
+
+#include "platform/ui/colors.h"
+#include "platform/ui/short_time.h"
+#include "platform/ui/symbol_view.h"
+#include "support/dashboard_rig.h"
+#include "support/gui_test_app.h"
+#include "ui/dashboard/card.h"
+#include "ui/dashboard/group_list.h"
+#include "ui/dashboard/history_chart.h"
+#include "ui/dashboard/layout_view.h"
+#include "ui/dashboard/sensors_section.h"
+
+namespace kestrune {
+namespace {
+
+using test::DashboardRig;
+
+class DashboardViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::guiApp(); }
+
+    // Shows the dashboard at the window's default size and lets it lay out.
+    std::unique_ptr<DashboardView> open(DashboardRig& rig) {
+        auto view = std::make_unique<DashboardView>(*rig.store, *rig.monitor, rig.systemInfo);
+        view->resize(1000, 880);
+        view->show();
+        settle();
+        return view;
+    }
+    static void settle() {
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(DashboardViewTest, WithoutErrorReadingOrPowerTheColumnHoldsTheFiveFixedBlocks14Apart) {
+    DashboardRig rig;
+    rig.sample();
+    auto view = open(rig);
+    std::vector<QWidget*> expected = {view->header(), view->schematicCard(), view->chartCard(),
+                                      view->sensorsSection(), view->footnote()};
+    ASSERT_EQ(view->visibleBlocks(), expected);
+    for (std::size_t i = 1; i < expected.size(); ++i)
+        EXPECT_EQ(expected[i]->geometry().top(),
+                  expected[i - 1]->geometry().bottom() + 1 + DashboardView::spacing)
+            << i;
+    EXPECT_EQ(view->header()->geometry().top(), DashboardView::margin);
+    EXPECT_EQ(view->title().toStdString(), "MacBook Pro M2 Pro thermals");
+}
+
+TEST_F(DashboardViewTest, OptionalBlocksComeAndGoWithTheStoreAndTheMonitor) {
+    DashboardRig rig;
+    rig.service->down = true;  // the sensors cannot be opened: the store reports why
+    rig.power = 12.34;
+    rig.sample();
+    auto view = open(rig);
+    ASSERT_TRUE(rig.store->errorMessage());
+    ASSERT_TRUE(view->errorBanner()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->errorBanner()->text().toStdString(), *rig.store->errorMessage());
+    EXPECT_EQ(view->errorBanner()->width(), view->header()->width());  // full width
+    EXPECT_FALSE(view->connectionCard()->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->powerCard()->isVisibleTo(view.get()));
+
+    rig.service->down = false;
+    rig.sample();
+    rig.probe();
+    settle();
+    EXPECT_FALSE(view->errorBanner()->isVisibleTo(view.get()));
+    ASSERT_TRUE(view->powerCard()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->powerText(), "12.3 W");
+    ASSERT_TRUE(view->connectionCard()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->connection()->summary, rig.monitor->reading()->summary());
+    EXPECT_EQ(view->connection()->color, Palette::mild);
+    EXPECT_EQ(view->connectionCard()->findChild<SymbolView*>()->symbol(), "wifi");
+    EXPECT_EQ(view->checkedText(), "Checked " + shortTime(rig.monitor->reading()->date));
+    EXPECT_EQ(view->visibleBlocks().size(), 7u);
+
+    rig.power.reset();
+    for (int i = 0; i < 5; ++i)
+        rig.session.script.push_back({{HttpOutcome::Kind::error, 0}, std::chrono::seconds(5)});
+    rig.sample();
+    rig.probe(fakes::wiredPath);
+    settle();
+    EXPECT_FALSE(view->powerCard()->isVisibleTo(view.get()));
+    // An offline measurement is still a reading: a wired link keeps its cable symbol, in the hot colour.
+    ASSERT_TRUE(view->connectionCard()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->connection()->symbol, "cable.connector");
+    EXPECT_EQ(view->connection()->color, Palette::hot);
+    EXPECT_EQ(view->connection()->summary, "Wired, Offline");
+}
+
+TEST_F(DashboardViewTest, RedrawsOncePerPublishedChangeAndNotWhileHidden) {
+    DashboardRig rig;
+    auto view = open(rig);
+    int before = view->refreshCount();
+    rig.sample();
+    rig.probe();  // store and monitor change in the same turn of the event loop
+    settle();
+    EXPECT_EQ(view->refreshCount(), before + 1);
+
+    view->hide();
+    rig.sample();
+    rig.sample();
+    settle();
+    EXPECT_EQ(view->refreshCount(), before + 1);
+    view->show();
+    settle();
+    EXPECT_EQ(view->refreshCount(), before + 2);
+    EXPECT_EQ(view->sensorsSection()->countLine(), "5 live sensors. Tick to plot on the chart (up to 12).");
+}
+
+TEST_F(DashboardViewTest, TitleUsesTheMachinesOwnNameOffAMac) {
+    DashboardRig rig;
+    rig.systemInfo.name = "ThinkPad X1 Carbon Gen 9";
+    auto view = open(rig);
+    EXPECT_EQ(view->title().toStdString(), "ThinkPad X1 Carbon Gen 9 M2 Pro thermals");
+}
+
+TEST_F(DashboardViewTest, ATickBeyondTheTwelfthPinShowsUntickedAtOnce) {
+    std::vector<std::string> keys;
+    for (int i = 10; i < 23; ++i) keys.push_back("Tp" + std::to_string(i));
+    DashboardRig rig(keys);
+    rig.sample();
+    auto view = open(rig);
+    GroupList* cpu = view->sensorsSection()->groupList(SensorGroup::cpu);
+    ASSERT_NE(cpu, nullptr);
+    for (int i = 0; i < 12; ++i) cpu->checkBox(keys[i])->click();
+    ASSERT_EQ(rig.store->pinned().size(), 12u);
+
+    QCheckBox* thirteenth = cpu->checkBox(keys[12]);
+    thirteenth->click();
+    EXPECT_FALSE(thirteenth->isChecked());
+    EXPECT_EQ(rig.store->pinned().size(), 12u);
+    settle();
+    EXPECT_FALSE(cpu->checkBox(keys[12])->isChecked());
+
+    // Unticking one makes room; the new pin goes at the end.
+    cpu->checkBox(keys[3])->click();
+    cpu->checkBox(keys[12])->click();
+    settle();
+    EXPECT_TRUE(cpu->checkBox(keys[12])->isChecked());
+    EXPECT_FALSE(cpu->checkBox(keys[3])->isChecked());
+    EXPECT_EQ(rig.store->pinned().back(), keys[12]);
+}
+
+TEST_F(DashboardViewTest, SchematicKeepsItsAspectWhenTheWindowIsResized) {
+    DashboardRig rig;
+    rig.sample();
+    auto view = open(rig);
+    for (int width : {1000, 760, 1400}) {
+        view->resize(width, 700);
+        settle();
+        QWidget* canvas = view->layoutView()->canvas();
+        EXPECT_GT(canvas->width(), width - 120);
+        EXPECT_NEAR(canvas->height(), canvas->width() / 1.5, 0.5) << width;
+    }
+}
+
+TEST_F(DashboardViewTest, ChartKeepsItsSeriesObjectsAndStylesPinsDashed) {
+    DashboardRig rig;
+    rig.sample();
+    auto view = open(rig);
+    HistoryChart* chart = view->historyChart();
+    auto fixed = chart->series();
+    ASSERT_EQ(fixed.size(), 4u);
+
+    rig.store->setPinned("Tp05", true);
+    rig.store->setPinned("Tzzz", true);  // no sensor has it: a legend entry without a line
+    rig.sample();
+    settle();
+    auto all = chart->series();
+    ASSERT_EQ(all.size(), 6u);
+    EXPECT_TRUE(std::equal(fixed.begin(), fixed.end(), all.begin()));
+    EXPECT_EQ(all[0]->name(), "CPU");
+    EXPECT_EQ(chart->stroke(0).widthF(), 2);
+    EXPECT_EQ(chart->stroke(0).style(), Qt::SolidLine);
+    EXPECT_EQ(all[4]->name(), "Tp05");
+    EXPECT_EQ(all[4]->pen().color(), toQColor(Palette::pins[0]));  // the legend entry's colour
+    EXPECT_EQ(chart->stroke(4).widthF(), 1.5);
+    EXPECT_EQ(chart->stroke(4).style(), Qt::CustomDashLine);
+    EXPECT_EQ(chart->stroke(4).dashPattern(), (QList<qreal>{5 / 1.5, 4 / 1.5}));
+    EXPECT_EQ(all[5]->pen().color(), toQColor(Palette::pins[1]));
+    EXPECT_EQ(all[4]->count(), 2);  // both snapshots hold it, including the one before the pin
+    EXPECT_EQ(all[5]->name(), "Tzzz");
+    EXPECT_EQ(all[5]->count(), 0);
+    EXPECT_TRUE(all[5]->isVisible());
+
+    QLineSeries* pinned = all[4];
+    rig.sample();
+    settle();
+    EXPECT_EQ(chart->series()[4], pinned);
+    EXPECT_EQ(pinned->count(), 3);
+}
+
+}  // namespace
+}  // namespace kestrune
