@@ -168,10 +168,8 @@ void StatusNotifierItem::registerWithWatcher() {
     auto* pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         call->deleteLater();
-        const bool ok = !call->isError();
-        if (ok == registered_) return;
-        registered_ = ok;
-        emit availabilityChanged(ok);
+        registered_ = !call->isError();
+        emit availabilityChanged(registered_);
     });
 }
 
