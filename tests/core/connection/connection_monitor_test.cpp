@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/connection/connection_fakes.h"
+#include "support/connection_fakes.h"
 
 namespace kestrune {
 namespace {
