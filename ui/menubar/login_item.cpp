@@ -34,6 +34,7 @@ std::optional<fs::path> LoginItem::autostartDirectory(
 }
 
 bool LoginItem::isEnabled() const {
+    if (directory_.empty()) return false;  // no config folder known: nothing can be registered
     std::error_code ec;
     if (!fs::is_regular_file(file(), ec)) return false;
     std::ifstream in(file());
@@ -93,12 +94,13 @@ std::optional<std::string> LoginItem::desktopEntry(const std::string& program) {
 
 bool LoginItem::setEnabled(bool enabled) {
     std::error_code ec;
+    if (directory_.empty()) return !enabled;
     if (!enabled) {
         fs::remove(file(), ec);
         return !ec;
     }
     const auto entry = desktopEntry(program_);
-    if (!entry) return false;
+    if (!entry || directory_.empty()) return false;
     fs::create_directories(directory_, ec);
     if (ec) return false;
     // Written beside the entry and renamed over it, so a failed write never leaves half a file.

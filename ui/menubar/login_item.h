@@ -12,7 +12,8 @@ class LoginItem {
 public:
     static constexpr const char* fileName = "kestrune.desktop";
 
-    // `program` is the absolute path the entry starts.
+    // `program` is the absolute path the entry starts. An empty folder (none known) can hold nothing:
+    // the item is off and cannot be switched on.
     LoginItem(std::filesystem::path autostartDirectory, std::string program);
 
     // `$XDG_CONFIG_HOME/autostart`, or `$HOME/.config/autostart`; a relative XDG_CONFIG_HOME is ignored,
