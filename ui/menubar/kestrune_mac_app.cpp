@@ -1,6 +1,7 @@
 #include "ui/menubar/kestrune_mac_app.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -39,6 +40,7 @@ KestruneMacApp::KestruneMacApp(Environment environment, QObject* parent)
       connection_(std::make_unique<ConnectionMonitor>(env_.connection)),
       panel_(std::make_unique<MenuPanel>(*store_, *connection_, env_.defaults, env_.loginItem, env_.sourceDir)),
       tray_(std::make_unique<TrayItem>(*store_, *connection_, env_.defaults)) {
+    panel_->installEventFilter(this);
     connect(panel_.get(), &MenuPanel::openDashboardRequested, this, [this] {
         openWindow(dashboardIdentifier);
         if (!panelIsWindow_) panel_->hide();
@@ -59,6 +61,11 @@ KestruneMacApp::KestruneMacApp(Environment environment, QObject* parent)
 }
 
 KestruneMacApp::~KestruneMacApp() = default;
+
+bool KestruneMacApp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panel_.get() && event->type() == QEvent::Hide) panelClosed_.start();
+    return QObject::eventFilter(watched, event);
+}
 
 void KestruneMacApp::start() {
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -94,6 +101,7 @@ void KestruneMacApp::showPanel(const QRect& anchor) {
         panel_->hide();
         return;
     }
+    if (panelClosed_.isValid() && panelClosed_.elapsed() < 300) return;
     panel_->setWindowFlags(Qt::Popup);
     panel_->adjustSize();
     QScreen* screen = QGuiApplication::screenAt(anchor.topLeft());

@@ -2,6 +2,7 @@
 // The application: owns the one sensor store and the one connection monitor for the life of the
 // process and hands them to every view: the tray item with its label, the drop-down panel and the
 // dashboard window.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QRect>
 #include <functional>
@@ -71,6 +72,9 @@ signals:
     // The user asked to quit; the caller ends the event loop.
     void quitRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showPanelAsWindow();
 
@@ -82,6 +86,9 @@ private:
     std::unique_ptr<QWidget> dashboard_;
     std::unique_ptr<TrayItem> tray_;
     bool panelIsWindow_ = false;
+    // When the drop-down last closed. A click on the tray item closes it (a click outside a drop-down)
+    // and then asks for it again; that second request is the same click and must not reopen it.
+    QElapsedTimer panelClosed_;
 };
 
 }  // namespace kestrune

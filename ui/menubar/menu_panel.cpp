@@ -55,7 +55,6 @@ MenuPanel::MenuPanel(SensorStore& store, ConnectionMonitor& connection, UserDefa
     column->setContentsMargins(MenuPanelModel::margin, MenuPanelModel::margin, MenuPanelModel::margin,
                                MenuPanelModel::margin);
     column->setSpacing(MenuPanelModel::spacing);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     // 1. Header.
     auto* header = new QWidget(this);
@@ -245,6 +244,8 @@ void MenuPanel::render(const MenuPanelModel& m) {
     error_->setVisible(m.error.has_value());
     error_->setText(m.error ? qs(*m.error) : QString());
     update_->setVisible(m.showsUpdate);
+    // The height follows the content (fans, error text); the width stays fixed.
+    if (isWindow() && isVisible()) adjustSize();
 }
 
 void MenuPanel::restyle() {

@@ -6,7 +6,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <unistd.h>
+
+#include "support/scratch_dir.h"
 
 namespace kestrune {
 namespace {
@@ -15,15 +16,6 @@ namespace fs = std::filesystem;
 
 class LoginItemTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("kestrune-login-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override { fs::remove_all(root); }
-
     std::string read(const fs::path& p) {
         std::ifstream in(p);
         std::stringstream s;
@@ -31,7 +23,8 @@ protected:
         return s.str();
     }
 
-    fs::path root;
+    test::ScratchDir scratch;
+    const fs::path& root = scratch.path();
 };
 
 TEST_F(LoginItemTest, EnablingWritesAnEntryThatStartsTheProgramAndDisablingRemovesIt) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 
+#include "support/scratch_dir.h"
 #include "ui/menubar/panel_placement.h"
 #include "ui/menubar/update_launcher.h"
 
@@ -88,8 +89,8 @@ TEST(MenuPanelModel, ItemsInOrder) {
 }
 
 TEST(UpdateLauncher, ScriptOnlyWhenExecutable) {
-    const fs::path root = fs::temp_directory_path() / ("kestrune-update-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    test::ScratchDir scratch;
+    const fs::path& root = scratch.path();
     fs::create_directories(root / "plain");
     fs::create_directories(root / "runnable");
     fs::create_directories(root / "missing");
@@ -107,7 +108,6 @@ TEST(UpdateLauncher, ScriptOnlyWhenExecutable) {
     // Removing the permission hides it again, without a restart.
     fs::permissions(root / "runnable" / "update.sh", fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(UpdateLauncher::updateScript((root / "runnable").string()), std::nullopt);
-    fs::remove_all(root);
 }
 
 TEST(UpdateLauncher, TerminalCommandPassesTheScriptAsOneArgument) {

@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+
+#include "support/scratch_dir.h"
 
 namespace kestrune {
 namespace {
@@ -18,11 +19,6 @@ namespace fs = std::filesystem;
 class UpdateScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("kestrune-update-script-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
         const std::string r = root.string();
         ASSERT_EQ(sh("git init -q --bare -b main '" + r + "/remote.git'"), 0);
         ASSERT_EQ(sh("git clone -q '" + r + "/remote.git' '" + r + "/upstream' 2>/dev/null"), 0);
@@ -34,7 +30,6 @@ protected:
         commit("upstream", "second");
         ASSERT_EQ(sh(git("upstream") + "push -q origin main"), 0);
     }
-    void TearDown() override { fs::remove_all(root); }
 
     static int sh(const std::string& command) {
         const int status = std::system(command.c_str());
@@ -66,7 +61,8 @@ protected:
         return status;
     }
 
-    fs::path root;
+    test::ScratchDir scratch;
+    const fs::path& root = scratch.path();
     std::string output;
 };
 
