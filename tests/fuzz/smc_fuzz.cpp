@@ -34,21 +34,29 @@ public:
                                           void* output, std::size_t* outputSize) override {
         // Bounds the work of one input: past it the service answers nothing, so even the largest
         // counts the client accepts end quickly.
-        if (++exchanges_ > 5000 || data_.remaining_bytes() == 0) return static_cast<kern_return_t>(0xe00002bc);
+        if (++exchanges_ > 5000 || data_.remaining_bytes() == 0)
+            return static_cast<kern_return_t>(0xe00002bc);
         SMCKeyData in, out{};
         std::memcpy(&in, input, sizeof in);
         out.key = in.key;
         switch (data_.ConsumeIntegralInRange(0, 7)) {
-            case 0: return data_.ConsumeIntegral<kern_return_t>() | 1;  // platform failure
-            case 1: out.result = data_.ConsumeIntegral<std::uint8_t>(); break;
-            case 2: *outputSize = data_.ConsumeIntegralInRange<std::size_t>(0, sizeof out); break;
-            default: break;
+            case 0:
+                return data_.ConsumeIntegral<kern_return_t>() | 1;  // platform failure
+            case 1:
+                out.result = data_.ConsumeIntegral<std::uint8_t>();
+                break;
+            case 2:
+                *outputSize = data_.ConsumeIntegralInRange<std::size_t>(0, sizeof out);
+                break;
+            default:
+                break;
         }
         out.dataSize = data_.ConsumeBool() ? data_.ConsumeIntegralInRange<std::uint32_t>(0, 40)
                                            : data_.ConsumeIntegral<std::uint32_t>();
         static constexpr std::uint32_t types[] = {0x666c7420, 0x73703738, 0x66706532, 0x66703838, 0x75693820,
                                                   0x75693136, 0x75693332, 0x73693136, 0x09667074};
-        out.dataType = data_.ConsumeBool() ? data_.PickValueInArray(types) : data_.ConsumeIntegral<std::uint32_t>();
+        out.dataType =
+            data_.ConsumeBool() ? data_.PickValueInArray(types) : data_.ConsumeIntegral<std::uint32_t>();
         if (in.command == 8) out.key = data_.ConsumeIntegral<std::uint32_t>();
         auto bytes = data_.ConsumeBytes<std::uint8_t>(data_.ConsumeIntegralInRange(0, 32));
         std::copy(bytes.begin(), bytes.end(), out.bytes.begin());
