@@ -13,6 +13,11 @@ namespace kestrune {
 
 namespace {
 
+// The thermometer's glyph spans about 0.28 to 0.72 of its square; drawn this far left of its box it
+// starts at the picture's edge.
+constexpr double thermometerShift = 0.27;
+constexpr double thermometerRight = 0.73;
+
 // Every character of `text` with its advance, digits all given the widest digit's advance.
 struct Layout {
     std::vector<std::pair<QString, double>> cells;
@@ -31,6 +36,15 @@ Layout layOut(const QString& text, const QFontMetricsF& metrics) {
     return layout;
 }
 
+// Each digit centred in its cell, so a narrow "1" does not shift the others.
+void drawCells(QPainter& painter, const Layout& layout, const QFontMetricsF& metrics, double x, double baseline) {
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const auto& [ch, advance] : layout.cells) {
+        painter.drawText(QPointF(x + (advance - metrics.horizontalAdvance(ch)) / 2, baseline), ch);
+        x += advance;
+    }
+}
+
 }  // namespace
 
 QImage TrayIconImage::render(int height, const QString& digits, const QColor& color, const QFont& base) {
@@ -38,25 +52,48 @@ QImage TrayIconImage::render(int height, const QString& digits, const QColor& co
     font.setPixelSize(std::max(8, static_cast<int>(std::lround(height * 0.72))));
     const QFontMetricsF metrics(font);
     const Layout layout = layOut(digits, metrics);
-    const double gap = digits.isEmpty() ? 0 : std::max(1.0, height * MenuBarLabel::spacing / 22.0);
-    const int width = height + static_cast<int>(std::ceil(gap + layout.width));
+    // Beside digits the thermometer is drawn flush left (its glyph fills the middle of its square) and
+    // the digits follow after the label's spacing.
+    const double shift = digits.isEmpty() ? 0 : thermometerShift * height;
+    const double textLeft = (thermometerRight - thermometerShift) * height + height * MenuBarLabel::spacing / 22.0;
+    const int width = digits.isEmpty() ? height : static_cast<int>(std::ceil(textLeft + layout.width));
 
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    Symbol::draw(painter, MenuBarLabel::symbol, QRectF(0, 0, height, height), color);
+    Symbol::draw(painter, MenuBarLabel::symbol, QRectF(-shift, 0, height, height), color);
     if (!digits.isEmpty()) {
-        painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setFont(font);
         painter.setPen(color);
-        double x = height + gap;
-        const double baseline = (height + metrics.capHeight()) / 2.0;
-        for (const auto& [ch, advance] : layout.cells) {
-            // Each digit centred in its cell, so a narrow "1" does not shift the others.
-            painter.drawText(QPointF(x + (advance - metrics.horizontalAdvance(ch)) / 2, baseline), ch);
-            x += advance;
-        }
+        drawCells(painter, layout, metrics, textLeft, (height + metrics.capHeight()) / 2.0);
     }
+    painter.end();
+    return image;
+}
+
+QImage TrayIconImage::renderSquare(int side, const QString& text, const QColor& color, const QFont& base) {
+    // A square has no room for the degree sign; the digits are what matters.
+    QString digits = text;
+    digits.remove(QChar(0x00B0));
+    if (digits.isEmpty()) return render(side, digits, color, base);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    Symbol::draw(painter, MenuBarLabel::symbol, QRectF(-thermometerShift * side, 0, side, side), color);
+    const double left = (thermometerRight - thermometerShift) * side;
+    const double room = side - left;
+    QFont font = withWeight(base, FontWeight::semibold);
+    int pixels = std::max(6, static_cast<int>(side * 0.62));
+    for (; pixels > 6; --pixels) {
+        font.setPixelSize(pixels);
+        if (layOut(digits, QFontMetricsF(font)).width <= room) break;
+    }
+    font.setPixelSize(pixels);
+    const QFontMetricsF metrics(font);
+    const Layout layout = layOut(digits, metrics);
+    painter.setFont(font);
+    painter.setPen(color);
+    drawCells(painter, layout, metrics, left + (room - layout.width) / 2, (side + metrics.capHeight()) / 2.0);
     painter.end();
     return image;
 }

@@ -18,6 +18,10 @@ public:
     // `digits` empty: the symbol alone, a square.
     static QImage render(int height, const QString& digits, const QColor& color, const QFont& font);
 
+    // The same picture fitted in a square, for trays that show every icon square (XEmbed): a slim
+    // thermometer at the left and the digits, shrunk to fit, beside it.
+    static QImage renderSquare(int side, const QString& digits, const QColor& color, const QFont& font);
+
     // The image's pixels as a tray host on D-Bus reads them: ARGB32, not premultiplied, every pixel in
     // network byte order (A, R, G, B), rows top to bottom without padding.
     static QByteArray networkOrderArgb(const QImage& image);

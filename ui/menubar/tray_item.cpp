@@ -56,10 +56,12 @@ QString TrayItem::labelGuide(MenuBarMode mode) {
     return QString::fromStdString(MenuBarLabel::make(mode, 188.0, 888.0).text());
 }
 
-QImage TrayItem::image(int height) const {
+QImage TrayItem::image(int height, bool square) const {
     const QColor color = primaryText(QGuiApplication::palette());
     const QString digits = QString::fromStdString(label_.temperature);
-    return TrayIconImage::render(height, digits, color, monospacedDigits(roleFont(TextRole::body)));
+    const QFont font = monospacedDigits(roleFont(TextRole::body));
+    return square ? TrayIconImage::renderSquare(height, digits, color, font)
+                  : TrayIconImage::render(height, digits, color, font);
 }
 
 void TrayItem::publish() {
@@ -77,7 +79,8 @@ void TrayItem::publish() {
     }
     if (trayIcon_) {
         QIcon icon;
-        for (int height : TrayIconImage::heights) icon.addPixmap(QPixmap::fromImage(image(height)));
+        // This tray squeezes every icon into a square; draw for that rather than be squeezed.
+        for (int height : TrayIconImage::heights) icon.addPixmap(QPixmap::fromImage(image(height, true)));
         trayIcon_->setIcon(icon);
         trayIcon_->setToolTip(text.isEmpty() ? QStringLiteral("Kestrune") : QStringLiteral("Kestrune\n") + text);
     }

@@ -38,8 +38,8 @@ public:
     const MenuBarLabel& label() const { return label_; }
     // How often the label has been redrawn and published; for tests.
     int redrawCount() const { return redraws_; }
-    // The picture at one of TrayIconImage::heights.
-    QImage image(int height) const;
+    // The picture at one of TrayIconImage::heights; `square` for trays that show icons square.
+    QImage image(int height, bool square = false) const;
 
     // The longest text the label takes in `mode`, so hosts can keep its width steady.
     static QString labelGuide(MenuBarMode mode);

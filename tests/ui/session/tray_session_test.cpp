@@ -174,7 +174,7 @@ TEST_F(TraySession, XEmbedTrayShowsTheIconAndAClickOpensThePanel) {
     session.start("trayer", {"--edge", "top", "--align", "left", "--widthtype", "request", "--height", "32",
                              "--transparent", "false", "--SetDockType", "false"});
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !session.run("xdotool", {"search", "--onlyvisible", "--classname", "trayer"}).isEmpty(); },
+        [&] { return !session.run("xdotool", {"search", "--onlyvisible", "--class", "trayer"}).isEmpty(); },
         10000));
     session.start(program, {"--simulate"});
 
@@ -198,6 +198,7 @@ TEST_F(TraySession, XEmbedTrayShowsTheIconAndAClickOpensThePanel) {
     EXPECT_GE(panel->top(), where.bottom());  // under the icon
     QTest::qWait(500);
     EXPECT_TRUE(session.screenshot(*panel, screenshots + "/panel-xembed.png"));
+    EXPECT_TRUE(session.screenshot(where.adjusted(-4, -4, 4, 4), screenshots + "/tray-xembed.png"));
 }
 
 TEST_F(TraySession, WithoutATrayThePanelIsAWindowOneCopyRunsAndQuitEndsCleanly) {
