@@ -41,10 +41,18 @@ std::vector<std::uint8_t> sp78(double value) {
     return bigEndian16(static_cast<std::uint16_t>(static_cast<std::int16_t>(scaled)));
 }
 
-std::vector<std::uint8_t> fpe2(double value) { return bigEndian16(unsignedFixed(value, 4.0)); }
-std::vector<std::uint8_t> fp88(double value) { return bigEndian16(unsignedFixed(value, 256.0)); }
-std::vector<std::uint8_t> ui8(std::uint8_t value) { return {value}; }
-std::vector<std::uint8_t> ui16(std::uint16_t value) { return bigEndian16(value); }
+std::vector<std::uint8_t> fpe2(double value) {
+    return bigEndian16(unsignedFixed(value, 4.0));
+}
+std::vector<std::uint8_t> fp88(double value) {
+    return bigEndian16(unsignedFixed(value, 256.0));
+}
+std::vector<std::uint8_t> ui8(std::uint8_t value) {
+    return {value};
+}
+std::vector<std::uint8_t> ui16(std::uint16_t value) {
+    return bigEndian16(value);
+}
 
 std::vector<std::uint8_t> ui32(std::uint32_t value) {
     return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),

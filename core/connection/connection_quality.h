@@ -1,0 +1,22 @@
+#pragma once
+// The verdict on one connection measurement.
+#include <string>
+
+namespace kestrune {
+
+// Usable like an enumeration (`ConnectionQuality::good`, switch, ==) and carries its display label.
+class ConnectionQuality {
+public:
+    enum Value { good, slow, offline };
+
+    constexpr ConnectionQuality(Value value) : value_(value) {}
+    constexpr operator Value() const { return value_; }
+
+    // "Good", "Slow" or "Offline".
+    std::string label() const;
+
+private:
+    Value value_;
+};
+
+}  // namespace kestrune

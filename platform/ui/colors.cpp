@@ -1,0 +1,38 @@
+#include "platform/ui/colors.h"
+
+#include <QWidget>
+#include <algorithm>
+
+namespace kestrune {
+
+namespace {
+constexpr double secondaryOpacity = 0.6;
+}
+
+QColor toQColor(const Color& color) {
+    auto clamp = [](double v) { return std::clamp(v, 0.0, 1.0); };
+    return QColor::fromRgbF(static_cast<float>(clamp(color.red)), static_cast<float>(clamp(color.green)),
+                            static_cast<float>(clamp(color.blue)), static_cast<float>(clamp(color.opacity)));
+}
+
+QColor primaryText(const QPalette& palette) { return palette.color(QPalette::WindowText); }
+
+QColor secondaryText(const QPalette& palette) {
+    QColor c = primaryText(palette);
+    c.setAlphaF(static_cast<float>(c.alphaF() * secondaryOpacity));
+    return c;
+}
+
+QColor controlBackground(const QPalette& palette) { return palette.color(QPalette::Base); }
+
+QColor standardGrey() { return toQColor(Palette::idle); }
+
+void setTextColor(QWidget& widget, const QColor& color) {
+    QPalette p = widget.palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget.setPalette(p);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,27 @@
+#pragma once
+// The toolkit's named colours. Text and background colours come from the widget's palette, so a dark
+// theme is followed without any view knowing about it.
+#include <QColor>
+#include <QPalette>
+
+#include "core/model/palette.h"
+
+class QWidget;
+
+namespace kestrune {
+
+// A core sRGB colour with its opacity.
+QColor toQColor(const Color& color);
+
+QColor primaryText(const QPalette& palette);
+// The primary text colour dimmed, for labels that stand back.
+QColor secondaryText(const QPalette& palette);
+// The background of controls and cards: the palette's base colour.
+QColor controlBackground(const QPalette& palette);
+// sRGB 0.5 grey.
+QColor standardGrey();
+
+// Draws the widget's text in `color` (labels, buttons, check boxes).
+void setTextColor(QWidget& widget, const QColor& color);
+
+}  // namespace kestrune

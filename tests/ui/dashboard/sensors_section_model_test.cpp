@@ -1,0 +1,45 @@
+#include "ui/dashboard/sensors_section_model.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrune {
+namespace {
+
+TEST(SensorsSectionModelTest, BeforeTheFirstSampleThereIsNoCard) {
+    auto model = SensorsSectionModel::make({}, {"Tp01"});
+    EXPECT_EQ(model.countLine, "Reading sensors");
+    EXPECT_TRUE(model.groups.empty());
+}
+
+TEST(SensorsSectionModelTest, OneCardPerNonEmptyGroupInGroupOrder) {
+    // Sorted by key, as the store keeps them: battery keys sort before CPU keys.
+    std::vector<Sensor> sensors = {
+        {"TB0T", 31.0}, {"TB1T", 36.0}, {"Tp01", 58.34}, {"Tp05", 41.0}, {"Tp09", 57.0}};
+    auto model = SensorsSectionModel::make(sensors, {"Tp05"});
+    EXPECT_EQ(model.countLine, "5 live sensors. Tick to plot on the chart (up to 12).");
+    ASSERT_EQ(model.groups.size(), 2u);
+    EXPECT_EQ(model.groups[0].group, SensorGroup::cpu);
+    EXPECT_EQ(model.groups[0].title, "CPU");
+    EXPECT_EQ(model.groups[0].summary, "3, max 58.3 °C");
+    ASSERT_EQ(model.groups[0].rows.size(), 3u);
+    EXPECT_EQ(model.groups[0].rows[0],
+              (SensorsSectionModel::Row{"Tp01", "CPU sensor", "58.3", Palette::mild, false}));
+    EXPECT_TRUE(model.groups[0].rows[1].pinned);
+    EXPECT_EQ(model.groups[1].title, "Battery");
+    EXPECT_EQ(model.groups[1].summary, "2, max 36.0 °C");
+    EXPECT_EQ(model.groups[1].rows[0].label, "Battery sensor 1");
+    EXPECT_EQ(model.groups[1].rows[1].color, Palette::warm);  // battery band: 35 and above is warm
+}
+
+TEST(SensorsSectionModelTest, RowValuesAreColouredByTheirGroupsBand) {
+    auto model = SensorsSectionModel::make({{"TH0x", 65.0}, {"Tp01", 65.0}, {"Ts0S", 65.0}}, {});
+    ASSERT_EQ(model.groups.size(), 3u);
+    EXPECT_EQ(model.groups[0].rows[0].color, Palette::mild);  // CPU
+    EXPECT_EQ(model.groups[1].rows[0].color, Palette::warm);  // storage
+    EXPECT_EQ(model.groups[1].rows[0].value, "65.0");
+    EXPECT_EQ(model.groups[2].title, "Chassis and palm rest");
+    EXPECT_EQ(model.groups[2].rows[0].color, Palette::mild);
+}
+
+}  // namespace
+}  // namespace kestrune

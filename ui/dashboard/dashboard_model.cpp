@@ -1,0 +1,23 @@
+#include "ui/dashboard/dashboard_model.h"
+
+#include "core/model/fmt.h"
+
+namespace kestrune {
+
+std::string DashboardModel::titleFor(const std::string& machineName, const std::string& chip) {
+    return machineName + " " + chip + " thermals";
+}
+
+std::string DashboardModel::powerText(double watts) {
+    return fmt(watts, 1) + " W";
+}
+
+DashboardModel DashboardModel::make(const std::string& machineName, const std::string& chip,
+                                    const std::optional<std::string>& errorMessage,
+                                    std::optional<double> systemPower) {
+    DashboardModel model{titleFor(machineName, chip), errorMessage, std::nullopt};
+    if (systemPower) model.power = powerText(*systemPower);
+    return model;
+}
+
+}  // namespace kestrune

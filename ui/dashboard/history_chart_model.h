@@ -1,0 +1,45 @@
+#pragma once
+// What the history chart plots: the points of the kept history and the colour of every series. Pure;
+// the chart widget draws it.
+#include <array>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/model/palette.h"
+#include "core/model/snapshot.h"
+#include "ui/dashboard/chart_point.h"
+
+namespace kestrune {
+
+struct HistoryChartModel {
+    static constexpr double minimum = 20;
+    static constexpr double maximum = 110;
+    // Above this many snapshots only every second one is plotted.
+    static constexpr std::size_t densityLimit = 150;
+
+    // The fixed series in order, with the summary field each plots. They open the colour domain.
+    struct FixedSeries {
+        std::string_view name;
+        std::optional<double> Snapshot::*field;
+    };
+    static constexpr std::array<FixedSeries, 4> fixedSeries = {{
+        {"CPU", &Snapshot::cpu},
+        {"GPU", &Snapshot::gpu},
+        {"SSD", &Snapshot::ssd},
+        {"Battery", &Snapshot::battery},
+    }};
+
+    // A temperature brought into the plotted range; not-a-number plots at the bottom.
+    static double clamp(double value);
+    // Oldest first; per plotted snapshot the fixed series in order, then the pinned keys in order.
+    static std::vector<ChartPoint> points(const std::deque<Snapshot>& history,
+                                          const std::vector<std::string>& pinned);
+    // The series names of the colour scale: the fixed series, then every pinned key.
+    static std::vector<std::string> domain(const std::vector<std::string>& pinned);
+    // One colour per entry of `domain`, index by index.
+    static std::vector<Color> seriesColors(const std::vector<std::string>& pinned);
+};
+
+}  // namespace kestrune

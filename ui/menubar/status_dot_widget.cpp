@@ -1,0 +1,70 @@
+#include "ui/menubar/status_dot_widget.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+#include "platform/ui/colors.h"
+#include "platform/ui/text_role.h"
+#include "ui/menubar/status_dot.h"
+
+namespace kestrune {
+
+class StatusDotWidget::Dot : public QWidget {
+public:
+    explicit Dot(QWidget* parent) : QWidget(parent) {
+        const int side = static_cast<int>(StatusDot::dotSize);
+        setFixedSize(side, side);
+    }
+    void setColor(const QColor& color) {
+        if (color == color_) return;
+        color_ = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_);
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor color_;
+};
+
+StatusDotWidget::StatusDotWidget(int state, QWidget* parent)
+    : QWidget(parent), state_(state), dot_(new Dot(this)), phrase_(new QLabel(this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(static_cast<int>(StatusDot::spacing));
+    row->addWidget(dot_, 0, Qt::AlignVCenter);
+    row->addWidget(phrase_, 0, Qt::AlignVCenter);
+    phrase_->setFont(roleFont(TextRole::caption));
+    refresh();
+}
+
+void StatusDotWidget::setState(int state) {
+    if (state == state_) return;
+    state_ = state;
+    refresh();
+}
+
+QString StatusDotWidget::phrase() const { return phrase_->text(); }
+
+void StatusDotWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) setTextColor(*phrase_, secondaryText(palette()));
+}
+
+void StatusDotWidget::refresh() {
+    const StatusDot dot{state_};
+    dot_->setColor(toQColor(dot.color()));
+    phrase_->setText(QString::fromStdString(dot.phrase()));
+    setTextColor(*phrase_, secondaryText(palette()));
+}
+
+}  // namespace kestrune

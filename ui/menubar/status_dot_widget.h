@@ -1,0 +1,31 @@
+#pragma once
+// The thermal-state indicator: a 9-pixel dot in the state's colour, then its phrase in the caption
+// font, dimmed. Used by the panel's header and the dashboard's.
+#include <QWidget>
+
+class QLabel;
+
+namespace kestrune {
+
+class StatusDotWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusDotWidget(int state = 0, QWidget* parent = nullptr);
+
+    void setState(int state);
+    int state() const { return state_; }
+    QString phrase() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    class Dot;
+    void refresh();
+
+    int state_;
+    Dot* dot_;
+    QLabel* phrase_;
+};
+
+}  // namespace kestrune
