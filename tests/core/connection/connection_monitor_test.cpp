@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/connection/connection_fakes.h"
+#include "fakes/connection_fakes.h"
 
 namespace kestrune {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace kestrune::testing;
+using namespace kestrune::fakes;
 using Kind = HttpOutcome::Kind;
 
 class ConnectionMonitorTest : public ::testing::Test {

@@ -67,7 +67,7 @@ TEST(ConnectionReadingTest, ThresholdsAndClampsAtTheirBoundaries) {
         {{290, 149, 39}, ConnectionQuality::good, 50},   // weighted mean about 23, raised to 50
         {{400, {}, 0}, ConnectionQuality::slow, 49},     // weighted mean about 49.4
         {{301, {}, 0}, ConnectionQuality::slow, 49},     // higher mean, still capped
-        {{2000, 500, 100}, ConnectionQuality::slow, 1},  // every part 0, raised to 1
+        {{2000, 500, 100}, ConnectionQuality::slow, 1},  // every component scores 0, raised to 1
         {{30, 5, 0}, ConnectionQuality::good, 100},
         {{100, 20, 10}, ConnectionQuality::good, 83},
     };

@@ -7,26 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/ports/clock.h"
 #include "core/ports/dispatch.h"
 #include "core/ports/http_session.h"
 #include "core/ports/path_monitor.h"
 #include "core/ports/run_loop.h"
+#include "fakes/manual_clock.h"
 
-namespace kestrune::testing {
-
-class ManualClock : public Clock {
-public:
-    Date now() const override { return date; }
-    MonotonicTime uptime() const override { return monotonic; }
-    void advance(std::chrono::milliseconds d) {
-        monotonic += d;
-        date.secondsSinceReferenceDate += std::chrono::duration<double>(d).count();
-    }
-
-    Date date{700000000};
-    MonotonicTime monotonic{};
-};
+namespace kestrune::fakes {
 
 // Serial queues and the main queue are task lists that the test drains.
 class ManualDispatch : public Dispatch {
@@ -144,4 +131,4 @@ public:
     std::deque<std::function<void()>> held;
 };
 
-}  // namespace kestrune::testing
+}  // namespace kestrune::fakes

@@ -1,0 +1,41 @@
+#pragma once
+// What libsensors reported about one hwmon chip, as plain values: the input of the pure mapping to
+// controller keys, so that tests can build it from fixture trees without libsensors.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+struct HwmonChip {
+    enum class Kind { temperature, fan, power };
+
+    struct Feature {
+        Kind kind = Kind::temperature;
+        std::string name;   // the kernel's name of the channel, "temp3"
+        std::string label;  // the driver's label, or the channel's name when it has none
+        // Handles the reader gives back to read one value (libsensors subfeature numbers on a machine);
+        // absent when the channel lacks that reading. `input` is the temperature, the fan's current speed
+        // or the power.
+        std::optional<int> input;
+        std::optional<int> min;  // fans only
+        std::optional<int> max;  // fans only
+        friend bool operator==(const Feature&, const Feature&) = default;
+    };
+
+    // One channel the device tree describes for a controller's hwmon device: which controller key it is.
+    struct DeviceTreeChannel {
+        Kind kind = Kind::temperature;
+        std::string label;
+        std::string key;
+        friend bool operator==(const DeviceTreeChannel&, const DeviceTreeChannel&) = default;
+    };
+
+    std::string name;    // the chip's name as its driver gives it: "coretemp", "BAT0"
+    std::string device;  // where the hwmon folder's `device` link points; empty for a virtual chip
+    std::string path;    // the hwmon folder as the kernel numbered it this boot; not stable across boots
+    std::vector<Feature> features;
+    std::vector<DeviceTreeChannel> deviceTree;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,52 @@
+#pragma once
+// The machine's own hwmon sensors served as a controller's key table to the stand-in AppleSMC service.
+// Every value is read when the client asks for it (one sysfs read per key), so a steady-state sample
+// costs one read per sensor and nothing is cached between samples.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/hwmon/hwmon_key_table.h"
+#include "platform/iokit/smc_key_provider.h"
+
+namespace kestrune {
+
+// Where the provider's readings come from: libsensors and the power-supply class on a machine, a
+// fixture in tests.
+class HwmonSource {
+public:
+    virtual ~HwmonSource() = default;
+    // The current value of a key whose source is a chip reading or the battery's power; none when it
+    // does not answer.
+    virtual std::optional<double> read(const HwmonKey& key) = 0;
+};
+
+class HwmonProvider final : public SmcKeyProvider {
+public:
+    HwmonProvider(HwmonKeyTable table, std::unique_ptr<HwmonSource> source);
+
+    std::uint32_t keyCount() override;
+    std::optional<std::uint32_t> keyAtIndex(std::uint32_t index) override;
+    std::optional<KeyInfo> keyInfo(std::uint32_t key) override;
+    // A reading that fails, or that the key's type cannot hold, does not answer: the client sees a
+    // missing value, as it would from a controller key that stops answering.
+    std::optional<std::vector<std::uint8_t>> readValue(std::uint32_t key) override;
+
+    const HwmonKeyTable& table() const { return table_; }
+
+private:
+    HwmonKeyTable table_;
+    std::unique_ptr<HwmonSource> source_;
+};
+
+struct HwmonOptions {
+    std::string sensorsConfig;  // empty: the system's libsensors configuration
+    std::string powerSupplyRoot = "/sys/class/power_supply";
+};
+
+// The provider over this machine's sensors, or none when it has none (or libsensors cannot start), so
+// that the AppleSMC service is only offered where there is something to serve. Starts libsensors on
+// the calling thread; see LibsensorsReader for the threading rule the provider then follows.
+std::unique_ptr<HwmonProvider> makeHwmonProvider(const HwmonOptions& options = {});
+
+}  // namespace kestrune

@@ -1,0 +1,146 @@
+#include "platform/hwmon/libsensors_reader.h"
+
+#include <sensors/error.h>
+#include <sensors/sensors.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/hwmon/sysfs_attribute.h"
+
+namespace kestrune {
+
+namespace {
+
+std::atomic<bool> alive{false};
+
+// The program writes no log; a configuration that does not parse shows as a fallback, not as text
+// on the terminal.
+void quietParseError(const char*, int) {}
+void quietParseErrorWithFile(const char*, const char*, int) {}
+
+bool initialise(const std::string& configFile) {
+    sensors_parse_error = quietParseError;
+    sensors_parse_error_wfn = quietParseErrorWithFile;
+    if (configFile.empty() && sensors_init(nullptr) == 0) return true;
+    // The caller's file, or no configuration at all when the system's does not parse.
+    std::FILE* file = std::fopen(configFile.empty() ? "/dev/null" : configFile.c_str(), "r");
+    if (!file) return false;
+    int result = sensors_init(file);
+    std::fclose(file);
+    return result == 0;
+}
+
+std::optional<int> readable(const sensors_chip_name* name, const sensors_feature* feature,
+                            sensors_subfeature_type type) {
+    const sensors_subfeature* sub = sensors_get_subfeature(name, feature, type);
+    if (!sub || !(sub->flags & SENSORS_MODE_R)) return std::nullopt;
+    return sub->number;
+}
+
+std::optional<std::string> deviceLink(const std::string& hwmonPath) {
+    char target[4096];
+    ssize_t size = ::readlink((hwmonPath + "/device").c_str(), target, sizeof target - 1);
+    if (size < 0) return std::nullopt;
+    return std::string(target, static_cast<std::size_t>(size));
+}
+
+}  // namespace
+
+std::unique_ptr<LibsensorsReader> LibsensorsReader::open(const std::string& configFile) {
+    if (alive.exchange(true)) return nullptr;
+    if (!initialise(configFile)) {
+        alive = false;
+        return nullptr;
+    }
+    std::unique_ptr<LibsensorsReader> reader(new LibsensorsReader());
+    reader->discover();
+    return reader;
+}
+
+LibsensorsReader::~LibsensorsReader() {
+    sensors_cleanup();
+    alive = false;
+}
+
+void LibsensorsReader::discover() {
+    int chipIndex = 0;
+    while (const sensors_chip_name* name = sensors_get_detected_chips(nullptr, &chipIndex)) {
+        HwmonChip chip;
+        chip.name = name->prefix ? name->prefix : "";
+        chip.path = name->path ? name->path : "";
+        chip.device = deviceLink(chip.path).value_or("");
+        int featureIndex = 0;
+        while (const sensors_feature* feature = sensors_get_features(name, &featureIndex)) {
+            HwmonChip::Feature f;
+            f.name = feature->name ? feature->name : "";
+            switch (feature->type) {
+                case SENSORS_FEATURE_TEMP:
+                    f.kind = HwmonChip::Kind::temperature;
+                    f.input = readable(name, feature, SENSORS_SUBFEATURE_TEMP_INPUT);
+                    break;
+                case SENSORS_FEATURE_FAN:
+                    f.kind = HwmonChip::Kind::fan;
+                    f.input = readable(name, feature, SENSORS_SUBFEATURE_FAN_INPUT);
+                    f.min = readable(name, feature, SENSORS_SUBFEATURE_FAN_MIN);
+                    f.max = readable(name, feature, SENSORS_SUBFEATURE_FAN_MAX);
+                    break;
+                case SENSORS_FEATURE_POWER:
+                    f.kind = HwmonChip::Kind::power;
+                    f.input = readable(name, feature, SENSORS_SUBFEATURE_POWER_INPUT);
+                    if (!f.input) f.input = readable(name, feature, SENSORS_SUBFEATURE_POWER_AVERAGE);
+                    break;
+                default:
+                    continue;
+            }
+            if (!f.input) continue;
+            // The label belongs to the caller and is freed here.
+            if (char* label = sensors_get_label(name, feature)) {
+                f.label = label;
+                std::free(label);
+            } else {
+                f.label = f.name;
+            }
+            chip.features.push_back(std::move(f));
+        }
+        if (chip.features.empty()) continue;
+        chip.deviceTree = deviceTreeChannels(chip.path);
+        chips_.push_back(std::move(chip));
+        names_.push_back(name);
+    }
+}
+
+std::optional<double> LibsensorsReader::read(std::size_t chip, int handle) const {
+    if (chip >= names_.size()) return std::nullopt;
+    double value = 0;
+    if (sensors_get_value(names_[chip], handle, &value) < 0) return std::nullopt;
+    return value;
+}
+
+std::vector<HwmonChip::DeviceTreeChannel> LibsensorsReader::deviceTreeChannels(const std::string& hwmonPath) {
+    struct Prefix {
+        std::string_view node;
+        HwmonChip::Kind kind;
+    };
+    constexpr Prefix prefixes[] = {{"temperature-", HwmonChip::Kind::temperature},
+                                   {"fan-", HwmonChip::Kind::fan},
+                                   {"power-", HwmonChip::Kind::power}};
+    const std::string ofNode = hwmonPath + "/device/of_node/";
+    std::vector<HwmonChip::DeviceTreeChannel> channels;
+    for (const auto& node : sysfs_attribute::listFolder(ofNode)) {
+        for (const auto& prefix : prefixes) {
+            if (node.compare(0, prefix.node.size(), prefix.node) != 0) continue;
+            auto key = sysfs_attribute::readText(ofNode + node + "/apple,key-id");
+            if (key) {
+                auto label = sysfs_attribute::readText(ofNode + node + "/label");
+                channels.push_back({prefix.kind, label.value_or(""), *key});
+            }
+            break;
+        }
+    }
+    return channels;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,52 @@
+#pragma once
+// The machine's hwmon chips through libsensors: what they offer, as plain HwmonChip values, and one
+// reading at a time.
+//
+// libsensors keeps one process-wide state and is not thread-safe. Hence: at most one reader lives in a
+// process at a time (open() refuses a second), and its calls, open() included, never overlap. open()
+// may run on one thread (the wiring at start-up) and every later call on another (the sampling queue),
+// as long as the hand-over orders them, as starting a queue after creating the reader does.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/hwmon/hwmon_chip.h"
+
+struct sensors_chip_name;
+
+namespace kestrune {
+
+class LibsensorsReader {
+public:
+    // Starts libsensors over /sys/class/hwmon (libsensors reads nothing else) with the system's
+    // configuration, or with `configFile` when one is given. A system configuration that does not
+    // parse is set aside rather than costing every sensor. None when libsensors cannot start or
+    // another reader is alive.
+    static std::unique_ptr<LibsensorsReader> open(const std::string& configFile = {});
+    ~LibsensorsReader();
+    LibsensorsReader(const LibsensorsReader&) = delete;
+    LibsensorsReader& operator=(const LibsensorsReader&) = delete;
+
+    // Every chip with a temperature, fan or power channel; a feature's handles are libsensors
+    // subfeature numbers.
+    const std::vector<HwmonChip>& chips() const { return chips_; }
+    // One value in degrees Celsius, rpm or watts: one sysfs read. None when the read fails or the
+    // sensor has gone.
+    std::optional<double> read(std::size_t chip, int handle) const;
+
+    // The controller keys a device tree gives the channels of the hwmon device at `hwmonPath`
+    // (device/of_node/<node>/apple,key-id), in node-name order; empty when there are none.
+    static std::vector<HwmonChip::DeviceTreeChannel> deviceTreeChannels(const std::string& hwmonPath);
+
+private:
+    LibsensorsReader() = default;
+    void discover();
+
+    std::vector<HwmonChip> chips_;
+    // Owned by libsensors and valid until its cleanup, which only the destructor does.
+    std::vector<const sensors_chip_name*> names_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,22 @@
+#pragma once
+// The system-info port for the simulated machine: its brand string and machine name, and the thermal
+// state its model is in.
+#include "core/ports/system_info.h"
+#include "platform/simulated/simulated_machine.h"
+
+namespace kestrune {
+
+class SimulatedSystemInfo : public SystemInfo {
+public:
+    // The machine must outlive this.
+    explicit SimulatedSystemInfo(const SimulatedMachine& machine) : machine_(machine) {}
+
+    int sysctlByName(const std::string& name, void* value, std::size_t* length) override;
+    int thermalState() override { return machine_.thermalState(); }
+    std::string machineName() override { return SimulatedMachine::machineName(); }
+
+private:
+    const SimulatedMachine& machine_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,300 @@
+#include "core/sampling/sensor_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_iokit.h"
+#include "support/fake_dispatch.h"
+#include "support/memory_user_defaults.h"
+
+namespace kestrune {
+namespace {
+
+using namespace std::chrono_literals;
+using fakes::FakeIOKit;
+using Strings = std::vector<std::string>;
+
+class FakeSystemInfo : public SystemInfo {
+public:
+    int sysctlByName(const std::string& name, void* value, std::size_t* length) override {
+        if (name != "machdep.cpu.brand_string" || !brand) return -1;  // leaves the length alone
+        if (!value) {
+            *length = brand->size() + 1;
+        } else {
+            *length = std::min(*length, brand->size() + 1);
+            std::memcpy(value, brand->c_str(), *length);
+        }
+        return 0;
+    }
+    int thermalState() override { return thermal; }
+    std::string machineName() override { return "MacBook Pro"; }
+
+    std::optional<std::string> brand = "Apple M2 Pro";
+    int thermal = 0;
+};
+
+class CountingDefaults : public test::MemoryUserDefaults {
+public:
+    void setStringArray(const std::string& key, const Strings& value) override {
+        ++saves;
+        MemoryUserDefaults::setStringArray(key, value);
+    }
+    int saves = 0;
+};
+
+// A store on fakes: sampling happens when the test advances the clock or runs the queues.
+struct Rig {
+    Rig() {
+        iokit.add("#KEY", "ui32", {0, 0, 0, 7});
+        iokit.add("TW0P", "flt", FakeIOKit::flt(40.0f));
+        iokit.add("Tp01", "flt", FakeIOKit::flt(60.0f));
+        iokit.add("TB0T", "flt", FakeIOKit::flt(30.0f));
+        iokit.add("PSTR", "flt", FakeIOKit::flt(12.5f));
+        iokit.add("FNum", "ui8", {1});
+        iokit.add("F0Ac", "flt", FakeIOKit::flt(1800.0f));
+    }
+    SensorStore& make() {
+        store.emplace(SensorStore::Ports{iokit, dispatch, clock, systemInfo, defaults});
+        store->observe([this] { ++notices; });
+        return *store;
+    }
+    void setValue(const char* key, float value) {
+        iokit.find(FakeIOKit::code4(key))->bytes = FakeIOKit::flt(value);
+    }
+    void failTemperatures() {
+        for (const char* key : {"TW0P", "Tp01", "TB0T"}) iokit.find(FakeIOKit::code4(key))->valueFails = true;
+    }
+
+    FakeIOKit iokit;
+    test::ManualClock clock;
+    test::FakeDispatch dispatch{clock};
+    FakeSystemInfo systemInfo;
+    CountingDefaults defaults;
+    std::optional<SensorStore> store;
+    int notices = 0;
+};
+
+TEST(SensorStoreTest, CreationReadsThePlatformAndSamplesAtOnce) {
+    Rig rig;
+    rig.systemInfo.thermal = 2;
+    rig.defaults.arrays["pinnedSensors"] = {"Tp01"};
+    auto& store = rig.make();
+
+    EXPECT_EQ(store.current().date, Date::distantPast());
+    EXPECT_TRUE(store.sensors().empty() && store.fans().empty() && store.history().empty());
+    EXPECT_EQ(store.systemPower(), std::nullopt);
+    EXPECT_EQ(store.errorMessage(), std::nullopt);
+    EXPECT_EQ(store.thermalState(), 2);
+    EXPECT_EQ(store.chip(), "M2 Pro");
+    EXPECT_EQ(store.pinned(), Strings{"Tp01"});
+    EXPECT_EQ(rig.defaults.saves, 0);  // loading does not save
+
+    ASSERT_EQ(rig.dispatch.made.size(), 1u);
+    EXPECT_EQ(rig.dispatch.made[0].first, "kestrune.smc");
+    EXPECT_EQ(rig.dispatch.made[0].second, QualityOfService::utility);
+    ASSERT_EQ(rig.dispatch.timers().size(), 1u);
+    const auto& timer = *rig.dispatch.timers()[0];
+    EXPECT_EQ(timer.firstDeadline, 0ns);
+    EXPECT_EQ(timer.interval, 2s);
+    EXPECT_EQ(timer.leeway, 500ms);
+    EXPECT_TRUE(timer.resumed);
+
+    // The first sample needs no time to pass.
+    rig.dispatch.runUntilIdle();
+    EXPECT_EQ(rig.notices, 1);
+    EXPECT_EQ(store.current().date, rig.clock.now());
+    EXPECT_EQ(store.current().readings, (Readings{{"TB0T", 30.0}, {"TW0P", 40.0}, {"Tp01", 60.0}}));
+    EXPECT_EQ(store.current().cpu, 60.0);
+    EXPECT_EQ(store.fans(), (std::vector<Fan>{{0, 1800, 0, 0}}));
+    EXPECT_EQ(store.systemPower(), 12.5);
+    EXPECT_EQ(store.history().size(), 1u);
+}
+
+TEST(SensorStoreTest, AppliesEveryTwoSecondsInOrderAndSortsSensorsByKey) {
+    Rig rig;
+    auto& store = rig.make();
+    rig.dispatch.advance(1900ms);
+    EXPECT_EQ(store.history().size(), 1u);
+    rig.dispatch.advance(100ms);
+    EXPECT_EQ(store.history().size(), 2u);
+    rig.dispatch.advance(10s);
+    EXPECT_EQ(store.history().size(), 7u);
+    EXPECT_EQ(rig.notices, 7);
+
+    // Byte order: digits before upper case before lower case.
+    std::vector<std::string> keys;
+    for (const auto& s : store.sensors()) keys.push_back(s.key);
+    EXPECT_EQ(keys, (Strings{"TB0T", "TW0P", "Tp01"}));
+
+    // Two samples taken before the main thread gets to them are applied in the order they were taken.
+    rig.setValue("Tp01", 70.0f);
+    rig.systemInfo.thermal = 1;
+    rig.clock.advance(2s);
+    rig.dispatch.runQueues();
+    rig.setValue("Tp01", 80.0f);
+    rig.clock.advance(2s);
+    rig.dispatch.runQueues();
+    EXPECT_EQ(store.history().size(), 7u);
+    rig.dispatch.drainMain();
+    ASSERT_EQ(store.history().size(), 9u);
+    EXPECT_EQ(store.history()[7].readings.at("Tp01"), 70.0);
+    EXPECT_EQ(store.history()[8].readings.at("Tp01"), 80.0);
+    EXPECT_EQ(store.current().readings.at("Tp01"), 80.0);
+    EXPECT_EQ(store.thermalState(), 1);  // read again at every apply
+}
+
+TEST(SensorStoreTest, HistoryKeepsTheLatest300SamplesWithReadings) {
+    Rig rig;
+    auto& store = rig.make();
+    rig.dispatch.runUntilIdle();
+    const Date second = Date{rig.clock.now().secondsSinceReferenceDate + 2};
+    rig.dispatch.advance(600s);  // 301 samples in all
+    ASSERT_EQ(store.history().size(), SensorStore::historyLimit);
+    EXPECT_EQ(store.history().front().date, second);
+    EXPECT_EQ(store.history().back().date, store.current().date);
+
+    // Once every key has failed, samples have no readings and do not count.
+    const Date newest = store.history().back().date;
+    rig.failTemperatures();
+    rig.dispatch.advance(10s);
+    EXPECT_EQ(store.history().size(), SensorStore::historyLimit);
+    EXPECT_EQ(store.history().back().date, newest);
+}
+
+TEST(SensorStoreTest, ASampleWithAnErrorLeavesHistoryButEmptiesTheCurrentValues) {
+    Rig rig;
+    rig.iokit.services.clear();
+    auto& store = rig.make();
+    rig.dispatch.runUntilIdle();
+    EXPECT_EQ(store.errorMessage(), "Sensor access failed: AppleSMC service not found");
+    EXPECT_TRUE(store.history().empty());
+
+    rig.iokit.services = {{"AppleSMC", 0x1001}};
+    rig.dispatch.advance(2s);
+    EXPECT_EQ(store.errorMessage(), std::nullopt);
+    EXPECT_EQ(store.sensors().size(), 3u);
+    ASSERT_EQ(store.history().size(), 1u);
+
+    rig.failTemperatures();
+    rig.dispatch.advance(2s);
+    EXPECT_EQ(store.errorMessage(), "Connected, but no temperature sensors were found");
+    EXPECT_TRUE(store.current().readings.empty());
+    EXPECT_EQ(store.current().cpu, std::nullopt);
+    EXPECT_EQ(store.current().date, rig.clock.now());
+    EXPECT_TRUE(store.sensors().empty());
+    EXPECT_EQ(store.history().size(), 1u);
+    EXPECT_EQ(store.systemPower(), 12.5);  // power and fans keep coming
+    EXPECT_EQ(store.fans().size(), 1u);
+}
+
+TEST(SensorStoreTest, Pins) {
+    Rig rig;
+    auto& store = rig.make();
+    auto expect = [&](const Strings& pinned, int notices, int saves) {
+        EXPECT_EQ(store.pinned(), pinned);
+        EXPECT_EQ(rig.notices, notices);
+        EXPECT_EQ(rig.defaults.saves, saves);
+        EXPECT_EQ(rig.defaults.stringArray("pinnedSensors").value_or(Strings{"(none)"}),
+                  saves ? pinned : Strings{"(none)"});
+    };
+    store.setPinned("Tp01", true);
+    expect({"Tp01"}, 1, 1);
+    store.setPinned("Tp01", true);  // already pinned: nothing at all
+    expect({"Tp01"}, 1, 1);
+    store.setPinned("TB0T", false);  // not pinned: still told and saved
+    expect({"Tp01"}, 2, 2);
+    store.setPinned("TB0T", true);
+    store.setPinned("Tp01", false);
+    expect({"TB0T"}, 4, 4);
+
+    for (int i = 0; i < 11; ++i) store.setPinned("T" + std::to_string(i), true);
+    EXPECT_EQ(store.pinned().size(), SensorStore::pinLimit);
+    const int notices = rig.notices, saves = rig.defaults.saves;
+    store.setPinned("Tz13", true);  // the 13th
+    EXPECT_EQ(store.pinned().size(), SensorStore::pinLimit);
+    EXPECT_EQ(rig.notices, notices);
+    EXPECT_EQ(rig.defaults.saves, saves);
+}
+
+TEST(SensorStoreTest, StoredPinsLoadAsTheyAre) {
+    {
+        Rig rig;  // more than the limit: kept, and pins wait until the list drops below 12
+        Strings fourteen;
+        for (int i = 0; i < 14; ++i) fourteen.push_back("T" + std::to_string(i));
+        rig.defaults.arrays["pinnedSensors"] = fourteen;
+        auto& store = rig.make();
+        EXPECT_EQ(store.pinned(), fourteen);
+        store.setPinned("Tnew", true);
+        store.setPinned("T0", false);
+        store.setPinned("T1", false);
+        store.setPinned("Tnew", true);
+        EXPECT_EQ(store.pinned().size(), 12u);
+        EXPECT_EQ(store.pinned().back(), "T13");
+        store.setPinned("T2", false);
+        store.setPinned("Tnew", true);
+        EXPECT_EQ(store.pinned().back(), "Tnew");
+    }
+    {
+        Rig rig;  // unpinning removes every occurrence
+        rig.defaults.arrays["pinnedSensors"] = {"TB0T", "Tp01", "TB0T"};
+        auto& store = rig.make();
+        store.setPinned("TB0T", false);
+        EXPECT_EQ(store.pinned(), Strings{"Tp01"});
+    }
+    {
+        Rig rig;  // a value of another kind
+        rig.defaults.strings["pinnedSensors"] = "TB0T";
+        EXPECT_TRUE(rig.make().pinned().empty());
+    }
+}
+
+TEST(SensorStoreTest, PeakOverTheHistory) {
+    Rig rig;
+    auto& store = rig.make();
+    EXPECT_EQ(store.peak(&Snapshot::cpuHotspot), std::nullopt);  // empty history
+
+    rig.dispatch.runUntilIdle();
+    EXPECT_EQ(store.peak(&Snapshot::gpu), std::nullopt);  // absent in every snapshot
+    rig.setValue("Tp01", 75.5f);
+    rig.dispatch.advance(2s);
+    rig.setValue("Tp01", 70.0f);
+    rig.dispatch.advance(2s);
+    EXPECT_EQ(store.peak(&Snapshot::cpuHotspot), 75.5);
+    EXPECT_EQ(store.peak(&Snapshot::battery), 30.0);
+}
+
+TEST(SensorStoreTest, ChipFromTheBrandString) {
+    const std::pair<std::optional<std::string>, const char*> cases[] = {
+        {"Apple M3 Max", "M3 Max"},
+        {std::nullopt, "Apple silicon"},  // unreadable: the length stays 0
+        {"", ""},                         // only the terminating zero
+        {"Apple Apple M1", "M1"},
+        {"Intel(R) Core(TM) i7-8565U CPU @ 1.80GHz", "Intel(R) Core(TM) i7-8565U CPU @ 1.80GHz"},
+    };
+    for (const auto& [brand, chip] : cases) {
+        SCOPED_TRACE(chip);
+        Rig rig;
+        rig.systemInfo.brand = brand;
+        EXPECT_EQ(rig.make().chip(), chip);
+    }
+}
+
+TEST(SensorStoreTest, AResultInFlightWhenTheStoreGoesIsDropped) {
+    Rig rig;
+    rig.make();
+    rig.dispatch.runQueues();  // sampled; the main-thread task waits
+    ASSERT_EQ(rig.dispatch.main.size(), 1u);
+    rig.store.reset();
+    EXPECT_TRUE(rig.dispatch.timers().empty());
+    rig.dispatch.drainMain();  // must not touch the store
+    EXPECT_EQ(rig.notices, 0);
+}
+
+}  // namespace
+}  // namespace kestrune

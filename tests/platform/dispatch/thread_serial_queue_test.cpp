@@ -1,0 +1,191 @@
+#include "platform/dispatch/thread_serial_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/dispatch/main_task_queue.h"
+#include "platform/dispatch/thread_dispatch.h"
+
+namespace kestrune {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Loose on purpose: the machine is shared, so only an outright hang fails.
+constexpr auto patience = 20s;
+
+TEST(ThreadSerialQueueTest, RunsTasksInOrderOnOneThreadOfItsOwn) {
+    ThreadSerialQueue queue("kestrune.test", QualityOfService::utility);
+    EXPECT_EQ(queue.label(), "kestrune.test");
+    std::vector<int> order;
+    std::vector<std::thread::id> threads;
+    std::promise<void> done;
+    for (int i = 0; i < 100; ++i)
+        queue.async([&, i] {
+            order.push_back(i);
+            threads.push_back(std::this_thread::get_id());
+            if (i == 99) done.set_value();
+        });
+    ASSERT_EQ(done.get_future().wait_for(patience), std::future_status::ready);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+    for (auto id : threads) EXPECT_EQ(id, threads.front());
+    EXPECT_NE(threads.front(), std::this_thread::get_id());
+}
+
+struct Ticks {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+    bool overlapped = false;
+    std::atomic<bool> inside{false};
+
+    std::function<void()> handler() {
+        return [this] {
+            if (inside.exchange(true)) overlapped = true;
+            std::this_thread::sleep_for(1ms);  // long enough for a second tick to collide, were it able to
+            inside = false;
+            std::lock_guard lock(mutex);
+            ++count;
+            changed.notify_all();
+        };
+    }
+    bool waitFor(int n) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, patience, [&] { return count >= n; });
+    }
+    int current() {
+        std::lock_guard lock(mutex);
+        return count;
+    }
+};
+
+TEST(ThreadSerialQueueTest, TimerFiresAtOnceThenEveryInterval) {
+    ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
+    Ticks slow;
+    auto once = queue.makeTimer();
+    // An hour-long interval: the only tick the test can see is the one at the deadline, which is now.
+    once->schedule(0ns, 1h, 0ns);
+    once->setEventHandler(slow.handler());
+    once->resume();
+    EXPECT_TRUE(slow.waitFor(1));
+
+    Ticks fast;
+    auto repeating = queue.makeTimer();
+    repeating->schedule(0ns, 2ms, 1ms);
+    repeating->setEventHandler(fast.handler());
+    repeating->resume();
+    // Tasks share the thread with the ticks and are not starved by them.
+    std::promise<void> taskRan;
+    queue.async([&] { taskRan.set_value(); });
+    EXPECT_TRUE(fast.waitFor(10));
+    EXPECT_EQ(taskRan.get_future().wait_for(patience), std::future_status::ready);
+    EXPECT_FALSE(fast.overlapped);
+    EXPECT_EQ(slow.current(), 1);
+}
+
+TEST(ThreadSerialQueueTest, TimerWaitsForResumeAndHonoursItsFirstDeadline) {
+    ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
+    Ticks ticks;
+    auto timer = queue.makeTimer();
+    timer->setEventHandler(ticks.handler());
+    timer->schedule(0ns, 1ms, 0ns);
+    auto later = queue.makeTimer();
+    later->setEventHandler(ticks.handler());
+    later->schedule(1h, 1h, 0ns);
+    later->resume();
+    std::promise<void> barrier;
+    queue.async([&] { barrier.set_value(); });
+    ASSERT_EQ(barrier.get_future().wait_for(patience), std::future_status::ready);
+    EXPECT_EQ(ticks.current(), 0);  // one not resumed, the other an hour away
+    timer->resume();
+    EXPECT_TRUE(ticks.waitFor(1));
+}
+
+TEST(ThreadSerialQueueTest, CancelStopsTicksFromAnyThread) {
+    ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
+    Ticks ticks;
+    auto timer = queue.makeTimer();
+    timer->schedule(0ns, 1ms, 0ns);
+    timer->setEventHandler(ticks.handler());
+    timer->resume();
+    ASSERT_TRUE(ticks.waitFor(3));
+    std::thread([&] { timer->cancel(); }).join();
+    // A tick that started before cancel returned may still finish; the queue is serial, so once a task
+    // queued after it has run, none is left.
+    std::promise<void> barrier;
+    queue.async([&] { barrier.set_value(); });
+    ASSERT_EQ(barrier.get_future().wait_for(patience), std::future_status::ready);
+    const int atCancel = ticks.current();
+    std::this_thread::sleep_for(30ms);  // thirty intervals in which nothing may tick
+    EXPECT_EQ(ticks.current(), atCancel);
+    timer->cancel();  // twice is harmless
+}
+
+TEST(ThreadSerialQueueTest, HandlerMayCancelItsOwnTimer) {
+    ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
+    std::unique_ptr<TimerSource> timer = queue.makeTimer();
+    std::atomic<int> ticks{0};
+    std::promise<void> cancelled;
+    timer->schedule(0ns, 1ms, 0ns);
+    timer->setEventHandler([&] {
+        if (++ticks == 2) {
+            timer->cancel();
+            cancelled.set_value();
+        }
+    });
+    timer->resume();
+    ASSERT_EQ(cancelled.get_future().wait_for(patience), std::future_status::ready);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(ticks, 2);
+}
+
+TEST(ThreadSerialQueueTest, DestructionFinishesTheRunningTaskAndJoins) {
+    std::atomic<bool> finished{false};
+    std::promise<void> started;
+    auto timer = std::unique_ptr<TimerSource>();
+    {
+        ThreadSerialQueue queue("kestrune.test", QualityOfService::utility);
+        timer = queue.makeTimer();
+        timer->schedule(1ms, 1ms, 0ns);
+        timer->setEventHandler([] {});
+        timer->resume();
+        queue.async([&] {
+            started.set_value();
+            std::this_thread::sleep_for(20ms);
+            finished = true;
+        });
+        started.get_future().wait();
+    }
+    EXPECT_TRUE(finished);
+    // The timer outlives its queue without ticking or harm.
+    timer->cancel();
+    timer.reset();
+}
+
+TEST(ThreadDispatchTest, SerialQueuesAndTheMainQueueHandOverInOrder) {
+    MainTaskQueue main;
+    ThreadDispatch dispatch(main);
+    auto queue = dispatch.makeSerialQueue("kestrune.test", QualityOfService::utility);
+    EXPECT_EQ(queue->label(), "kestrune.test");
+    const auto mainThread = std::this_thread::get_id();
+    std::vector<int> applied;
+    for (int i = 0; i < 5; ++i)
+        queue->async([&, i] {
+            dispatch.asyncMain([&, i] {
+                EXPECT_EQ(std::this_thread::get_id(), mainThread);
+                applied.push_back(i);
+            });
+        });
+    while (applied.size() < 5 && main.waitForTask(patience)) main.drain();
+    EXPECT_EQ(applied, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,144 @@
+#include "platform/hwmon/hwmon_fixture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <regex>
+
+#include "platform/hwmon/libsensors_reader.h"
+#include "platform/hwmon/power_supply_reader.h"
+#include "platform/hwmon/sysfs_attribute.h"
+
+namespace kestrune::test {
+
+namespace fs = std::filesystem;
+
+fs::path hwmonMachine(const std::string& name) {
+    return fs::path(KESTRUNE_TEST_DATA) / "hwmon" / name;
+}
+
+std::string testName(std::string machine) {
+    std::replace(machine.begin(), machine.end(), '-', '_');
+    return machine;
+}
+
+MachineCopy::MachineCopy(const std::string& name) {
+    std::random_device random;
+    path_ = fs::temp_directory_path() / ("kestrune-hwmon-" + std::to_string(random()));
+    fs::copy(hwmonMachine(name), path_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+}
+
+MachineCopy::~MachineCopy() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+namespace {
+
+int hwmonNumber(const fs::path& folder) {
+    std::string name = folder.filename().string();
+    return name.rfind("hwmon", 0) == 0 ? std::atoi(name.c_str() + 5) : -1;
+}
+
+}  // namespace
+
+HwmonFixture::HwmonFixture(const fs::path& machine) : machine_(machine) {
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(machine / "hwmon")) folders.push_back(entry.path());
+    std::sort(folders.begin(), folders.end(),
+              [](const fs::path& a, const fs::path& b) { return hwmonNumber(a) < hwmonNumber(b); });
+
+    static const std::regex attribute("(temp|fan|power)([0-9]+)_(input|min|max|average|label)");
+    for (const auto& folder : folders) {
+        HwmonChip chip;
+        chip.name = sysfs_attribute::readText((folder / "name").string()).value_or("");
+        chip.path = folder.string();
+        if (fs::is_symlink(folder / "device")) chip.device = fs::read_symlink(folder / "device").string();
+
+        // libsensors lists fans, then temperatures, then power, each by channel number.
+        std::map<std::pair<int, int>, HwmonChip::Feature> features;
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            std::smatch m;
+            std::string file = entry.path().filename().string();
+            if (!std::regex_match(file, m, attribute)) continue;
+            auto kind = m[1] == "temp"  ? HwmonChip::Kind::temperature
+                        : m[1] == "fan" ? HwmonChip::Kind::fan
+                                        : HwmonChip::Kind::power;
+            int order = kind == HwmonChip::Kind::fan ? 0 : kind == HwmonChip::Kind::temperature ? 1 : 2;
+            auto& f = features[{order, std::stoi(m[2])}];
+            f.kind = kind;
+            f.name = std::string(m[1]) + std::string(m[2]);
+            if (m[3] == "label") {
+                f.label = sysfs_attribute::readText(entry.path().string()).value_or("");
+                continue;
+            }
+            int handle = static_cast<int>(files.size());
+            files.push_back(file);
+            if (m[3] == "min" && kind == HwmonChip::Kind::fan) f.min = handle;
+            if (m[3] == "max" && kind == HwmonChip::Kind::fan) f.max = handle;
+            if (m[3] == "input" || (m[3] == "average" && kind == HwmonChip::Kind::power && !f.input))
+                f.input = handle;
+        }
+        for (auto& [order, f] : features) {
+            if (!f.input) continue;
+            if (f.label.empty()) f.label = f.name;
+            chip.features.push_back(f);
+        }
+        if (chip.features.empty()) continue;
+        chip.deviceTree = LibsensorsReader::deviceTreeChannels(chip.path);
+        chips.push_back(std::move(chip));
+        files_.push_back(std::move(files));
+    }
+}
+
+std::optional<double> HwmonFixture::read(const HwmonKey& key) {
+    if (key.source == HwmonKey::Source::batteryPower) {
+        return PowerSupplyReader((machine_ / "power_supply").string()).dischargePower();
+    }
+    const std::string& file = attribute(key.chip, key.handle);
+    auto raw = sysfs_attribute::readInteger(chips[key.chip].path + "/" + file);
+    if (!raw) return std::nullopt;
+    double scale = file.rfind("temp", 0) == 0 ? 1e3 : file.rfind("power", 0) == 0 ? 1e6 : 1;
+    return static_cast<double>(*raw) / scale;
+}
+
+HwmonKeyTable HwmonFixture::table() const {
+    return HwmonKeyTable::from(chips, PowerSupplyReader((machine_ / "power_supply").string()).hasBattery());
+}
+
+std::unique_ptr<HwmonProvider> HwmonFixture::provider(const fs::path& machine) {
+    auto fixture = std::make_unique<HwmonFixture>(machine);
+    auto table = fixture->table();
+    return std::make_unique<HwmonProvider>(std::move(table), std::move(fixture));
+}
+
+std::string describe(SmcKeyProvider& provider) {
+    std::string out;
+    auto fourCC = [](std::uint32_t code) {
+        std::string s;
+        for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((code >> shift) & 0xFF);
+        return s;
+    };
+    for (std::uint32_t i = 0; i < provider.keyCount(); ++i) {
+        auto code = provider.keyAtIndex(i);
+        if (!code) {
+            out += "no key at " + std::to_string(i) + "\n";
+            continue;
+        }
+        auto info = provider.keyInfo(*code);
+        out += fourCC(*code) + " " + (info ? fourCC(info->dataType) : std::string("none")) + " ";
+        auto bytes = provider.readValue(*code);
+        if (!bytes) out += "-";
+        for (std::uint8_t b : bytes.value_or(std::vector<std::uint8_t>{})) {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02x", b);
+            out += hex;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace kestrune::test

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/hwmon/hwmon_fixture.h"
+#include "platform/hwmon/hwmon_provider.h"
+#include "platform/hwmon/libsensors_reader.h"
+#include "platform/hwmon/mount_namespace_fixture.h"
+#include "platform/iokit/smc_encode.h"
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+using Channel = HwmonChip::DeviceTreeChannel;
+using Kind = HwmonChip::Kind;
+
+TEST(LibsensorsReader, ReadsTheControllerKeysOfTheDeviceTreeInNodeOrder) {
+    auto chip = test::hwmonMachine("apple-silicon") / "hwmon" / "hwmon0";
+    auto channels = LibsensorsReader::deviceTreeChannels(chip.string());
+    ASSERT_EQ(channels.size(), 10u);
+    EXPECT_EQ(channels[0], (Channel{Kind::fan, "Fan", "F0Ac"}));
+    EXPECT_EQ(channels[2], (Channel{Kind::power, "Total System Power", "PSTR"}));
+    EXPECT_EQ(channels[4], (Channel{Kind::temperature, "Hottest CPU core", "TCMz"}));
+    EXPECT_TRUE(
+        LibsensorsReader::deviceTreeChannels((test::hwmonMachine("intel-mac") / "hwmon" / "hwmon1").string())
+            .empty());
+}
+
+// Everything the client can see of the real provider over a fixture machine, through libsensors in a
+// mount namespace of its own.
+std::string throughLibsensors(const fs::path& machine,
+                              const std::function<std::string(HwmonProvider&)>& more = {}) {
+    auto run = test::runWithHwmonTree(machine / "hwmon", [&] {
+        HwmonOptions options;
+        options.sensorsConfig = "/dev/null";  // the host's configuration must not relabel the fixture
+        options.powerSupplyRoot = (machine / "power_supply").string();
+        auto provider = makeHwmonProvider(options);
+        if (!provider) return std::string("no provider");
+        return test::describe(*provider) + (more ? more(*provider) : "");
+    });
+    if (!run.root) return "skip";
+    EXPECT_TRUE(run.ok) << run.output;
+    return run.output;
+}
+
+class LibsensorsMachine : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LibsensorsMachine, ServesWhatTheFixtureReaderServes) {
+    auto machine = test::hwmonMachine(GetParam());
+    auto real = throughLibsensors(machine);
+    if (real == "skip") GTEST_SKIP() << "libsensors reads only /sys/class/hwmon; a namespace needs root";
+    EXPECT_EQ(real, test::describe(*test::HwmonFixture::provider(machine)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, LibsensorsMachine,
+                         ::testing::Values("intel-laptop", "amd-laptop", "intel-mac", "apple-silicon"),
+                         [](const auto& info) { return test::testName(info.param); });
+
+TEST(LibsensorsReader, ASensorThatDisappearsUnderLibsensorsIsAMissingValue) {
+    test::MachineCopy machine("intel-laptop");
+    auto result = throughLibsensors(machine.path(), [&](HwmonProvider& provider) {
+        fs::remove(machine.path() / "hwmon" / "hwmon3" / "temp2_input");
+        auto gone = provider.readValue(smc_encode::code("Tp01"));
+        auto kept = provider.readValue(smc_encode::code("Tp02"));
+        return std::string(gone ? "Tp01 answers" : "Tp01 missing") +
+               (kept == smc_encode::flt(55.0f) ? ", Tp02 answers" : ", Tp02 wrong");
+    });
+    if (result == "skip") GTEST_SKIP() << "needs root";
+    EXPECT_NE(result.find("Tp01 missing, Tp02 answers"), std::string::npos) << result;
+}
+
+TEST(LibsensorsReader, NoProviderWithoutASensorAndOneReaderAtATime) {
+    test::MachineCopy machine("intel-mac");
+    auto run = test::runWithHwmonTree(machine.path() / "hwmon", [&] {
+        std::string out;
+        auto first = LibsensorsReader::open("/dev/null");
+        out += first ? "first opens; " : "first refused; ";
+        out += LibsensorsReader::open("/dev/null") ? "second opens; " : "second refused; ";
+        first.reset();
+        out += LibsensorsReader::open("/dev/null") ? "opens again; " : "refused again; ";
+
+        // Only the battery's voltage and current are left, and no battery reports its power.
+        fs::remove_all(machine.path() / "hwmon" / "hwmon0");
+        fs::remove_all(machine.path() / "hwmon" / "hwmon1");
+        HwmonOptions options;
+        options.sensorsConfig = "/dev/null";
+        options.powerSupplyRoot = (machine.path() / "nothing").string();
+        out += makeHwmonProvider(options) ? "a provider" : "no provider";
+        return out;
+    });
+    if (!run.root) GTEST_SKIP() << "needs root";
+    ASSERT_TRUE(run.ok) << run.output;
+    EXPECT_EQ(run.output, "first opens; second refused; opens again; no provider");
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,159 @@
+#include "platform/system/system_files.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/system/linux_system_info.h"
+#include "platform/system/sysctl_string.h"
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path fixtures = fs::path(KESTRUNE_TEST_DATA) / "system";
+
+TEST(SystemFilesTest, BrandString) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"intel", "Intel(R) Core(TM) i7-8565U CPU @ 1.80GHz"},
+        {"amd-no-final-newline", "AMD Ryzen 7 PRO 4750U with Radeon Graphics"},
+        {"apple-m2pro", "Apple M2 Pro"},  // arm64: no model name, the device tree's SoC id
+        {"raspberry", std::nullopt},      // arm64 without a known chip
+        {"white-box", std::nullopt},      // no cpuinfo at all
+        {"no-such-root", std::nullopt},
+    };
+    for (const auto& [root, brand] : cases) {
+        SCOPED_TRACE(root);
+        EXPECT_EQ(readBrandString(fixtures / root), brand);
+    }
+}
+
+TEST(SystemFilesTest, MachineName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"intel", "ThinkPad X1 Carbon 7th"},  // product name is an order code, so the family
+        {"amd-no-final-newline", "HP EliteBook 845 G7 Notebook PC"},
+        {"apple-m2pro", "MacBook Pro"},  // device tree
+        {"intel-mac", "MacBook Pro"},    // DMI vendor
+        {"raspberry", "Raspberry Pi 4 Model B Rev 1.4"},
+        {"white-box", "Computer"},  // firmware placeholders only
+        {"no-such-root", "Computer"},
+    };
+    for (const auto& [root, name] : cases) {
+        SCOPED_TRACE(root);
+        EXPECT_EQ(readMachineName(fixtures / root), name);
+    }
+}
+
+// Writes thermal zones under a fresh folder; removed again when the test ends.
+class ThermalZones {
+public:
+    struct Zone {
+        std::string temp;                                        // as the kernel writes it, millidegrees
+        std::vector<std::pair<std::string, std::string>> trips;  // type, temperature
+    };
+
+    explicit ThermalZones(const std::string& name)
+        : root_(fs::path(KESTRUNE_BUILD_DIR) / "test-roots" / name) {
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "sys/class/thermal");
+    }
+    ~ThermalZones() { fs::remove_all(root_); }
+
+    void write(const std::vector<Zone>& zones) {
+        fs::remove_all(root_ / "sys/class/thermal");
+        for (std::size_t i = 0; i < zones.size(); ++i) {
+            auto dir = root_ / "sys/class/thermal" / ("thermal_zone" + std::to_string(i));
+            fs::create_directories(dir);
+            put(dir / "temp", zones[i].temp);
+            for (std::size_t t = 0; t < zones[i].trips.size(); ++t) {
+                put(dir / ("trip_point_" + std::to_string(t) + "_type"), zones[i].trips[t].first);
+                put(dir / ("trip_point_" + std::to_string(t) + "_temp"), zones[i].trips[t].second);
+            }
+        }
+    }
+    const fs::path& root() const { return root_; }
+
+private:
+    static void put(const fs::path& file, const std::string& text) { std::ofstream(file) << text << "\n"; }
+    fs::path root_;
+};
+
+TEST(SystemFilesTest, ThermalStateFromTripPoints) {
+    using Trips = std::vector<std::pair<std::string, std::string>>;
+    const Trips laptop = {{"active", "50000"}, {"passive", "95000"}, {"critical", "105000"}};
+    const struct {
+        const char* name;
+        std::vector<ThermalZones::Zone> zones;
+        int state;
+    } cases[] = {
+        {"no zones", {}, 0},
+        {"cool", {{"60000", laptop}}, 0},  // past the fan trip only
+        {"within ten degrees of passive", {{"85000", laptop}}, 1},
+        {"at passive: throttling", {{"95000", laptop}}, 2},
+        {"at critical", {{"105000", laptop}}, 3},
+        {"at hot", {{"90000", {{"hot", "90000"}, {"critical", "100000"}}}}, 3},
+        {"disabled trips are skipped", {{"52000", {{"passive", "0"}, {"critical", "-274000"}}}}, 0},
+        {"unreadable temperature", {{"", laptop}}, 0},
+        {"worst zone counts", {{"40000", laptop}, {"96000", laptop}, {"86000", laptop}}, 2},
+    };
+    ThermalZones zones("thermal-table");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zones.write(c.zones);
+        EXPECT_EQ(readThermalState(zones.root()), c.state);
+    }
+    // A capture from a real laptop: placeholder trips, a Wi-Fi zone that cannot be read, cool.
+    EXPECT_EQ(readThermalState(fixtures / "intel"), 0);
+    EXPECT_EQ(readThermalState(fixtures / "no-such-root"), 0);
+}
+
+TEST(LinuxSystemInfoTest, BrandStringThroughTheSysctlProtocol) {
+    LinuxSystemInfo info(fixtures / "apple-m2pro");
+    std::size_t length = 0;
+    EXPECT_EQ(info.sysctlByName(brandStringSysctlName, nullptr, &length), 0);
+    ASSERT_EQ(length, std::string("Apple M2 Pro").size() + 1);
+    std::string value(length, 'x');
+    EXPECT_EQ(info.sysctlByName(brandStringSysctlName, value.data(), &length), 0);
+    EXPECT_EQ(value, std::string("Apple M2 Pro") + '\0');
+
+    char small[5] = {};
+    length = sizeof small;
+    EXPECT_NE(info.sysctlByName(brandStringSysctlName, small, &length), 0);
+    EXPECT_EQ(std::string(small, length), "Apple");
+
+    length = 0;
+    EXPECT_NE(info.sysctlByName("hw.unknown", nullptr, &length), 0);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(info.machineName(), "MacBook Pro");
+
+    LinuxSystemInfo unreadable(fixtures / "white-box");
+    EXPECT_NE(unreadable.sysctlByName(brandStringSysctlName, nullptr, &length), 0);
+    EXPECT_EQ(length, 0u);
+}
+
+TEST(LinuxSystemInfoTest, ThermalStateIsRefreshedInTheBackground) {
+    ThermalZones zones("thermal-refresh");
+    const std::vector<std::pair<std::string, std::string>> trips = {{"passive", "95000"},
+                                                                    {"critical", "105000"}};
+    zones.write({{"110000", trips}});
+    LinuxSystemInfo info(zones.root(), std::chrono::milliseconds(5));
+    // Real thread, loose bound: only a refresh that never comes fails.
+    auto waitFor = [&](int state) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (info.thermalState() != state && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return info.thermalState();
+    };
+    EXPECT_EQ(waitFor(3), 3);
+    zones.write({{"50000", trips}});
+    EXPECT_EQ(waitFor(0), 0);
+}
+
+}  // namespace
+}  // namespace kestrune

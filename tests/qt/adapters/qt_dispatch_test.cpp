@@ -1,0 +1,45 @@
+#include "platform/qt/qt_dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+TEST(QtDispatchTest, WorkFromASerialQueueRunsOnTheGuiThreadInOrder) {
+    int argc = 1;
+    char name[] = "qt_dispatch_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QtDispatch dispatch;
+    auto queue = dispatch.makeSerialQueue("kestrune.test", QualityOfService::utility);
+
+    QEventLoop loop;
+    std::vector<int> applied;
+    for (int i = 0; i < 5; ++i)
+        queue->async([&, i] {
+            dispatch.asyncMain([&, i] {
+                EXPECT_EQ(QThread::currentThread(), app.thread());
+                applied.push_back(i);
+                if (applied.size() == 5) loop.quit();
+            });
+        });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);  // only a hang fails
+    loop.exec();
+    EXPECT_EQ(applied, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(QtDispatchTest, WithoutAnApplicationMainWorkIsDropped) {
+    bool ran = false;
+    QtDispatch{}.asyncMain([&] { ran = true; });
+    EXPECT_FALSE(ran);
+}
+
+}  // namespace
+}  // namespace kestrune
