@@ -9,10 +9,12 @@
 
 #include "core/connection/connection_monitor.h"
 #include "fakes/connection_fakes.h"
+#include "platform/clock/system_clock.h"
+#include "platform/dispatch/thread_dispatch.h"
 #include "platform/net/curl_http_session.h"
 #include "platform/net/thread_background_tasks.h"
 #include "support/https_test_server.h"
-#include "support/threaded_queues.h"
+#include "support/main_queue_pump.h"
 
 namespace kestrune {
 namespace {
@@ -39,10 +41,11 @@ void BM_ProbeMedianError(benchmark::State& state) {
     if (!server().running()) return state.SkipWithError("the loopback HTTPS server did not start");
     const auto delay = state.range(0);
     CurlHttpSession session(trusting());
-    testing::ThreadedTestDispatch dispatch;
+    MainTaskQueue main;
+    ThreadDispatch dispatch{main};
     fakes::FakePathMonitor path;
     fakes::ManualRunLoop runLoop;
-    testing::SystemTestClock clock;
+    SystemClock clock;
     ThreadBackgroundTasks tasks;
     ConnectionMonitor monitor({dispatch, path, session, runLoop, tasks, clock, delayed(delay)});
     int published = 0;
@@ -58,7 +61,8 @@ void BM_ProbeMedianError(benchmark::State& state) {
         } else {
             runLoop.tick();
         }
-        if (!dispatch.main.runUntil([&] { return published > before; }, 60s))
+        if (!testing::drainUntil(
+                main, [&] { return published > before; }, 60s))
             return state.SkipWithError("no reading within a minute");
         const auto& stats = monitor.reading()->stats;
         if (!stats.medianMs || !stats.jitterMs) return state.SkipWithError("a request failed");

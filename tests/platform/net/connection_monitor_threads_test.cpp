@@ -7,10 +7,12 @@
 
 #include "core/connection/connection_monitor.h"
 #include "fakes/connection_fakes.h"
+#include "platform/clock/system_clock.h"
+#include "platform/dispatch/thread_dispatch.h"
 #include "platform/net/curl_http_session.h"
 #include "platform/net/thread_background_tasks.h"
 #include "support/https_test_server.h"
-#include "support/threaded_queues.h"
+#include "support/main_queue_pump.h"
 
 namespace kestrune {
 namespace {
@@ -34,14 +36,16 @@ protected:
     void deliver(const NetworkPath& path) { pathMonitor.deliver(path); }
     // Drains the main queue until a reading newer than `count` readings has been published.
     bool awaitReading(int count) {
-        return dispatch.main.runUntil([&] { return published > count; }, 60s);
+        return drainUntil(
+            main, [&] { return published > count; }, 60s);
     }
 
     HttpsTestServer server;
-    ThreadedTestDispatch dispatch;
+    MainTaskQueue main;
+    ThreadDispatch dispatch{main};
     FakePathMonitor pathMonitor;
     ManualRunLoop runLoop;
-    SystemTestClock clock;
+    SystemClock clock;
     // Declared after what its tasks use, so it joins them first.
     std::unique_ptr<CurlHttpSession> session;
     ThreadBackgroundTasks tasks;
@@ -54,13 +58,15 @@ TEST_F(ConnectionMonitorThreadsTest, ProbesFiveTimesInARowAndNeverOverlaps) {
     monitor->observe([&] { ++published; });
     deliver(wifiPath);
     // The first request is held at the server's gate, so the probe is surely running for what follows.
-    ASSERT_TRUE(dispatch.main.runUntil([&] { return server.requests() > 0; }, 30s));
+    ASSERT_TRUE(drainUntil(
+        main, [&] { return server.requests() > 0; }, 30s));
     runLoop.tick();
     runLoop.tick();
     deliver(wiredPath);       // neither starts a probe nor changes this one's link
     bool handedOver = false;  // the wired name is on the main queue ahead of this marker
     pathMonitor.queue->async([&] { dispatch.asyncMain([&] { handedOver = true; }); });
-    ASSERT_TRUE(dispatch.main.runUntil([&] { return handedOver; }, 30s));
+    ASSERT_TRUE(drainUntil(
+        main, [&] { return handedOver; }, 30s));
     EXPECT_EQ(published, 0);
     ASSERT_TRUE(server.openGate());
     ASSERT_TRUE(awaitReading(0));
@@ -105,14 +111,15 @@ TEST_F(ConnectionMonitorThreadsTest, AnEndlessBodyIsAMissingTimeAndTheNextProbeS
 TEST_F(ConnectionMonitorThreadsTest, QuittingAbandonsAProbeInFlight) {
     makeMonitor("/silent", 5000ms);  // five silent requests would take 25 s
     deliver(wifiPath);
-    ASSERT_TRUE(dispatch.main.runUntil([&] { return server.requests() > 0; }, 30s));  // one is out
+    ASSERT_TRUE(drainUntil(
+        main, [&] { return server.requests() > 0; }, 30s));  // one is out
 
     const auto start = std::chrono::steady_clock::now();
     monitor.reset();
     session->abort();
     tasks.joinAll();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
-    dispatch.main.runPending();  // the abandoned probe's reading finds no monitor
+    main.drain();  // the abandoned probe's reading finds no monitor
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 // loopback HTTPS server, probe threads, the Qt timer and the Qt main queue.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QtTest/QTest>
 
 #include <fstream>
@@ -11,30 +9,20 @@
 #include <optional>
 
 #include "core/connection/connection_monitor.h"
+#include "platform/clock/system_clock.h"
 #include "platform/net/curl_http_session.h"
 #include "platform/net/netlink_path_monitor.h"
 #include "platform/net/thread_background_tasks.h"
+#include "platform/qt/qt_dispatch.h"
 #include "platform/qt/qt_run_loop.h"
 #include "support/core_test_app.h"
 #include "support/https_test_server.h"
 #include "support/network_namespace.h"
-#include "support/threaded_queues.h"
 
 namespace kestrune {
 namespace {
 
 using namespace kestrune::testing;
-
-// Serial queues on threads; the main queue is the Qt event loop.
-class QtTestDispatch : public Dispatch {
-public:
-    std::unique_ptr<SerialQueue> makeSerialQueue(std::string label, QualityOfService) override {
-        return std::make_unique<ThreadedSerialQueue>(std::move(label));
-    }
-    void asyncMain(std::function<void()> task) override {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
-    }
-};
 
 bool hostHasIpv4DefaultRoute() {
     std::ifstream routes("/proc/net/route");
@@ -69,10 +57,10 @@ TEST(RealConnectionMonitorTest, AProbeOverEveryRealAdapterEndsWithAGoodReading) 
         CurlHttpSession::Options options;
         options.caFile = server.caFile();
         CurlHttpSession session(options);
-        QtTestDispatch dispatch;
+        QtDispatch dispatch;
         NetlinkPathMonitor pathMonitor;
         QtRunLoop runLoop;
-        SystemTestClock clock;
+        SystemClock clock;
         ThreadBackgroundTasks tasks;
         {
             ConnectionMonitor monitor(
