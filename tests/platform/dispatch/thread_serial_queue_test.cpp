@@ -39,6 +39,23 @@ TEST(ThreadSerialQueueTest, RunsTasksInOrderOnOneThreadOfItsOwn) {
     EXPECT_NE(threads.front(), std::this_thread::get_id());
 }
 
+std::unique_ptr<TimerSource> startTimer(SerialQueue& queue, std::chrono::nanoseconds deadline,
+                                        std::chrono::nanoseconds interval, std::function<void()> handler,
+                                        std::chrono::nanoseconds leeway = 0ns) {
+    auto timer = queue.makeTimer();
+    timer->schedule(deadline, interval, leeway);
+    timer->setEventHandler(std::move(handler));
+    timer->resume();
+    return timer;
+}
+
+// Waits until everything queued before it, ticks included, has run.
+bool drain(SerialQueue& queue) {
+    std::promise<void> barrier;
+    queue.async([&] { barrier.set_value(); });
+    return barrier.get_future().wait_for(patience) == std::future_status::ready;
+}
+
 struct Ticks {
     std::mutex mutex;
     std::condition_variable changed;
@@ -69,18 +86,12 @@ struct Ticks {
 TEST(ThreadSerialQueueTest, TimerFiresAtOnceThenEveryInterval) {
     ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
     Ticks slow;
-    auto once = queue.makeTimer();
     // An hour-long interval: the only tick the test can see is the one at the deadline, which is now.
-    once->schedule(0ns, 1h, 0ns);
-    once->setEventHandler(slow.handler());
-    once->resume();
+    auto once = startTimer(queue, 0ns, 1h, slow.handler());
     EXPECT_TRUE(slow.waitFor(1));
 
     Ticks fast;
-    auto repeating = queue.makeTimer();
-    repeating->schedule(0ns, 2ms, 1ms);
-    repeating->setEventHandler(fast.handler());
-    repeating->resume();
+    auto repeating = startTimer(queue, 0ns, 2ms, fast.handler(), 1ms);
     // Tasks share the thread with the ticks and are not starved by them.
     std::promise<void> taskRan;
     queue.async([&] { taskRan.set_value(); });
@@ -96,13 +107,8 @@ TEST(ThreadSerialQueueTest, TimerWaitsForResumeAndHonoursItsFirstDeadline) {
     auto timer = queue.makeTimer();
     timer->setEventHandler(ticks.handler());
     timer->schedule(0ns, 1ms, 0ns);
-    auto later = queue.makeTimer();
-    later->setEventHandler(ticks.handler());
-    later->schedule(1h, 1h, 0ns);
-    later->resume();
-    std::promise<void> barrier;
-    queue.async([&] { barrier.set_value(); });
-    ASSERT_EQ(barrier.get_future().wait_for(patience), std::future_status::ready);
+    auto later = startTimer(queue, 1h, 1h, ticks.handler());
+    ASSERT_TRUE(drain(queue));
     EXPECT_EQ(ticks.current(), 0);  // one not resumed, the other an hour away
     timer->resume();
     EXPECT_TRUE(ticks.waitFor(1));
@@ -111,17 +117,12 @@ TEST(ThreadSerialQueueTest, TimerWaitsForResumeAndHonoursItsFirstDeadline) {
 TEST(ThreadSerialQueueTest, CancelStopsTicksFromAnyThread) {
     ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
     Ticks ticks;
-    auto timer = queue.makeTimer();
-    timer->schedule(0ns, 1ms, 0ns);
-    timer->setEventHandler(ticks.handler());
-    timer->resume();
+    auto timer = startTimer(queue, 0ns, 1ms, ticks.handler());
     ASSERT_TRUE(ticks.waitFor(3));
     std::thread([&] { timer->cancel(); }).join();
     // A tick that started before cancel returned may still finish; the queue is serial, so once a task
     // queued after it has run, none is left.
-    std::promise<void> barrier;
-    queue.async([&] { barrier.set_value(); });
-    ASSERT_EQ(barrier.get_future().wait_for(patience), std::future_status::ready);
+    ASSERT_TRUE(drain(queue));
     const int atCancel = ticks.current();
     std::this_thread::sleep_for(30ms);  // thirty intervals in which nothing may tick
     EXPECT_EQ(ticks.current(), atCancel);
@@ -152,10 +153,7 @@ TEST(ThreadSerialQueueTest, DestructionFinishesTheRunningTaskAndJoins) {
     auto timer = std::unique_ptr<TimerSource>();
     {
         ThreadSerialQueue queue("kestrune.test", QualityOfService::utility);
-        timer = queue.makeTimer();
-        timer->schedule(1ms, 1ms, 0ns);
-        timer->setEventHandler([] {});
-        timer->resume();
+        timer = startTimer(queue, 1ms, 1ms, [] {});
         queue.async([&] {
             started.set_value();
             std::this_thread::sleep_for(20ms);

@@ -2,21 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
 #include <vector>
 
+#include "support/core_test_app.h"
+
 namespace kestrune {
 namespace {
 
 TEST(QtDispatchTest, WorkFromASerialQueueRunsOnTheGuiThreadInOrder) {
-    int argc = 1;
-    char name[] = "qt_dispatch_test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    test::CoreTestApp app;
     QtDispatch dispatch;
     auto queue = dispatch.makeSerialQueue("kestrune.test", QualityOfService::utility);
 
@@ -25,7 +23,7 @@ TEST(QtDispatchTest, WorkFromASerialQueueRunsOnTheGuiThreadInOrder) {
     for (int i = 0; i < 5; ++i)
         queue->async([&, i] {
             dispatch.asyncMain([&, i] {
-                EXPECT_EQ(QThread::currentThread(), app.thread());
+                EXPECT_EQ(QThread::currentThread(), app->thread());
                 applied.push_back(i);
                 if (applied.size() == 5) loop.quit();
             });

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,15 +18,13 @@
 #include "platform/qt/settings_user_defaults.h"
 #include "platform/simulated/simulated_machine.h"
 #include "platform/simulated/simulated_system_info.h"
+#include "support/core_test_app.h"
 
 namespace kestrune {
 namespace {
 
 TEST(SensorStoreQtTest, AppliesOnTheGuiThreadAndKeepsPinsInTheSettingsFile) {
-    int argc = 1;
-    char name[] = "sensor_store_qt_test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    test::CoreTestApp app;
     QTemporaryDir settingsFolder;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
 
@@ -42,7 +39,7 @@ TEST(SensorStoreQtTest, AppliesOnTheGuiThreadAndKeepsPinsInTheSettingsFile) {
         SensorStore store({iokit, dispatch, clock, systemInfo, defaults});
         QEventLoop loop;
         store.observe([&] {
-            EXPECT_EQ(QThread::currentThread(), app.thread());
+            EXPECT_EQ(QThread::currentThread(), app->thread());
             QTimer::singleShot(0, &loop, &QEventLoop::quit);  // after the change is applied
         });
         QTimer::singleShot(20000, &loop, &QEventLoop::quit);  // only a hang fails
