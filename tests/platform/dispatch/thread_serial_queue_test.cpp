@@ -22,11 +22,11 @@ using namespace std::chrono_literals;
 constexpr auto patience = 20s;
 
 TEST(ThreadSerialQueueTest, RunsTasksInOrderOnOneThreadOfItsOwn) {
-    ThreadSerialQueue queue("kestrune.test", QualityOfService::utility);
-    EXPECT_EQ(queue.label(), "kestrune.test");
     std::vector<int> order;
     std::vector<std::thread::id> threads;
     std::promise<void> done;
+    ThreadSerialQueue queue("kestrune.test", QualityOfService::utility);
+    EXPECT_EQ(queue.label(), "kestrune.test");
     for (int i = 0; i < 100; ++i)
         queue.async([&, i] {
             order.push_back(i);
@@ -84,15 +84,14 @@ struct Ticks {
 };
 
 TEST(ThreadSerialQueueTest, TimerFiresAtOnceThenEveryInterval) {
+    Ticks slow, fast;  // outlive the queue, which a tick may still be running on when its timer goes
     ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
-    Ticks slow;
     // An hour-long interval: the only tick the test can see is the one at the deadline, which is now.
     auto once = startTimer(queue, 0ns, 1h, slow.handler());
     EXPECT_TRUE(slow.waitFor(1));
 
-    Ticks fast;
-    auto repeating = startTimer(queue, 0ns, 2ms, fast.handler(), 1ms);
-    // Tasks share the thread with the ticks and are not starved by them.
+    // Each tick outlasts the interval, so the timer is always due; tasks still get their turn.
+    auto repeating = startTimer(queue, 0ns, 1us, fast.handler(), 1us);
     std::promise<void> taskRan;
     queue.async([&] { taskRan.set_value(); });
     EXPECT_TRUE(fast.waitFor(10));
@@ -102,8 +101,8 @@ TEST(ThreadSerialQueueTest, TimerFiresAtOnceThenEveryInterval) {
 }
 
 TEST(ThreadSerialQueueTest, TimerWaitsForResumeAndHonoursItsFirstDeadline) {
-    ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
     Ticks ticks;
+    ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
     auto timer = queue.makeTimer();
     timer->setEventHandler(ticks.handler());
     timer->schedule(0ns, 1ms, 0ns);
@@ -115,8 +114,8 @@ TEST(ThreadSerialQueueTest, TimerWaitsForResumeAndHonoursItsFirstDeadline) {
 }
 
 TEST(ThreadSerialQueueTest, CancelStopsTicksFromAnyThread) {
-    ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
     Ticks ticks;
+    ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
     auto timer = startTimer(queue, 0ns, 1ms, ticks.handler());
     ASSERT_TRUE(ticks.waitFor(3));
     std::thread([&] { timer->cancel(); }).join();
@@ -130,10 +129,10 @@ TEST(ThreadSerialQueueTest, CancelStopsTicksFromAnyThread) {
 }
 
 TEST(ThreadSerialQueueTest, HandlerMayCancelItsOwnTimer) {
-    ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
-    std::unique_ptr<TimerSource> timer = queue.makeTimer();
     std::atomic<int> ticks{0};
     std::promise<void> cancelled;
+    ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
+    std::unique_ptr<TimerSource> timer = queue.makeTimer();
     timer->schedule(0ns, 1ms, 0ns);
     timer->setEventHandler([&] {
         if (++ticks == 2) {
