@@ -1,20 +1,18 @@
 #pragma once
-// A QCoreApplication for the length of one test, for tests of adapters that need an event loop but no
-// display. Only one may exist at a time.
+// One QCoreApplication for a test executable of non-widget Qt adapters, made on first use and never
+// destroyed, so no Qt object outlives it during static destruction.
 #include <QCoreApplication>
 
-namespace kestrune::test {
+namespace kestrune::testing {
 
-class CoreTestApp {
-public:
-    QCoreApplication& operator*() { return app_; }
-    QCoreApplication* operator->() { return &app_; }
+inline QCoreApplication& coreApp() {
+    static QCoreApplication* app = [] {
+        static int argc = 1;
+        static char name[] = "kestrune-tests";
+        static char* argv[] = {name, nullptr};
+        return new QCoreApplication(argc, argv);
+    }();
+    return *app;
+}
 
-private:
-    int argc_ = 1;
-    char name_[16] = "kestrune-tests";
-    char* argv_[2] = {name_, nullptr};
-    QCoreApplication app_{argc_, argv_};
-};
-
-}  // namespace kestrune::test
+}  // namespace kestrune::testing

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "support/child_process.h"
@@ -16,8 +17,8 @@ namespace kestrune::testing {
 class HttpsTestServer {
 public:
     HttpsTestServer() {
-        char dir[] = "/tmp/kestrune-https-XXXXXX";
-        if (!mkdtemp(dir)) return;
+        std::string dir = (std::filesystem::temp_directory_path() / "kestrune-https-XXXXXX").string();
+        if (!mkdtemp(dir.data())) return;
         dir_ = dir;
         int out = -1;
         pid_ =
@@ -48,25 +49,31 @@ public:
 
     // The server's own counts, fetched over a connection of their own (which the count includes).
     long connections() const { return stat("connections "); }
-    long traces() const { return stat("traces "); }
+    long requests() const { return stat("requests "); }  // all but these fetches of the counts
+    // Lets every request to "/gate", waiting or still to come, have its answer.
+    bool openGate() const { return fetch("/open").has_value(); }
 
 private:
     static std::size_t collect(char* data, std::size_t size, std::size_t count, void* to) {
         static_cast<std::string*>(to)->append(data, size * count);
         return size * count;
     }
-    long stat(const std::string& name) const {
+    std::optional<std::string> fetch(const std::string& path) const {
         std::string body;
         CURL* curl = curl_easy_init();
-        curl_easy_setopt(curl, CURLOPT_URL, url("/stats").c_str());
+        curl_easy_setopt(curl, CURLOPT_URL, url(path).c_str());
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile().c_str());
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 10000L);
         const bool ok = curl_easy_perform(curl) == CURLE_OK;
         curl_easy_cleanup(curl);
+        return ok ? std::optional(body) : std::nullopt;
+    }
+    long stat(const std::string& name) const {
+        const auto body = fetch("/stats").value_or("");
         const auto at = body.find(name);
-        return ok && at != std::string::npos ? std::stol(body.substr(at + name.size())) : -1;
+        return at != std::string::npos ? std::stol(body.substr(at + name.size())) : -1;
     }
 
     std::string dir_;

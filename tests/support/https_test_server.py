@@ -7,6 +7,7 @@ the port it listens on and serves until it is killed. Every path is one case a t
 import argparse
 import http.server
 import os
+import socket
 import ssl
 import subprocess
 import threading
@@ -20,7 +21,8 @@ class Server(http.server.ThreadingHTTPServer):
         self.context = context
         self.lock = threading.Lock()
         self.connections = 0
-        self.traces = 0
+        self.requests = 0  # every request but the test's own /stats and /open
+        self.gate = threading.Event()
         super().__init__(("127.0.0.1", 0), Handler)
 
     def process_request(self, request, client_address):
@@ -32,6 +34,9 @@ class Server(http.server.ThreadingHTTPServer):
         # The handshake runs on the connection's own thread, so a client that never finishes it
         # holds up nobody else.
         request.settimeout(30)
+        # Headers and body go out as separate writes; without this, Nagle's algorithm holds the body
+        # back until the client's delayed ACK, adding about 40 ms to every reply on a reused connection.
+        request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         try:
             tls = self.context.wrap_socket(request, server_side=True)
         except (ssl.SSLError, OSError):
@@ -62,10 +67,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path = self.path
-        if path == "/cdn-cgi/trace":
+        if path not in ("/stats", "/open"):
             with self.server.lock:
-                self.server.traces += 1
+                self.server.requests += 1
+        if path == "/cdn-cgi/trace":
             self.reply(200, b"fl=0\nh=127.0.0.1\nip=127.0.0.1\nhttp=http/1.1\n")
+        elif path == "/gate":  # waits until the test opens the gate, then answers every request at once
+            self.server.gate.wait(30)
+            self.reply(200, b"ok\n")
+        elif path == "/open":
+            self.server.gate.set()
+            self.reply(200)
         elif path.startswith("/status/") and path[8:].isdigit():
             self.reply(int(path[8:]))
         elif path.startswith("/delay/") and path[7:].isdigit():
@@ -88,7 +100,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(0.01)
         elif path == "/stats":
             with self.server.lock:
-                body = f"connections {self.server.connections}\ntraces {self.server.traces}\n"
+                body = f"connections {self.server.connections}\nrequests {self.server.requests}\n"
             self.reply(200, body.encode())
         else:
             self.reply(404)

@@ -3,13 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/connection_fakes.h"
+#include "fakes/connection_fakes.h"
+#include "support/fake_dispatch.h"
 
 namespace kestrune {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace kestrune::testing;
+using namespace kestrune::fakes;
 using Kind = HttpOutcome::Kind;
 
 class ConnectionMonitorTest : public ::testing::Test {
@@ -20,7 +21,7 @@ protected:
     // A path update as it travels: the path queue, then the main thread.
     void deliver(const NetworkPath& path) {
         pathMonitor.deliver(path);
-        dispatch.drainQueues();
+        dispatch.runQueues();
         dispatch.drainMain();
     }
     // Runs the held probe and publishes its reading.
@@ -30,7 +31,7 @@ protected:
     }
 
     ManualClock clock;
-    ManualDispatch dispatch;
+    test::FakeDispatch dispatch{clock};
     FakePathMonitor pathMonitor;
     ScriptedSession session{clock};
     ManualRunLoop runLoop;
@@ -174,13 +175,13 @@ TEST_F(ConnectionMonitorTest, ObserversHearBeforeTheReadingIsReplaced) {
 TEST_F(ConnectionMonitorTest, DestructionStopsTheTimerAndThePathAndDropsALateReading) {
     auto monitor = std::make_unique<ConnectionMonitor>(ports());
     deliver(wifiPath);
-    pathMonitor.deliver(wiredPath);  // queued, not yet handed over
+    pathMonitor.deliver(wiredPath);
+    dispatch.runQueues();  // the wired name waits on the main queue
     monitor.reset();
     EXPECT_EQ(pathMonitor.calls.back(), "cancel");
     EXPECT_FALSE(runLoop.block);
 
-    dispatch.drainQueues();
-    finishProbe();  // the probe started before destruction ends without touching the monitor
+    finishProbe();  // neither the late name nor the reading of the probe in flight touches the monitor
     EXPECT_EQ(session.urls.size(), 5u);
 }
 

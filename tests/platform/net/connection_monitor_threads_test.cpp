@@ -6,16 +6,19 @@
 #include <memory>
 
 #include "core/connection/connection_monitor.h"
+#include "fakes/connection_fakes.h"
+#include "platform/clock/system_clock.h"
+#include "platform/dispatch/thread_dispatch.h"
 #include "platform/net/curl_http_session.h"
 #include "platform/net/thread_background_tasks.h"
-#include "support/connection_fakes.h"
 #include "support/https_test_server.h"
-#include "support/threaded_queues.h"
+#include "support/main_queue_pump.h"
 
 namespace kestrune {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace kestrune::fakes;
 using namespace kestrune::testing;
 
 class ConnectionMonitorThreadsTest : public ::testing::Test {
@@ -33,14 +36,16 @@ protected:
     void deliver(const NetworkPath& path) { pathMonitor.deliver(path); }
     // Drains the main queue until a reading newer than `count` readings has been published.
     bool awaitReading(int count) {
-        return dispatch.main.runUntil([&] { return published > count; }, 60s);
+        return drainUntil(
+            main, [&] { return published > count; }, 60s);
     }
 
     HttpsTestServer server;
-    ThreadedTestDispatch dispatch;
+    MainTaskQueue main;
+    ThreadDispatch dispatch{main};
     FakePathMonitor pathMonitor;
     ManualRunLoop runLoop;
-    SystemTestClock clock;
+    SystemClock clock;
     // Declared after what its tasks use, so it joins them first.
     std::unique_ptr<CurlHttpSession> session;
     ThreadBackgroundTasks tasks;
@@ -49,12 +54,21 @@ protected:
 };
 
 TEST_F(ConnectionMonitorThreadsTest, ProbesFiveTimesInARowAndNeverOverlaps) {
-    makeMonitor("/cdn-cgi/trace", 5000ms);
+    makeMonitor("/gate", 5000ms);
     monitor->observe([&] { ++published; });
     deliver(wifiPath);
-    ASSERT_TRUE(dispatch.main.runUntil([&] { return server.traces() > 0; }, 30s));
+    // The first request is held at the server's gate, so the probe is surely running for what follows.
+    ASSERT_TRUE(drainUntil(
+        main, [&] { return server.requests() > 0; }, 30s));
     runLoop.tick();
-    deliver(wiredPath);  // arrives while the probe runs: it neither starts one nor changes this reading
+    runLoop.tick();
+    deliver(wiredPath);       // neither starts a probe nor changes this one's link
+    bool handedOver = false;  // the wired name is on the main queue ahead of this marker
+    pathMonitor.queue->async([&] { dispatch.asyncMain([&] { handedOver = true; }); });
+    ASSERT_TRUE(drainUntil(
+        main, [&] { return handedOver; }, 30s));
+    EXPECT_EQ(published, 0);
+    ASSERT_TRUE(server.openGate());
     ASSERT_TRUE(awaitReading(0));
 
     const auto reading = *monitor->reading();
@@ -63,13 +77,24 @@ TEST_F(ConnectionMonitorThreadsTest, ProbesFiveTimesInARowAndNeverOverlaps) {
     EXPECT_TRUE(reading.stats.medianMs);
     EXPECT_TRUE(reading.stats.jitterMs);
     EXPECT_EQ(reading.quality(), ConnectionQuality::good);
-    dispatch.main.runPending(200ms);
-    EXPECT_EQ(server.traces(), 5);
+    EXPECT_EQ(server.requests(), 5);
 
     runLoop.tick();
     ASSERT_TRUE(awaitReading(1));
     EXPECT_EQ(monitor->reading()->link, "Wired");
-    EXPECT_EQ(server.traces(), 10);
+    EXPECT_EQ(server.requests(), 10);
+}
+
+TEST_F(ConnectionMonitorThreadsTest, ARoundTripIsNeverShorterThanTheServersDelay) {
+    makeMonitor("/delay/150", 5000ms);  // the server waits 150 ms before each answer
+    monitor->observe([&] { ++published; });
+    deliver(wifiPath);
+    ASSERT_TRUE(awaitReading(0));
+    const auto& stats = monitor->reading()->stats;
+    EXPECT_EQ(stats.lossPercent, 0);
+    ASSERT_TRUE(stats.medianMs);
+    EXPECT_GE(*stats.medianMs, 150);
+    EXPECT_LT(*stats.medianMs, 150 + 3000);  // loose: the machine is shared and may be slow
 }
 
 TEST_F(ConnectionMonitorThreadsTest, AnEndlessBodyIsAMissingTimeAndTheNextProbeStillRuns) {
@@ -85,17 +110,16 @@ TEST_F(ConnectionMonitorThreadsTest, AnEndlessBodyIsAMissingTimeAndTheNextProbeS
 
 TEST_F(ConnectionMonitorThreadsTest, QuittingAbandonsAProbeInFlight) {
     makeMonitor("/silent", 5000ms);  // five silent requests would take 25 s
-    const long before = server.connections();
     deliver(wifiPath);
-    // Wait until the first request is really out (the count's own connections are counted too).
-    ASSERT_TRUE(dispatch.main.runUntil([&] { return server.connections() - before >= 3; }, 30s));
+    ASSERT_TRUE(drainUntil(
+        main, [&] { return server.requests() > 0; }, 30s));  // one is out
 
     const auto start = std::chrono::steady_clock::now();
     monitor.reset();
     session->abort();
     tasks.joinAll();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
-    dispatch.main.runPending();  // the abandoned probe's reading finds no monitor
+    main.drain();  // the abandoned probe's reading finds no monitor
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/connection/connection_monitor.h"
+#include "platform/dispatch/thread_serial_queue.h"
 #include "platform/net/netlink_path_monitor.h"
 #include "platform/net/path_classifier.h"
 #include "support/network_namespace.h"
-#include "support/threaded_queues.h"
 
 namespace kestrune {
 namespace {
@@ -98,7 +98,7 @@ TEST(NetlinkPathMonitorTest, FollowsDefaultRoutesInANamespaceOfItsOwn) {
     ASSERT_TRUE(ns.ip({"link", "set", "kt1", "up"}));
 
     LinkNames names;
-    testing::ThreadedSerialQueue queue("kestrune.path");
+    ThreadSerialQueue queue("kestrune.path", QualityOfService::standard);
     NetlinkPathMonitor monitor;  // the real sysfs: a veth is neither Wi-Fi nor wired
     monitor.setUpdateHandler([&](const NetworkPath& path) { names.add(path); });
     ASSERT_TRUE(ns.enter());

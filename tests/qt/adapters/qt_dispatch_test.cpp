@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -14,7 +15,7 @@ namespace kestrune {
 namespace {
 
 TEST(QtDispatchTest, WorkFromASerialQueueRunsOnTheGuiThreadInOrder) {
-    test::CoreTestApp app;
+    auto& app = testing::coreApp();
     QtDispatch dispatch;
     auto queue = dispatch.makeSerialQueue("kestrune.test", QualityOfService::utility);
 
@@ -23,7 +24,7 @@ TEST(QtDispatchTest, WorkFromASerialQueueRunsOnTheGuiThreadInOrder) {
     for (int i = 0; i < 5; ++i)
         queue->async([&, i] {
             dispatch.asyncMain([&, i] {
-                EXPECT_EQ(QThread::currentThread(), app->thread());
+                EXPECT_EQ(QThread::currentThread(), app.thread());
                 applied.push_back(i);
                 if (applied.size() == 5) loop.quit();
             });
@@ -34,6 +35,8 @@ TEST(QtDispatchTest, WorkFromASerialQueueRunsOnTheGuiThreadInOrder) {
 }
 
 TEST(QtDispatchTest, WithoutAnApplicationMainWorkIsDropped) {
+    // The application, once made, lives as long as the process; ctest runs each test in one of its own.
+    if (QCoreApplication::instance()) GTEST_SKIP() << "an application already exists in this process";
     bool ran = false;
     QtDispatch{}.asyncMain([&] { ran = true; });
     EXPECT_FALSE(ran);

@@ -24,7 +24,7 @@ namespace kestrune {
 namespace {
 
 TEST(SensorStoreQtTest, AppliesOnTheGuiThreadAndKeepsPinsInTheSettingsFile) {
-    test::CoreTestApp app;
+    auto& app = testing::coreApp();
     QTemporaryDir settingsFolder;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
 
@@ -39,7 +39,7 @@ TEST(SensorStoreQtTest, AppliesOnTheGuiThreadAndKeepsPinsInTheSettingsFile) {
         SensorStore store({iokit, dispatch, clock, systemInfo, defaults});
         QEventLoop loop;
         store.observe([&] {
-            EXPECT_EQ(QThread::currentThread(), app->thread());
+            EXPECT_EQ(QThread::currentThread(), app.thread());
             QTimer::singleShot(0, &loop, &QEventLoop::quit);  // after the change is applied
         });
         QTimer::singleShot(20000, &loop, &QEventLoop::quit);  // only a hang fails

@@ -1,5 +1,6 @@
 #pragma once
-// Fake ports for the connection monitor: everything happens when the test says so, on the test's thread.
+// Fake ports for the connection monitor (with test::FakeDispatch): everything happens when the test says so,
+// on the test's thread.
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -7,59 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/ports/clock.h"
 #include "core/ports/dispatch.h"
 #include "core/ports/http_session.h"
 #include "core/ports/path_monitor.h"
 #include "core/ports/run_loop.h"
+#include "fakes/manual_clock.h"
 
-namespace kestrune::testing {
-
-class ManualClock : public Clock {
-public:
-    Date now() const override { return date; }
-    MonotonicTime uptime() const override { return monotonic; }
-    void advance(std::chrono::milliseconds d) {
-        monotonic += d;
-        date.secondsSinceReferenceDate += std::chrono::duration<double>(d).count();
-    }
-
-    Date date{700000000};
-    MonotonicTime monotonic{};
-};
-
-// Serial queues and the main queue are task lists that the test drains.
-class ManualDispatch : public Dispatch {
-public:
-    struct Queue : SerialQueue {
-        explicit Queue(std::string l, std::deque<std::function<void()>>& t) : name(std::move(l)), tasks(t) {}
-        const std::string& label() const override { return name; }
-        void async(std::function<void()> task) override { tasks.push_back(std::move(task)); }
-        std::unique_ptr<TimerSource> makeTimer() override { return nullptr; }
-        std::string name;
-        std::deque<std::function<void()>>& tasks;
-    };
-
-    std::unique_ptr<SerialQueue> makeSerialQueue(std::string label, QualityOfService) override {
-        labels.push_back(label);
-        return std::make_unique<Queue>(std::move(label), queued);
-    }
-    void asyncMain(std::function<void()> task) override { main.push_back(std::move(task)); }
-
-    static void drain(std::deque<std::function<void()>>& tasks) {
-        while (!tasks.empty()) {
-            auto task = std::move(tasks.front());
-            tasks.pop_front();
-            task();
-        }
-    }
-    void drainQueues() { drain(queued); }
-    void drainMain() { drain(main); }
-
-    std::vector<std::string> labels;
-    std::deque<std::function<void()>> queued;  // every serial queue's tasks, in order
-    std::deque<std::function<void()>> main;
-};
+namespace kestrune::fakes {
 
 class FakePathMonitor : public PathMonitor {
 public:
@@ -139,9 +94,15 @@ public:
 class HeldBackgroundTasks : public BackgroundTasks {
 public:
     void run(std::function<void()> task) override { held.push_back(std::move(task)); }
-    void runAll() { ManualDispatch::drain(held); }
+    void runAll() {
+        while (!held.empty()) {
+            auto task = std::move(held.front());
+            held.pop_front();
+            task();
+        }
+    }
 
     std::deque<std::function<void()>> held;
 };
 
-}  // namespace kestrune::testing
+}  // namespace kestrune::fakes
