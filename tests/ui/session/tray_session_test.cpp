@@ -1,0 +1,275 @@
+// The real program in a private desktop session: its StatusNotifierItem as a watcher sees it on the
+// bus, its XEmbed icon in a real tray, its panel as a window when there is no tray, one copy per
+// session, and a prompt, clean quit.
+#include <gtest/gtest.h>
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+#include <set>
+
+#include "support/gui_test_app.h"
+#include "ui/menubar/status_notifier_item.h"
+#include "ui/session/desktop_session.h"
+
+namespace kestrune {
+namespace {
+
+const QString program = QStringLiteral(KESTRUNE_BUILD_DIR "/app/kestrune");
+const QString screenshots = QStringLiteral(KESTRUNE_BUILD_DIR "/screenshots");
+
+// The desktop's side of the protocol, as small as an item needs: it records who registered.
+class TestWatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList registered;
+};
+
+class TestWatcherAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+public:
+    explicit TestWatcherAdaptor(TestWatcher* watcher) : QDBusAbstractAdaptor(watcher), watcher_(watcher) {}
+    QStringList items() const { return watcher_->registered; }
+    bool hostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+public slots:
+    void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message) {
+        // An item may give its bus name or only an object path; either way it is reached at the sender.
+        watcher_->registered << (service.startsWith('/') ? message.service() : service);
+        emit StatusNotifierItemRegistered(service);
+    }
+    void RegisterStatusNotifierHost(const QString&) {}
+signals:
+    void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierHostRegistered();
+
+private:
+    TestWatcher* watcher_;
+};
+
+class TraySession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::guiApp();
+        ASSERT_TRUE(session.ready()) << "Xvfb or dbus-run-session did not start";
+        ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    }
+
+    // The panel's window on screen, or none.
+    std::optional<QRect> panelOnScreen(int timeoutMs = 10000) {
+        auto window = session.findWindow("^Kestrune$", timeoutMs);
+        if (!window) return std::nullopt;
+        return session.geometry(*window);
+    }
+
+    test::DesktopSession session;
+};
+
+QDBusMessage property(QDBusConnection& bus, const QString& service, const char* name) {
+    auto call = QDBusMessage::createMethodCall(service, StatusNotifierItem::itemPath,
+                                               "org.freedesktop.DBus.Properties", "Get");
+    call << QString(StatusNotifierItem::itemInterface) << QString(name);
+    return bus.call(call, QDBus::Block, 5000);
+}
+
+QString signatureOf(const QDBusMessage& reply) {
+    const QVariant inner = reply.arguments().value(0).value<QDBusVariant>().variant();
+    if (inner.canConvert<QDBusArgument>()) return inner.value<QDBusArgument>().currentSignature();
+    if (inner.metaType() == QMetaType::fromType<QString>()) return "s";
+    return inner.typeName();
+}
+
+template <typename T>
+T demarshal(const QDBusMessage& reply) {
+    T value;
+    reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>() >> value;
+    return value;
+}
+
+TEST_F(TraySession, WatcherReadsTheItemAndActivateOpensThePanelThere) {
+    qDBusRegisterMetaType<SniPixmap>();
+    qDBusRegisterMetaType<SniPixmaps>();
+    qDBusRegisterMetaType<SniToolTip>();
+    QDBusConnection bus = session.bus();
+    TestWatcher watcher;
+    new TestWatcherAdaptor(&watcher);
+    ASSERT_TRUE(bus.registerObject(StatusNotifierItem::watcherPath, &watcher, QDBusConnection::ExportAdaptors));
+    ASSERT_TRUE(bus.registerService(StatusNotifierItem::watcherService));
+
+    QProcess* app = session.start(program, {"--simulate"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registered.isEmpty(); }, 20000));
+    const QString item = watcher.registered.first();
+
+    // The label fills in once the first sample is applied.
+    const QRegularExpression labelPattern("^\\d+\u00B0 \u00B7 (\\d+ms|--)$");
+    QString label;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            label = property(bus, item, "XAyatanaLabel").arguments().value(0).value<QDBusVariant>().variant().toString();
+            return labelPattern.match(label).hasMatch();
+        },
+        15000))
+        << label.toStdString();
+    EXPECT_EQ(signatureOf(property(bus, item, "XAyatanaLabel")), "s");
+    EXPECT_FALSE(property(bus, item, "XAyatanaLabelGuide").arguments().isEmpty());
+
+    const QDBusMessage icon = property(bus, item, "IconPixmap");
+    EXPECT_EQ(signatureOf(icon), "a(iiay)");
+    const auto pixmaps = demarshal<SniPixmaps>(icon);
+    std::set<int> heights;
+    for (const SniPixmap& p : pixmaps) {
+        heights.insert(p.height);
+        ASSERT_EQ(p.bytes.size(), p.width * p.height * 4);
+        EXPECT_GT(p.width, p.height);  // the temperature digits stand beside the thermometer
+        // Network byte order: alpha first. Transparent pixels are all zero; opaque ones carry the one
+        // colour the picture is drawn in.
+        std::set<std::tuple<int, int, int>> opaqueColours;
+        int opaque = 0;
+        for (qsizetype i = 0; i < p.bytes.size(); i += 4) {
+            const auto* px = reinterpret_cast<const uchar*>(p.bytes.constData() + i);
+            if (px[0] == 0) {
+                EXPECT_EQ(px[1] | px[2] | px[3], 0) << "pixel " << i / 4 << " at height " << p.height;
+            } else if (px[0] == 0xff) {
+                ++opaque;
+                opaqueColours.insert({px[1], px[2], px[3]});
+            }
+        }
+        EXPECT_GT(opaque, p.height) << p.height;
+        EXPECT_EQ(opaqueColours.size(), 1u) << p.height;
+    }
+    EXPECT_EQ(heights, (std::set<int>{16, 22, 24, 32, 48, 64}));
+
+    const QDBusMessage tip = property(bus, item, "ToolTip");
+    EXPECT_EQ(signatureOf(tip), "(sa(iiay)ss)");
+    const auto toolTip = demarshal<SniToolTip>(tip);
+    EXPECT_EQ(toolTip.title, "Kestrune");
+    EXPECT_TRUE(labelPattern.match(toolTip.text).hasMatch()) << toolTip.text.toStdString();
+    EXPECT_FALSE(toolTip.pixmaps.isEmpty());
+
+    // A click on the item at (600, 30): the panel drops down under that point.
+    auto activate = QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath,
+                                                   StatusNotifierItem::itemInterface, "Activate");
+    activate << 600 << 30;
+    EXPECT_EQ(bus.call(activate, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+    const auto panel = panelOnScreen();
+    ASSERT_TRUE(panel.has_value());
+    EXPECT_EQ(panel->width(), 290);
+    EXPECT_NEAR(panel->center().x(), 600, 3);
+    EXPECT_NEAR(panel->top(), 34, 3);
+    QTest::qWait(500);  // let the readings land before the picture is taken
+    EXPECT_TRUE(session.screenshot(*panel, screenshots + "/panel-status-notifier.png"));
+    EXPECT_EQ(app->state(), QProcess::Running);
+}
+
+TEST_F(TraySession, XEmbedTrayShowsTheIconAndAClickOpensThePanel) {
+    session.start("trayer", {"--edge", "top", "--align", "left", "--widthtype", "request", "--height", "32",
+                             "--transparent", "false", "--SetDockType", "false"});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !session.run("xdotool", {"search", "--onlyvisible", "--class", "trayer"}).isEmpty(); },
+        10000));
+    session.start(program, {"--simulate"});
+
+    // The icon is a window of ours inside the tray.
+    QString icon;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            icon = session.run("xdotool", {"search", "--onlyvisible", "--classname", "kestrune"}).section('\n', 0, 0);
+            return !icon.isEmpty();
+        },
+        15000));
+    const QRect where = session.geometry(icon);
+    ASSERT_GT(where.width(), 0);
+    EXPECT_LT(where.top(), 32);  // docked in the tray along the top edge
+    EXPECT_FALSE(panelOnScreen(500).has_value());
+
+    session.run("xdotool", {"mousemove", QString::number(where.center().x()), QString::number(where.center().y()),
+                            "click", "1"});
+    const auto panel = panelOnScreen();
+    ASSERT_TRUE(panel.has_value());
+    EXPECT_GE(panel->top(), where.bottom());  // under the icon
+    QTest::qWait(500);
+    EXPECT_TRUE(session.screenshot(*panel, screenshots + "/panel-xembed.png"));
+    EXPECT_TRUE(session.screenshot(where.adjusted(-4, -4, 4, 4), screenshots + "/tray-xembed.png"));
+}
+
+TEST_F(TraySession, WithoutATrayThePanelIsAWindowOneCopyRunsAndQuitEndsCleanly) {
+    QProcess* first = session.start(program, {"--simulate"});
+    const auto panel = session.findWindow("^Kestrune$", 15000);
+    ASSERT_TRUE(panel.has_value()) << "no tray: the panel must stand on screen as a window";
+
+    // A second launch in the same session brings the first one's dashboard forward and exits.
+    QProcess* second = session.start(program, {"--simulate"});
+    ASSERT_TRUE(second->waitForFinished(10000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(session.findWindow("^Kestrune for Mac$", 10000).has_value());
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // The platform's Quit shortcut in the panel ends the program at once, with status 0.
+    session.run("xdotool", {"windowfocus", "--sync", *panel});
+    session.run("xdotool", {"key", "--clearmodifiers", "ctrl+q"});
+    ASSERT_TRUE(first->waitForFinished(10000)) << "still running after Quit";
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+}
+
+struct Outcome {
+    int status;
+    QString out, err;
+};
+
+Outcome runProgram(const QStringList& arguments, const QProcessEnvironment& env) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    if (!process.waitForFinished(15000)) process.kill();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST(CommandLine, HelpVersionUnknownOptionsAndNoDisplay) {
+    test::guiApp();
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) bare.remove(name);
+
+    const Outcome help = runProgram({"--help"}, bare);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: kestrune")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("--simulate"));
+
+    const Outcome version = runProgram({"--version"}, bare);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(QRegularExpression("^kestrune \\d+\\.\\d+\\.\\d+\n$").match(version.out).hasMatch())
+        << version.out.toStdString();
+
+    const Outcome noDisplay = runProgram({"--simulate"}, bare);
+    EXPECT_EQ(noDisplay.status, 1);
+    EXPECT_EQ(noDisplay.err.count('\n'), 1) << noDisplay.err.toStdString();
+    EXPECT_TRUE(noDisplay.err.contains("no display"));
+
+    QProcessEnvironment gone = bare;
+    gone.insert("DISPLAY", ":4999");  // no server there
+    const Outcome unreachable = runProgram({}, gone);
+    EXPECT_EQ(unreachable.status, 1);
+    EXPECT_TRUE(unreachable.err.contains("cannot open the display")) << unreachable.err.toStdString();
+
+    QProcessEnvironment offscreen = bare;
+    offscreen.insert("QT_QPA_PLATFORM", "offscreen");
+    const Outcome unknown = runProgram({"--simualte"}, offscreen);
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(unknown.err.contains("unknown argument '--simualte'")) << unknown.err.toStdString();
+}
+
+}  // namespace
+}  // namespace kestrune
+
+#include "tray_session_test.moc"

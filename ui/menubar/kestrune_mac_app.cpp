@@ -1,0 +1,135 @@
+#include "ui/menubar/kestrune_mac_app.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "ui/menubar/menu_panel.h"
+#include "ui/menubar/panel_placement.h"
+#include "ui/menubar/tray_item.h"
+#include "ui/menubar/update_launcher.h"
+
+namespace kestrune {
+
+namespace {
+
+// The dashboard window: its content fills it; closing only hides it, so reopening raises the same window
+// and the tray keeps running.
+std::unique_ptr<QWidget> makeDashboardWindow(SensorStore&, ConnectionMonitor&, SystemInfo&) {
+    auto window = std::make_unique<QWidget>();
+    window->setObjectName(KestruneMacApp::dashboardIdentifier);
+    window->setWindowTitle(KestruneMacApp::dashboardTitle);
+    window->setMinimumSize(KestruneMacApp::dashboardMinWidth, KestruneMacApp::dashboardMinHeight);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel("Kestrune", window.get()), 0, Qt::AlignCenter);
+    return window;
+}
+
+}  // namespace
+
+KestruneMacApp::KestruneMacApp(Environment environment, QObject* parent)
+    : QObject(parent),
+      env_(std::move(environment)),
+      store_(std::make_unique<SensorStore>(env_.store)),
+      connection_(std::make_unique<ConnectionMonitor>(env_.connection)),
+      panel_(std::make_unique<MenuPanel>(*store_, *connection_, env_.defaults, env_.loginItem, env_.sourceDir)),
+      tray_(std::make_unique<TrayItem>(*store_, *connection_, env_.defaults)) {
+    panel_->installEventFilter(this);
+    connect(panel_.get(), &MenuPanel::openDashboardRequested, this, [this] {
+        openWindow(dashboardIdentifier);
+        if (!panelIsWindow_) panel_->hide();
+    });
+    connect(panel_.get(), &MenuPanel::updateRequested, this, &KestruneMacApp::openUpdateScript);
+    connect(panel_.get(), &MenuPanel::quitRequested, this, &KestruneMacApp::quitRequested);
+    connect(tray_.get(), &TrayItem::activated, this, &KestruneMacApp::showPanel);
+    connect(tray_.get(), &TrayItem::kindChanged, this, [this](TrayItem::Kind kind) {
+        if (kind == TrayItem::Kind::none) {
+            showPanelAsWindow();
+        } else if (panelIsWindow_) {
+            // A tray came: the panel becomes the drop-down again.
+            panelIsWindow_ = false;
+            QGuiApplication::setQuitOnLastWindowClosed(false);
+            panel_->hide();
+        }
+    });
+}
+
+KestruneMacApp::~KestruneMacApp() = default;
+
+bool KestruneMacApp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panel_.get() && event->type() == QEvent::Hide) panelClosed_.start();
+    return QObject::eventFilter(watched, event);
+}
+
+void KestruneMacApp::start() {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    tray_->start();
+}
+
+void KestruneMacApp::openWindow(const std::string& identifier) {
+    if (identifier != dashboardIdentifier) return;
+    if (!dashboard_) {
+        dashboard_ = makeDashboardWindow(*store_, *connection_, env_.systemInfo);
+        dashboard_->resize(dashboardWidth, dashboardHeight);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(0, 0), dashboard_->size());
+            frame.moveCenter(screen->availableGeometry().center());
+            dashboard_->move(frame.topLeft());
+        }
+    }
+    dashboard_->show();
+    dashboard_->setWindowState(dashboard_->windowState() & ~Qt::WindowMinimized);
+    dashboard_->raise();
+    dashboard_->activateWindow();
+}
+
+void KestruneMacApp::showPanel(const QRect& anchor) {
+    if (panelIsWindow_) {
+        panel_->show();
+        panel_->raise();
+        panel_->activateWindow();
+        return;
+    }
+    if (panel_->isVisible()) {
+        // A second click on the item closes the panel, as a menu would.
+        panel_->hide();
+        return;
+    }
+    if (panelClosed_.isValid() && panelClosed_.elapsed() < 300) return;
+    panel_->setWindowFlags(Qt::Popup);
+    panel_->adjustSize();
+    QScreen* screen = QGuiApplication::screenAt(anchor.topLeft());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    panel_->move(PanelPlacement::origin(anchor, panel_->size(), area));
+    panel_->show();
+    panel_->activateWindow();
+}
+
+void KestruneMacApp::showPanelAsWindow() {
+    panelIsWindow_ = true;
+    panel_->hide();
+    panel_->setWindowFlags(Qt::Window);
+    // With no tray the panel is the program's window: closing the last window ends the program.
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    panel_->show();
+    panel_->raise();
+}
+
+void KestruneMacApp::openUpdateScript(const QString& script) {
+    if (!panelIsWindow_) panel_->hide();
+    const auto command = UpdateLauncher::terminalCommand(script.toStdString(), env_.userTerminal, env_.installed);
+    if (command && env_.launch && env_.launch(*command)) return;
+    QMessageBox::information(nullptr, "Kestrune",
+                             QStringLiteral("No terminal application could be started to run the update. "
+                                            "Run it from a terminal yourself:\n%1")
+                                 .arg(script));
+}
+
+}  // namespace kestrune

@@ -1,0 +1,94 @@
+#pragma once
+// The application: owns the one sensor store and the one connection monitor for the life of the
+// process and hands them to every view: the tray item with its label, the drop-down panel and the
+// dashboard window.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QRect>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/connection/connection_monitor.h"
+#include "core/sampling/sensor_store.h"
+
+class QWidget;
+
+namespace kestrune {
+
+class LoginItem;
+class MenuPanel;
+class SystemInfo;
+class TrayItem;
+class UserDefaults;
+
+class KestruneMacApp : public QObject {
+    Q_OBJECT
+public:
+    struct Environment {
+        SensorStore::Ports store;
+        ConnectionMonitor::Ports connection;
+        SystemInfo& systemInfo;
+        UserDefaults& defaults;
+        LoginItem& loginItem;
+        std::optional<std::string> sourceDir;  // the checkout holding update.sh
+        // Starts a program with its arguments, detached, without a shell; false when it could not.
+        std::function<bool(const std::vector<std::string>&)> launch;
+        // Whether a program is installed (for choosing the terminal).
+        std::function<bool(const std::string&)> installed;
+        std::optional<std::string> userTerminal;  // $TERMINAL
+    };
+
+    static constexpr const char* dashboardTitle = "Kestrune for Mac";
+    static constexpr const char* dashboardIdentifier = "dashboard";
+    static constexpr int dashboardWidth = 1000, dashboardHeight = 880;
+    static constexpr int dashboardMinWidth = 760, dashboardMinHeight = 600;
+
+    // Creates the store (sampling starts) and the monitor (path monitoring and its timer start). The
+    // environment's references must outlive the application.
+    explicit KestruneMacApp(Environment environment, QObject* parent = nullptr);
+    ~KestruneMacApp() override;
+
+    // Puts the item in the tray (or, without a tray, the panel on the screen).
+    void start();
+
+    SensorStore& store() { return *store_; }
+    ConnectionMonitor& connection() { return *connection_; }
+    TrayItem& tray() { return *tray_; }
+    MenuPanel& panel() { return *panel_; }
+    // The dashboard window, once it has been opened.
+    QWidget* dashboard() const { return dashboard_.get(); }
+
+    // Opens the window by its identifier; "dashboard" is the only one. Opening it again raises it.
+    void openWindow(const std::string& identifier);
+    // Shows the panel under the tray item (or at the click point).
+    void showPanel(const QRect& anchor);
+    // Opens the update script in a terminal window.
+    void openUpdateScript(const QString& script);
+
+signals:
+    // The user asked to quit; the caller ends the event loop.
+    void quitRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showPanelAsWindow();
+
+    Environment env_;
+    // Destroyed bottom to top: the views stop observing before the model objects go.
+    std::unique_ptr<SensorStore> store_;
+    std::unique_ptr<ConnectionMonitor> connection_;
+    std::unique_ptr<MenuPanel> panel_;
+    std::unique_ptr<QWidget> dashboard_;
+    std::unique_ptr<TrayItem> tray_;
+    bool panelIsWindow_ = false;
+    // When the drop-down last closed. A click on the tray item closes it (a click outside a drop-down)
+    // and then asks for it again; that second request is the same click and must not reopen it.
+    QElapsedTimer panelClosed_;
+};
+
+}  // namespace kestrune

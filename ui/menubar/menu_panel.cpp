@@ -1,0 +1,289 @@
+#include "ui/menubar/menu_panel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "core/connection/connection_monitor.h"
+#include "core/sampling/sensor_store.h"
+#include "platform/ui/change_bridge.h"
+#include "platform/ui/colors.h"
+#include "platform/ui/stored_setting.h"
+#include "platform/ui/symbol.h"
+#include "platform/ui/text_role.h"
+#include "ui/menubar/login_item.h"
+#include "ui/menubar/status_dot_widget.h"
+#include "ui/menubar/update_launcher.h"
+
+namespace kestrune {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QLabel* label(const QString& text, TextRole role, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(roleFont(role));
+    return l;
+}
+
+}  // namespace
+
+MenuPanel::MenuPanel(SensorStore& store, ConnectionMonitor& connection, UserDefaults& defaults,
+                     LoginItem& loginItem, std::optional<std::string> sourceDir, QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      connection_(connection),
+      loginItem_(loginItem),
+      sourceDir_(std::move(sourceDir)),
+      mode_(new StoredSetting(defaults, MenuBarModes::key, MenuBarModes::rawValue(MenuBarModes::defaultMode), this)),
+      bridge_(new ChangeBridge(this)) {
+    setObjectName("menuPanel");
+    setWindowTitle("Kestrune");
+    setFixedWidth(MenuPanelModel::width);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(MenuPanelModel::margin, MenuPanelModel::margin, MenuPanelModel::margin,
+                               MenuPanelModel::margin);
+    column->setSpacing(MenuPanelModel::spacing);
+
+    // 1. Header.
+    auto* header = new QWidget(this);
+    header->setObjectName("header");
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->addWidget(label("Kestrune", TextRole::headline, header), 0, Qt::AlignVCenter);
+    chip_ = label(QString(), TextRole::subheadline, header);
+    headerRow->addWidget(chip_, 0, Qt::AlignVCenter);
+    headerRow->addStretch(1);
+    status_ = new StatusDotWidget(0, header);
+    headerRow->addWidget(status_, 0, Qt::AlignVCenter);
+    column->addWidget(header);
+
+    // 2. Readings and fans.
+    readings_ = new QWidget(this);
+    readings_->setObjectName("readings");
+    grid_ = new QGridLayout(readings_);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setHorizontalSpacing(MenuPanelModel::columnSpacing);
+    grid_->setVerticalSpacing(MenuPanelModel::rowSpacing);
+    column->addWidget(readings_, 0, Qt::AlignLeft);
+
+    // 3. Connection: the caption until the first reading, then summary and detail.
+    connectionItem_ = new QWidget(this);
+    connectionItem_->setObjectName("connection");
+    auto* connectionColumn = new QVBoxLayout(connectionItem_);
+    connectionColumn->setContentsMargins(0, 0, 0, 0);
+    connectionColumn->setSpacing(0);
+    measuring_ = label(MenuPanelModel::measuringText, TextRole::caption, connectionItem_);
+    connectionColumn->addWidget(measuring_);
+    connectionBlock_ = new QWidget(connectionItem_);
+    auto* block = new QVBoxLayout(connectionBlock_);
+    block->setContentsMargins(0, 0, 0, 0);
+    block->setSpacing(2);
+    auto* summaryRow = new QHBoxLayout;
+    connectionTitle_ = label("Connection", TextRole::body, connectionBlock_);
+    summary_ = label(QString(), TextRole::body, connectionBlock_);
+    summary_->setFont(monospacedDigits(withWeight(roleFont(TextRole::body), FontWeight::semibold)));
+    summaryRow->addWidget(connectionTitle_, 0, Qt::AlignVCenter);
+    summaryRow->addStretch(1);
+    summaryRow->addWidget(summary_, 0, Qt::AlignVCenter);
+    block->addLayout(summaryRow);
+    detail_ = label(QString(), TextRole::caption, connectionBlock_);
+    block->addWidget(detail_);
+    connectionColumn->addWidget(connectionBlock_);
+    column->addWidget(connectionItem_);
+
+    // 4. Error.
+    error_ = label(QString(), TextRole::caption, this);
+    error_->setObjectName("error");
+    error_->setWordWrap(true);
+    column->addWidget(error_);
+
+    // 5. Divider.
+    auto* line = new QFrame(this);
+    line->setObjectName("divider");
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    divider_ = line;
+    column->addWidget(divider_);
+
+    // 6. to 10. Controls.
+    openDashboard_ = new QPushButton("Open dashboard", this);
+    openDashboard_->setObjectName("openDashboard");
+    column->addWidget(openDashboard_, 0, Qt::AlignLeft);
+    connect(openDashboard_, &QPushButton::clicked, this, &MenuPanel::openDashboardRequested);
+
+    update_ = new QPushButton("Update from GitHub", this);
+    update_->setObjectName("update");
+    column->addWidget(update_, 0, Qt::AlignLeft);
+    connect(update_, &QPushButton::clicked, this, [this] {
+        // Looked up again at the click: the script may have gone since the last redraw.
+        if (auto script = UpdateLauncher::updateScript(sourceDir_)) emit updateRequested(qs(*script));
+    });
+
+    modeItem_ = new QWidget(this);
+    modeItem_->setObjectName("menuBarMode");
+    auto* modeRow = new QHBoxLayout(modeItem_);
+    modeRow->setContentsMargins(0, 0, 0, 0);
+    modeRow->addWidget(new QLabel("Menu bar", modeItem_));
+    modePicker_ = new QComboBox(modeItem_);
+    for (MenuBarMode mode : MenuBarModes::allCases) {
+        modePicker_->addItem(MenuPanelModel::modeTitle(mode), QString(MenuBarModes::rawValue(mode)));
+    }
+    modeRow->addWidget(modePicker_, 1);
+    column->addWidget(modeItem_);
+    connect(modePicker_, &QComboBox::activated, this,
+            [this](int index) { mode_->setValue(modePicker_->itemData(index).toString().toStdString()); });
+    connect(mode_, &StoredSetting::changed, this, &MenuPanel::showMode);
+
+    openAtLogin_ = new QCheckBox("Open at login", this);
+    openAtLogin_->setObjectName("openAtLogin");
+    column->addWidget(openAtLogin_, 0, Qt::AlignLeft);
+    launchAtLogin_ = loginItem_.isEnabled();
+    openAtLogin_->setChecked(launchAtLogin_);
+    connect(openAtLogin_, &QCheckBox::toggled, this, &MenuPanel::setLaunchAtLogin);
+
+    quit_ = new QPushButton("Quit Kestrune", this);
+    quit_->setObjectName("quit");
+    quit_->setToolTip(QKeySequence(QKeySequence::Quit).toString(QKeySequence::NativeText));
+    column->addWidget(quit_, 0, Qt::AlignLeft);
+    connect(quit_, &QPushButton::clicked, this, &MenuPanel::quitRequested);
+    auto* quitShortcut = new QShortcut(QKeySequence::Quit, this);
+    quitShortcut->setContext(Qt::WindowShortcut);
+    connect(quitShortcut, &QShortcut::activated, this, &MenuPanel::quitRequested);
+
+    bridge_->watch(store_);
+    bridge_->watch(connection_);
+    connect(bridge_, &ChangeBridge::changed, this, [this] {
+        if (isVisible()) refresh();
+    });
+
+    restyle();
+    showMode();
+    refresh();
+}
+
+MenuPanel::~MenuPanel() = default;
+
+MenuPanelModel MenuPanel::model() const {
+    const bool updateAvailable = UpdateLauncher::updateScript(sourceDir_).has_value();
+    return MenuPanelModel::make({store_.current(), store_.fans(), connection_.reading(), store_.errorMessage(),
+                                 store_.chip(), store_.thermalState(), updateAvailable});
+}
+
+void MenuPanel::refresh() { render(model()); }
+
+void MenuPanel::showEvent(QShowEvent* event) {
+    // A hidden panel skips redraws; catch up before it is seen.
+    refresh();
+    QWidget::showEvent(event);
+}
+
+void MenuPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) restyle();
+}
+
+void MenuPanel::buildRows(std::size_t count) {
+    while (rowLabels_.size() > count) {
+        delete rowLabels_.back().first;
+        delete rowLabels_.back().second;
+        rowLabels_.pop_back();
+    }
+    const QFont valueFont = monospacedDigits(withWeight(roleFont(TextRole::body), FontWeight::semibold));
+    while (rowLabels_.size() < count) {
+        const int row = static_cast<int>(rowLabels_.size());
+        auto* name = label(QString(), TextRole::body, readings_);
+        auto* value = label(QString(), TextRole::body, readings_);
+        value->setFont(valueFont);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setTextColor(*name, secondaryText(palette()));
+        setTextColor(*value, primaryText(palette()));
+        grid_->addWidget(name, row, 0, Qt::AlignLeft);
+        grid_->addWidget(value, row, 1, Qt::AlignRight);
+        rowLabels_.emplace_back(name, value);
+    }
+    rowColors_.resize(count);  // new rows start in the default colour
+}
+
+void MenuPanel::render(const MenuPanelModel& m) {
+    ++renderCount_;
+    chip_->setText(qs(m.chip));
+    status_->setState(m.thermalState);
+
+    buildRows(m.rows.size());
+    for (std::size_t i = 0; i < m.rows.size(); ++i) {
+        rowLabels_[i].first->setText(qs(m.rows[i].label));
+        rowLabels_[i].second->setText(qs(m.rows[i].value));
+        std::optional<QColor> color;
+        if (m.rows[i].color) color = toQColor(*m.rows[i].color);
+        if (color != rowColors_[i]) {
+            rowColors_[i] = color;
+            setTextColor(*rowLabels_[i].second, color.value_or(primaryText(palette())));
+        }
+    }
+
+    measuring_->setVisible(!m.connection);
+    connectionBlock_->setVisible(m.connection.has_value());
+    if (m.connection) {
+        summary_->setText(qs(m.connection->summary));
+        setTextColor(*summary_, toQColor(m.connection->summaryColor));
+        detail_->setText(qs(m.connection->detail));
+    }
+
+    error_->setVisible(m.error.has_value());
+    error_->setText(m.error ? qs(*m.error) : QString());
+    update_->setVisible(m.showsUpdate);
+    // The height follows the content (fans, error text); the width stays fixed.
+    if (isWindow() && isVisible()) adjustSize();
+}
+
+void MenuPanel::restyle() {
+    const QColor secondary = secondaryText(palette());
+    for (QLabel* l : {chip_, measuring_, connectionTitle_, detail_}) setTextColor(*l, secondary);
+    for (std::size_t i = 0; i < rowLabels_.size(); ++i) {
+        setTextColor(*rowLabels_[i].first, secondary);
+        setTextColor(*rowLabels_[i].second, rowColors_[i].value_or(primaryText(palette())));
+    }
+    setTextColor(*error_, toQColor(Palette::hot));
+    const QColor text = primaryText(palette());
+    openDashboard_->setIcon(Symbol::icon("rectangle.3.group", text));
+    update_->setIcon(Symbol::icon("arrow.down.circle", text));
+}
+
+void MenuPanel::showMode() {
+    const auto mode = MenuBarModes::fromStored(mode_->value());
+    QSignalBlocker block(modePicker_);
+    modePicker_->setCurrentIndex(modePicker_->findData(QString(MenuBarModes::rawValue(mode))));
+}
+
+void MenuPanel::setLaunchAtLogin(bool on) {
+    launchAtLogin_ = on;
+    if (loginItem_.setEnabled(on)) return;
+    // The request failed: show what is really registered, without a message.
+    launchAtLogin_ = loginItem_.isEnabled();
+    QSignalBlocker block(openAtLogin_);
+    openAtLogin_->setChecked(launchAtLogin_);
+}
+
+std::vector<QWidget*> MenuPanel::shownItems() const {
+    std::vector<QWidget*> shown;
+    auto* column = layout();
+    for (int i = 0; i < column->count(); ++i) {
+        QWidget* w = column->itemAt(i)->widget();
+        if (w && !w->isHidden()) shown.push_back(w);
+    }
+    return shown;
+}
+
+}  // namespace kestrune

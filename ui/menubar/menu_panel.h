@@ -1,0 +1,95 @@
+#pragma once
+// The drop-down panel: header, readings, fans, connection, error and the controls. It reads the store
+// and the monitor, writes the menu-bar mode and the login item, and asks the shell for the rest
+// (opening the dashboard, the update script, quitting) through its signals.
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/menubar/menu_panel_model.h"
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+
+namespace kestrune {
+
+class ChangeBridge;
+class ConnectionMonitor;
+class LoginItem;
+class SensorStore;
+class StatusDotWidget;
+class StoredSetting;
+class UserDefaults;
+
+class MenuPanel : public QWidget {
+    Q_OBJECT
+public:
+    // Every reference must outlive the panel. `sourceDir` is the checkout the program was built from.
+    MenuPanel(SensorStore& store, ConnectionMonitor& connection, UserDefaults& defaults, LoginItem& loginItem,
+              std::optional<std::string> sourceDir, QWidget* parent = nullptr);
+    ~MenuPanel() override;
+
+    // Draws one model; normally called with the store's and monitor's values on every published change
+    // while the panel is visible.
+    void render(const MenuPanelModel& model);
+    // The model for the store's and the monitor's current values.
+    MenuPanelModel model() const;
+
+    // Which items are shown, top to bottom, by object name; for tests and accessibility tools.
+    std::vector<QWidget*> shownItems() const;
+    bool launchAtLogin() const { return launchAtLogin_; }
+    int renderCount() const { return renderCount_; }
+
+signals:
+    void openDashboardRequested();
+    void updateRequested(const QString& script);
+    void quitRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+    void restyle();
+    void setLaunchAtLogin(bool on);
+    void showMode();
+    void buildRows(std::size_t count);
+
+    SensorStore& store_;
+    ConnectionMonitor& connection_;
+    LoginItem& loginItem_;
+    std::optional<std::string> sourceDir_;
+    StoredSetting* mode_;
+    ChangeBridge* bridge_;
+    bool launchAtLogin_ = false;
+    int renderCount_ = 0;
+    std::optional<std::string> script_;
+
+    QLabel* chip_;
+    StatusDotWidget* status_;
+    QWidget* readings_;
+    QGridLayout* grid_;
+    std::vector<std::pair<QLabel*, QLabel*>> rowLabels_;
+    std::vector<std::optional<QColor>> rowColors_;
+    QWidget* connectionItem_;
+    QLabel* measuring_;
+    QWidget* connectionBlock_;
+    QLabel* connectionTitle_;
+    QLabel* summary_;
+    QLabel* detail_;
+    QLabel* error_;
+    QWidget* divider_;
+    QPushButton* openDashboard_;
+    QPushButton* update_;
+    QWidget* modeItem_;
+    QComboBox* modePicker_;
+    QCheckBox* openAtLogin_;
+    QPushButton* quit_;
+};
+
+}  // namespace kestrune

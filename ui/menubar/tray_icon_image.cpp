@@ -1,0 +1,113 @@
+#include "ui/menubar/tray_icon_image.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QtEndian>
+#include <cmath>
+
+#include "platform/ui/symbol.h"
+#include "platform/ui/text_role.h"
+#include "ui/menubar/menu_bar_label.h"
+
+namespace kestrune {
+
+namespace {
+
+// The thermometer's glyph spans about 0.28 to 0.72 of its square; drawn this far left of its box it
+// starts at the picture's edge.
+constexpr double thermometerShift = 0.27;
+constexpr double thermometerRight = 0.73;
+
+// Every character of `text` with its advance, digits all given the widest digit's advance.
+struct Layout {
+    std::vector<std::pair<QString, double>> cells;
+    double width = 0;
+};
+
+Layout layOut(const QString& text, const QFontMetricsF& metrics) {
+    double digitWidth = 0;
+    for (char c = '0'; c <= '9'; ++c) digitWidth = std::max(digitWidth, metrics.horizontalAdvance(QLatin1Char(c)));
+    Layout layout;
+    for (QChar ch : text) {
+        double advance = ch.isDigit() ? digitWidth : metrics.horizontalAdvance(ch);
+        layout.cells.emplace_back(QString(ch), advance);
+        layout.width += advance;
+    }
+    return layout;
+}
+
+// Each digit centred in its cell, so a narrow "1" does not shift the others.
+void drawCells(QPainter& painter, const Layout& layout, const QFontMetricsF& metrics, double x, double baseline) {
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const auto& [ch, advance] : layout.cells) {
+        painter.drawText(QPointF(x + (advance - metrics.horizontalAdvance(ch)) / 2, baseline), ch);
+        x += advance;
+    }
+}
+
+}  // namespace
+
+QImage TrayIconImage::render(int height, const QString& digits, const QColor& color, const QFont& base) {
+    QFont font = withWeight(base, FontWeight::semibold);
+    font.setPixelSize(std::max(8, static_cast<int>(std::lround(height * 0.72))));
+    const QFontMetricsF metrics(font);
+    const Layout layout = layOut(digits, metrics);
+    // Beside digits the thermometer is drawn flush left (its glyph fills the middle of its square) and
+    // the digits follow after the label's spacing.
+    const double shift = digits.isEmpty() ? 0 : thermometerShift * height;
+    const double textLeft = (thermometerRight - thermometerShift) * height + height * MenuBarLabel::spacing / 22.0;
+    const int width = digits.isEmpty() ? height : static_cast<int>(std::ceil(textLeft + layout.width));
+
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    Symbol::draw(painter, MenuBarLabel::symbol, QRectF(-shift, 0, height, height), color);
+    if (!digits.isEmpty()) {
+        painter.setFont(font);
+        painter.setPen(color);
+        drawCells(painter, layout, metrics, textLeft, (height + metrics.capHeight()) / 2.0);
+    }
+    painter.end();
+    return image;
+}
+
+QImage TrayIconImage::renderSquare(int side, const QString& text, const QColor& color, const QFont& base) {
+    // A square has no room for the degree sign; the digits are what matters.
+    QString digits = text;
+    digits.remove(QChar(0x00B0));
+    if (digits.isEmpty()) return render(side, digits, color, base);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    Symbol::draw(painter, MenuBarLabel::symbol, QRectF(-thermometerShift * side, 0, side, side), color);
+    const double left = (thermometerRight - thermometerShift) * side;
+    const double room = side - left;
+    QFont font = withWeight(base, FontWeight::semibold);
+    int pixels = std::max(6, static_cast<int>(side * 0.62));
+    for (; pixels > 6; --pixels) {
+        font.setPixelSize(pixels);
+        if (layOut(digits, QFontMetricsF(font)).width <= room) break;
+    }
+    font.setPixelSize(pixels);
+    const QFontMetricsF metrics(font);
+    const Layout layout = layOut(digits, metrics);
+    painter.setFont(font);
+    painter.setPen(color);
+    drawCells(painter, layout, metrics, left + (room - layout.width) / 2, (side + metrics.capHeight()) / 2.0);
+    painter.end();
+    return image;
+}
+
+QByteArray TrayIconImage::networkOrderArgb(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(argb.width()) * argb.height() * 4);
+    auto* out = reinterpret_cast<uchar*>(bytes.data());
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x, out += 4) qToBigEndian<quint32>(row[x], out);
+    }
+    return bytes;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,71 @@
+#pragma once
+// The tray item: keeps the label (symbol, temperature, latency by mode) current and publishes it where
+// the desktop can show it: as a StatusNotifierItem when a watcher runs, else as an XEmbed tray icon,
+// else nowhere, and then the shell shows the panel as a window so the program is never invisible.
+#include <QImage>
+#include <QObject>
+#include <QRect>
+#include <memory>
+
+#include "ui/menubar/menu_bar_label.h"
+
+class QSystemTrayIcon;
+
+namespace kestrune {
+
+class ChangeBridge;
+class ConnectionMonitor;
+class SensorStore;
+class StatusNotifierItem;
+class StoredSetting;
+class UserDefaults;
+
+class TrayItem : public QObject {
+    Q_OBJECT
+public:
+    // `pending` until the first outcome is known.
+    enum class Kind { pending, none, statusNotifier, xembed };
+
+    // Every reference must outlive the item.
+    TrayItem(SensorStore& store, ConnectionMonitor& connection, UserDefaults& defaults, QObject* parent = nullptr);
+    ~TrayItem() override;
+
+    // Publishes the item; the outcome (possibly later, when a watcher answers) arrives as `kindChanged`.
+    void start();
+    Kind kind() const { return kind_; }
+
+    // What the label shows now.
+    const MenuBarLabel& label() const { return label_; }
+    // How often the label has been redrawn and published; for tests.
+    int redrawCount() const { return redraws_; }
+    // The picture at one of TrayIconImage::heights; `square` for trays that show icons square.
+    QImage image(int height, bool square = false) const;
+
+    // The longest text the label takes in `mode`, so hosts can keep its width steady.
+    static QString labelGuide(MenuBarMode mode);
+
+signals:
+    // The user clicked the item; `anchor` is its rectangle on the screen, or an empty one at the point.
+    void activated(QRect anchor);
+    void kindChanged(Kind kind);
+
+private:
+    MenuBarLabel readLabel() const;
+    void refresh();
+    void publish();
+    void useXEmbedOrNothing();
+    void setKind(Kind kind);
+
+    SensorStore& store_;
+    ConnectionMonitor& connection_;
+    StoredSetting* mode_;
+    ChangeBridge* bridge_;
+    MenuBarLabel label_;
+    bool drawn_ = false;
+    int redraws_ = 0;
+    Kind kind_ = Kind::pending;
+    StatusNotifierItem* notifierItem_ = nullptr;
+    QSystemTrayIcon* trayIcon_ = nullptr;
+};
+
+}  // namespace kestrune
