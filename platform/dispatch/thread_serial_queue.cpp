@@ -119,6 +119,9 @@ void ThreadSerialQueue::State::run(const std::string& label, QualityOfService qo
 
     std::unique_lock lock(mutex);
     while (!stopping) {
+        // At most one tick and one task per turn, so a timer that is always due cannot starve the tasks
+        // and a long task list cannot hold back a tick by more than one task.
+        bool worked = false;
         const auto now = SteadyClock::now();
         if (auto timer = dueTimer(now)) {
             auto handler = timer->handler;
@@ -134,17 +137,18 @@ void ThreadSerialQueue::State::run(const std::string& label, QualityOfService qo
             (*handler)();
             handler.reset();
             lock.lock();
-            continue;
+            worked = true;
         }
-        if (!tasks.empty()) {
+        if (!stopping && !tasks.empty()) {
             auto task = std::move(tasks.front());
             tasks.pop_front();
             lock.unlock();
             task();
             task = nullptr;  // its captures go before the lock is taken again
             lock.lock();
-            continue;
+            worked = true;
         }
+        if (worked || stopping) continue;
         if (auto wakeAt = nextWake())
             wake.wait_until(lock, *wakeAt);
         else

@@ -89,6 +89,11 @@ void NetlinkPathMonitor::setUpdateHandler(std::function<void(const NetworkPath&)
 void NetlinkPathMonitor::start(SerialQueue& queue) {
     if (watcher_.joinable()) return;
     wakeFd_ = eventfd(0, EFD_CLOEXEC);
+    if (wakeFd_ == -1) {
+        // Without a way to stop a watcher, none is started: one path of unknown kind lets probes run.
+        if (handler_) queue.async([handler = handler_] { handler(NetworkPath{true, false, false}); });
+        return;
+    }
     watcher_ = std::thread([this, &queue, handler = handler_] { watch(queue, handler); });
 }
 

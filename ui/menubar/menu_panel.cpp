@@ -211,6 +211,9 @@ void MenuPanel::buildRows(std::size_t count) {
         setTextColor(*value, primaryText(palette()));
         grid_->addWidget(name, row, 0, Qt::AlignLeft);
         grid_->addWidget(value, row, 1, Qt::AlignRight);
+        // Rows added while the panel is open show in this redraw, not the next one.
+        name->show();
+        value->show();
         rowLabels_.emplace_back(name, value);
     }
     rowColors_.resize(count);  // new rows start in the default colour

@@ -89,8 +89,11 @@ void TrayItem::publish() {
 void TrayItem::start() {
     if (StatusNotifierItem::watcherPresent()) {
         notifierItem_ = new StatusNotifierItem(this);
-        connect(notifierItem_, &StatusNotifierItem::activated, this,
-                [this](QPoint point) { emit activated(QRect(point, QSize(0, 0))); });
+        connect(notifierItem_, &StatusNotifierItem::activated, this, [this](QPoint point) {
+            // Some hosts send no position; the pointer is where the click was.
+            if (point.isNull()) point = QCursor::pos();
+            emit activated(QRect(point, QSize(0, 0)));
+        });
         connect(notifierItem_, &StatusNotifierItem::availabilityChanged, this, [this](bool registered) {
             if (registered) {
                 delete trayIcon_;

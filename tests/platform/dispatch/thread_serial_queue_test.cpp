@@ -22,11 +22,11 @@ using namespace std::chrono_literals;
 constexpr auto patience = 20s;
 
 TEST(ThreadSerialQueueTest, RunsTasksInOrderOnOneThreadOfItsOwn) {
-    ThreadSerialQueue queue("kestrune.test", QualityOfService::utility);
-    EXPECT_EQ(queue.label(), "kestrune.test");
     std::vector<int> order;
     std::vector<std::thread::id> threads;
     std::promise<void> done;
+    ThreadSerialQueue queue("kestrune.test", QualityOfService::utility);
+    EXPECT_EQ(queue.label(), "kestrune.test");
     for (int i = 0; i < 100; ++i)
         queue.async([&, i] {
             order.push_back(i);
@@ -37,6 +37,23 @@ TEST(ThreadSerialQueueTest, RunsTasksInOrderOnOneThreadOfItsOwn) {
     for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
     for (auto id : threads) EXPECT_EQ(id, threads.front());
     EXPECT_NE(threads.front(), std::this_thread::get_id());
+}
+
+std::unique_ptr<TimerSource> startTimer(SerialQueue& queue, std::chrono::nanoseconds deadline,
+                                        std::chrono::nanoseconds interval, std::function<void()> handler,
+                                        std::chrono::nanoseconds leeway = 0ns) {
+    auto timer = queue.makeTimer();
+    timer->schedule(deadline, interval, leeway);
+    timer->setEventHandler(std::move(handler));
+    timer->resume();
+    return timer;
+}
+
+// Waits until everything queued before it, ticks included, has run.
+bool drain(SerialQueue& queue) {
+    std::promise<void> barrier;
+    queue.async([&] { barrier.set_value(); });
+    return barrier.get_future().wait_for(patience) == std::future_status::ready;
 }
 
 struct Ticks {
@@ -67,21 +84,14 @@ struct Ticks {
 };
 
 TEST(ThreadSerialQueueTest, TimerFiresAtOnceThenEveryInterval) {
+    Ticks slow, fast;  // outlive the queue, which a tick may still be running on when its timer goes
     ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
-    Ticks slow;
-    auto once = queue.makeTimer();
     // An hour-long interval: the only tick the test can see is the one at the deadline, which is now.
-    once->schedule(0ns, 1h, 0ns);
-    once->setEventHandler(slow.handler());
-    once->resume();
+    auto once = startTimer(queue, 0ns, 1h, slow.handler());
     EXPECT_TRUE(slow.waitFor(1));
 
-    Ticks fast;
-    auto repeating = queue.makeTimer();
-    repeating->schedule(0ns, 2ms, 1ms);
-    repeating->setEventHandler(fast.handler());
-    repeating->resume();
-    // Tasks share the thread with the ticks and are not starved by them.
+    // Each tick outlasts the interval, so the timer is always due; tasks still get their turn.
+    auto repeating = startTimer(queue, 0ns, 1us, fast.handler(), 1us);
     std::promise<void> taskRan;
     queue.async([&] { taskRan.set_value(); });
     EXPECT_TRUE(fast.waitFor(10));
@@ -91,37 +101,27 @@ TEST(ThreadSerialQueueTest, TimerFiresAtOnceThenEveryInterval) {
 }
 
 TEST(ThreadSerialQueueTest, TimerWaitsForResumeAndHonoursItsFirstDeadline) {
-    ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
     Ticks ticks;
+    ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
     auto timer = queue.makeTimer();
     timer->setEventHandler(ticks.handler());
     timer->schedule(0ns, 1ms, 0ns);
-    auto later = queue.makeTimer();
-    later->setEventHandler(ticks.handler());
-    later->schedule(1h, 1h, 0ns);
-    later->resume();
-    std::promise<void> barrier;
-    queue.async([&] { barrier.set_value(); });
-    ASSERT_EQ(barrier.get_future().wait_for(patience), std::future_status::ready);
+    auto later = startTimer(queue, 1h, 1h, ticks.handler());
+    ASSERT_TRUE(drain(queue));
     EXPECT_EQ(ticks.current(), 0);  // one not resumed, the other an hour away
     timer->resume();
     EXPECT_TRUE(ticks.waitFor(1));
 }
 
 TEST(ThreadSerialQueueTest, CancelStopsTicksFromAnyThread) {
-    ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
     Ticks ticks;
-    auto timer = queue.makeTimer();
-    timer->schedule(0ns, 1ms, 0ns);
-    timer->setEventHandler(ticks.handler());
-    timer->resume();
+    ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
+    auto timer = startTimer(queue, 0ns, 1ms, ticks.handler());
     ASSERT_TRUE(ticks.waitFor(3));
     std::thread([&] { timer->cancel(); }).join();
     // A tick that started before cancel returned may still finish; the queue is serial, so once a task
     // queued after it has run, none is left.
-    std::promise<void> barrier;
-    queue.async([&] { barrier.set_value(); });
-    ASSERT_EQ(barrier.get_future().wait_for(patience), std::future_status::ready);
+    ASSERT_TRUE(drain(queue));
     const int atCancel = ticks.current();
     std::this_thread::sleep_for(30ms);  // thirty intervals in which nothing may tick
     EXPECT_EQ(ticks.current(), atCancel);
@@ -129,10 +129,10 @@ TEST(ThreadSerialQueueTest, CancelStopsTicksFromAnyThread) {
 }
 
 TEST(ThreadSerialQueueTest, HandlerMayCancelItsOwnTimer) {
-    ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
-    std::unique_ptr<TimerSource> timer = queue.makeTimer();
     std::atomic<int> ticks{0};
     std::promise<void> cancelled;
+    ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
+    std::unique_ptr<TimerSource> timer = queue.makeTimer();
     timer->schedule(0ns, 1ms, 0ns);
     timer->setEventHandler([&] {
         if (++ticks == 2) {
@@ -152,10 +152,7 @@ TEST(ThreadSerialQueueTest, DestructionFinishesTheRunningTaskAndJoins) {
     auto timer = std::unique_ptr<TimerSource>();
     {
         ThreadSerialQueue queue("kestrune.test", QualityOfService::utility);
-        timer = queue.makeTimer();
-        timer->schedule(1ms, 1ms, 0ns);
-        timer->setEventHandler([] {});
-        timer->resume();
+        timer = startTimer(queue, 1ms, 1ms, [] {});
         queue.async([&] {
             started.set_value();
             std::this_thread::sleep_for(20ms);

@@ -9,14 +9,13 @@
 
 #include <vector>
 
+#include "support/core_test_app.h"
+
 namespace kestrune {
 namespace {
 
 TEST(QtDispatchTest, WorkFromASerialQueueRunsOnTheGuiThreadInOrder) {
-    int argc = 1;
-    char name[] = "qt_dispatch_test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    auto& app = testing::coreApp();
     QtDispatch dispatch;
     auto queue = dispatch.makeSerialQueue("kestrune.test", QualityOfService::utility);
 
@@ -36,6 +35,8 @@ TEST(QtDispatchTest, WorkFromASerialQueueRunsOnTheGuiThreadInOrder) {
 }
 
 TEST(QtDispatchTest, WithoutAnApplicationMainWorkIsDropped) {
+    // The application, once made, lives as long as the process; ctest runs each test in one of its own.
+    if (QCoreApplication::instance()) GTEST_SKIP() << "an application already exists in this process";
     bool ran = false;
     QtDispatch{}.asyncMain([&] { ran = true; });
     EXPECT_FALSE(ran);

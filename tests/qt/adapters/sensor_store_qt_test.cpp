@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,15 +18,13 @@
 #include "platform/qt/settings_user_defaults.h"
 #include "platform/simulated/simulated_machine.h"
 #include "platform/simulated/simulated_system_info.h"
+#include "support/core_test_app.h"
 
 namespace kestrune {
 namespace {
 
 TEST(SensorStoreQtTest, AppliesOnTheGuiThreadAndKeepsPinsInTheSettingsFile) {
-    int argc = 1;
-    char name[] = "sensor_store_qt_test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    auto& app = testing::coreApp();
     QTemporaryDir settingsFolder;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
 

@@ -34,8 +34,10 @@ public:
 
     // The environment programs get: display, bus, home, config home; no offscreen platform.
     QProcessEnvironment environment() const;
-    // Starts a program that the session stops at the end (unless it ended before).
-    QProcess* start(const QString& program, const QStringList& arguments = {});
+    // Starts a program that the session stops at the end (unless it ended before); `extra` is added to
+    // its environment.
+    QProcess* start(const QString& program, const QStringList& arguments = {},
+                    const QProcessEnvironment& extra = {});
     // Runs a short command on the display and returns its standard output.
     QString run(const QString& program, const QStringList& arguments, int timeoutMs = 5000);
 

@@ -71,9 +71,12 @@ QProcessEnvironment DesktopSession::environment() const {
     return env;
 }
 
-QProcess* DesktopSession::start(const QString& program, const QStringList& arguments) {
+QProcess* DesktopSession::start(const QString& program, const QStringList& arguments,
+                                const QProcessEnvironment& extra) {
     auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment());
+    QProcessEnvironment env = environment();
+    env.insert(extra);
+    process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(program, arguments);
     process->waitForStarted(5000);

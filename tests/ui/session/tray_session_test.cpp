@@ -13,6 +13,12 @@
 #include <QTest>
 #include <set>
 
+#include <QElapsedTimer>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "support/gui_test_app.h"
 #include "ui/menubar/status_notifier_item.h"
 #include "ui/session/desktop_session.h"
@@ -201,10 +207,48 @@ TEST_F(TraySession, XEmbedTrayShowsTheIconAndAClickOpensThePanel) {
     EXPECT_TRUE(session.screenshot(where.adjusted(-4, -4, 4, 4), screenshots + "/tray-xembed.png"));
 }
 
+// A proxy that takes connections and never answers, so the program's connection probe stays in flight
+// until its time-outs (five requests of 5 seconds) unless it is abandoned.
+class SilentProxy {
+public:
+    SilentProxy() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 8) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentProxy() {
+        for (int fd : accepted_) ::close(fd);
+        if (listener_ >= 0) ::close(listener_);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    bool reached() {
+        for (int fd; (fd = ::accept(listener_, nullptr, nullptr)) >= 0;) accepted_.push_back(fd);
+        return !accepted_.empty();
+    }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> accepted_;
+};
+
 TEST_F(TraySession, WithoutATrayThePanelIsAWindowOneCopyRunsAndQuitEndsCleanly) {
-    QProcess* first = session.start(program, {"--simulate"});
+    SilentProxy proxy;
+    QProcessEnvironment viaProxy;
+    viaProxy.insert("https_proxy", proxy.url());
+    viaProxy.insert("HTTPS_PROXY", proxy.url());
+    viaProxy.insert("no_proxy", "");
+    QProcess* first = session.start(program, {"--simulate"}, viaProxy);
     const auto panel = session.findWindow("^Kestrune$", 15000);
     ASSERT_TRUE(panel.has_value()) << "no tray: the panel must stand on screen as a window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return proxy.reached(); }, 15000)) << "the first probe did not start";
 
     // A second launch in the same session brings the first one's dashboard forward and exits.
     QProcess* second = session.start(program, {"--simulate"});
@@ -214,10 +258,14 @@ TEST_F(TraySession, WithoutATrayThePanelIsAWindowOneCopyRunsAndQuitEndsCleanly) 
     EXPECT_TRUE(session.findWindow("^Kestrune for Mac$", 10000).has_value());
     EXPECT_EQ(first->state(), QProcess::Running);
 
-    // The platform's Quit shortcut in the panel ends the program at once, with status 0.
+    // The platform's Quit shortcut in the panel ends the program at once, with status 0, although a
+    // probe is still waiting on the proxy.
     session.run("xdotool", {"windowfocus", "--sync", *panel});
+    QElapsedTimer quitting;
+    quitting.start();
     session.run("xdotool", {"key", "--clearmodifiers", "ctrl+q"});
-    ASSERT_TRUE(first->waitForFinished(10000)) << "still running after Quit";
+    ASSERT_TRUE(first->waitForFinished(20000)) << "still running after Quit";
+    EXPECT_LT(quitting.elapsed(), 4000) << "quit waited for the probe";
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
 }

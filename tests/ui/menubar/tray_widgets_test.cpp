@@ -1,0 +1,215 @@
+// The panel, the tray item and the shell on a real store and monitor over fake ports, drawn offscreen.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ui/stored_setting.h"
+#include "support/gui_test_app.h"
+#include "support/scratch_dir.h"
+#include "ui/menubar/kestrune_mac_app.h"
+#include "ui/menubar/login_item.h"
+#include "ui/menubar/menu_panel.h"
+#include "ui/menubar/tray_item.h"
+#include "ui/menubar/tray_rig.h"
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TrayWidgets : public ::testing::Test {
+protected:
+    void SetUp() override { test::guiApp(); }
+    static void settle() { QCoreApplication::processEvents(); }
+
+    static std::vector<std::string> names(const std::vector<QWidget*>& widgets) {
+        std::vector<std::string> out;
+        for (auto* w : widgets) out.push_back(w->objectName().toStdString());
+        return out;
+    }
+    static std::vector<std::string> texts(const QWidget& panel, const char* item) {
+        std::vector<std::string> out;
+        for (auto* label : panel.findChild<QWidget*>(item)->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(&panel)) out.push_back(label->text().toStdString());
+        }
+        return out;
+    }
+
+    test::ScratchDir scratch;
+    LoginItem loginItem{scratch / "autostart", "/usr/bin/kestrune"};
+};
+
+TEST_F(TrayWidgets, PanelItemsInOrderBeforeReadingsAndWithoutSensors) {
+    test::ModelRig rig(false);
+    MenuPanel panel(*rig.store, *rig.connection, rig.defaults, loginItem, std::nullopt);
+    panel.show();
+    rig.sample();  // no AppleSMC service: the store's error text
+    settle();
+    EXPECT_EQ(names(panel.shownItems()),
+              (std::vector<std::string>{"header", "readings", "connection", "error", "divider", "openDashboard",
+                                        "menuBarMode", "openAtLogin", "quit"}));
+    EXPECT_EQ(texts(panel, "readings"),
+              (std::vector<std::string>{"CPU average", "--", "CPU hotspot", "--", "GPU average", "--", "SSD", "--",
+                                        "Battery", "--"}));
+    EXPECT_EQ(texts(panel, "connection"), std::vector<std::string>{"Measuring connection..."});
+    EXPECT_EQ(panel.findChild<QLabel*>("error")->text().toStdString(), *rig.store->errorMessage());
+}
+
+TEST_F(TrayWidgets, PanelItemsInOrderWithFansConnectionAndUpdateScript) {
+    std::ofstream(scratch / "update.sh") << "#!/bin/sh\n";
+    fs::permissions(scratch / "update.sh", fs::perms::owner_all);
+    test::ModelRig rig;
+    MenuPanel panel(*rig.store, *rig.connection, rig.defaults, loginItem, scratch.path().string());
+    panel.show();
+    rig.sample();
+    rig.probe();
+    settle();
+    EXPECT_EQ(names(panel.shownItems()),
+              (std::vector<std::string>{"header", "readings", "connection", "divider", "openDashboard", "update",
+                                        "menuBarMode", "openAtLogin", "quit"}));
+    const auto rows = texts(panel, "readings");
+    ASSERT_EQ(rig.store->fans().size(), 2u) << (rig.store->errorMessage() ? *rig.store->errorMessage() : "");
+    ASSERT_EQ(rows.size(), 14u);  // five readings and two fans, two cells each
+    EXPECT_EQ(rows[10], "Fan 1");
+    EXPECT_EQ(rows[12], "Fan 2");
+    EXPECT_NE(rows[1], "--");
+    const auto connection = texts(panel, "connection");
+    ASSERT_EQ(connection.size(), 3u);
+    EXPECT_EQ(connection[0], "Connection");
+    EXPECT_EQ(connection[1], rig.connection->reading()->summary());
+    EXPECT_EQ(connection[2], rig.connection->reading()->detail());
+    EXPECT_EQ(panel.width(), 290);
+
+    // The script loses its execute permission: the entry goes at the next redraw, no restart needed.
+    fs::permissions(scratch / "update.sh", fs::perms::owner_read | fs::perms::owner_write);
+    rig.sample();
+    settle();
+    EXPECT_TRUE(panel.findChild<QWidget*>("update")->isHidden());
+}
+
+TEST_F(TrayWidgets, AModeChosenInThePanelReachesTheLabelAtOnceAndPersists) {
+    test::ModelRig rig;
+    TrayItem tray(*rig.store, *rig.connection, rig.defaults);
+    MenuPanel panel(*rig.store, *rig.connection, rig.defaults, loginItem, std::nullopt);
+    rig.sample();
+    settle();
+    EXPECT_EQ(tray.label().mode, MenuBarMode::both);  // first run: no stored setting
+    EXPECT_TRUE(QString::fromStdString(tray.label().text()).endsWith("\u00B7 --"));
+
+    auto* picker = panel.findChild<QComboBox*>();
+    ASSERT_EQ(picker->count(), 3);
+    EXPECT_EQ(picker->itemText(0), "Temperature and latency");
+    QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 2));
+    // No event-loop turn in between.
+    EXPECT_EQ(tray.label().mode, MenuBarMode::icon);
+    EXPECT_EQ(tray.label().text(), "");
+    EXPECT_EQ(rig.defaults.strings["menuBarMode"], "icon");
+
+    // A later run reads it back.
+    TrayItem restarted(*rig.store, *rig.connection, rig.defaults);
+    EXPECT_EQ(restarted.label().mode, MenuBarMode::icon);
+    MenuPanel reopened(*rig.store, *rig.connection, rig.defaults, loginItem, std::nullopt);
+    EXPECT_EQ(reopened.findChild<QComboBox*>()->currentIndex(), 2);
+}
+
+TEST_F(TrayWidgets, OpenAtLoginShowsWhatIsReallyRegistered) {
+    test::ModelRig rig;
+    {
+        MenuPanel panel(*rig.store, *rig.connection, rig.defaults, loginItem, std::nullopt);
+        auto* toggle = panel.findChild<QCheckBox*>("openAtLogin");
+        EXPECT_FALSE(toggle->isChecked());
+        toggle->click();
+        EXPECT_TRUE(toggle->isChecked());
+        EXPECT_TRUE(fs::exists(scratch / "autostart" / "kestrune.desktop"));
+    }
+    // A new panel reads the registration at creation.
+    MenuPanel again(*rig.store, *rig.connection, rig.defaults, loginItem, std::nullopt);
+    EXPECT_TRUE(again.findChild<QCheckBox*>("openAtLogin")->isChecked());
+
+    // The autostart folder cannot be made (a file stands where its parent should be): the switch stays off.
+    std::ofstream(scratch / "config") << "not a folder";
+    LoginItem broken(scratch / "config" / "autostart", "/usr/bin/kestrune");
+    MenuPanel panel(*rig.store, *rig.connection, rig.defaults, broken, std::nullopt);
+    auto* toggle = panel.findChild<QCheckBox*>("openAtLogin");
+    toggle->click();
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(panel.launchAtLogin());
+}
+
+TEST_F(TrayWidgets, LabelAndPanelRedrawOncePerPublishedChange) {
+    test::ModelRig rig;
+    TrayItem tray(*rig.store, *rig.connection, rig.defaults);
+    MenuPanel panel(*rig.store, *rig.connection, rig.defaults, loginItem, std::nullopt);
+    panel.show();
+    settle();
+    const int trayBefore = tray.redrawCount();
+    const int panelBefore = panel.renderCount();
+
+    rig.sample();
+    rig.probe();  // store and monitor both change in this turn
+    settle();
+    EXPECT_EQ(tray.redrawCount(), trayBefore + 1);
+    EXPECT_EQ(panel.renderCount(), panelBefore + 1);
+
+    // A hidden panel does not draw; it catches up when shown.
+    panel.hide();
+    rig.sample();
+    settle();
+    EXPECT_EQ(panel.renderCount(), panelBefore + 1);
+    panel.show();
+    EXPECT_EQ(panel.renderCount(), panelBefore + 2);
+
+    // In icon mode the label reads nothing that samples change, so it is not redrawn.
+    StoredSetting(rig.defaults, "menuBarMode", "both").setValue("icon");
+    const int iconRedraws = tray.redrawCount();
+    rig.sample();
+    settle();
+    EXPECT_EQ(tray.redrawCount(), iconRedraws);
+}
+
+TEST_F(TrayWidgets, ShellOwnsOneStoreAndMonitorAndOpensOneDashboard) {
+    test::TrayRig rig;
+    KestruneMacApp app({rig.storePorts(), rig.connectionPorts(), rig.systemInfo, rig.defaults, loginItem,
+                        std::nullopt, nullptr, [](const std::string&) { return false; }, std::nullopt});
+    EXPECT_EQ(app.dashboard(), nullptr);  // not opened at start
+    auto smcQueues = [&] {
+        return std::count_if(rig.dispatch.made.begin(), rig.dispatch.made.end(),
+                             [](const auto& q) { return q.first == "kestrune.smc"; });
+    };
+    EXPECT_EQ(smcQueues(), 1);
+
+    app.openWindow(KestruneMacApp::dashboardIdentifier);
+    QWidget* window = app.dashboard();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Kestrune for Mac");
+    EXPECT_EQ(window->size(), QSize(1000, 880));
+    EXPECT_EQ(window->minimumSize(), QSize(760, 600));
+    EXPECT_TRUE(window->isVisible());
+
+    window->close();  // closing keeps everything running
+    rig.sample();
+    settle();
+    EXPECT_FALSE(window->isVisible());
+    app.openWindow(KestruneMacApp::dashboardIdentifier);
+    EXPECT_EQ(app.dashboard(), window);  // the same window, raised again
+    EXPECT_TRUE(window->isVisible());
+
+    app.showPanel(QRect(500, 0, 24, 24));
+    app.panel().hide();
+    EXPECT_EQ(smcQueues(), 1);
+    EXPECT_EQ(&app.store(), &app.store());
+
+    bool quit = false;
+    QObject::connect(&app, &KestruneMacApp::quitRequested, [&] { quit = true; });
+    app.panel().findChild<QPushButton*>("quit")->click();
+    EXPECT_TRUE(quit);
+}
+
+}  // namespace
+}  // namespace kestrune
