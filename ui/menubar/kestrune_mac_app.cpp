@@ -3,12 +3,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
-#include <QVBoxLayout>
 #include <QWidget>
 
+#include "ui/dashboard/dashboard_view.h"
 #include "ui/menubar/menu_panel.h"
 #include "ui/menubar/panel_placement.h"
 #include "ui/menubar/tray_item.h"
@@ -18,16 +17,14 @@ namespace kestrune {
 
 namespace {
 
-// The dashboard window: its content fills it; closing only hides it, so reopening raises the same window
-// and the tray keeps running.
-std::unique_ptr<QWidget> makeDashboardWindow(SensorStore&, ConnectionMonitor&, SystemInfo&) {
-    auto window = std::make_unique<QWidget>();
+// The dashboard window: closing it only hides it, so reopening raises the same window and the tray
+// keeps running.
+std::unique_ptr<QWidget> makeDashboardWindow(SensorStore& store, ConnectionMonitor& connection,
+                                             SystemInfo& systemInfo) {
+    auto window = std::make_unique<DashboardView>(store, connection, systemInfo);
     window->setObjectName(KestruneMacApp::dashboardIdentifier);
     window->setWindowTitle(KestruneMacApp::dashboardTitle);
     window->setMinimumSize(KestruneMacApp::dashboardMinWidth, KestruneMacApp::dashboardMinHeight);
-    auto* layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel("Kestrune", window.get()), 0, Qt::AlignCenter);
     return window;
 }
 
