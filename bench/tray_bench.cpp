@@ -5,10 +5,11 @@
 
 #include <QApplication>
 
+#include "platform/simulated/simulated_machine.h"
+#include "support/dashboard_rig.h"
 #include "ui/menubar/login_item.h"
 #include "ui/menubar/menu_panel.h"
 #include "ui/menubar/tray_icon_image.h"
-#include "ui/menubar/tray_rig.h"
 
 namespace kestrune {
 namespace {
@@ -42,9 +43,9 @@ BENCHMARK(BM_TrayPicturesForOneLabel)->Unit(benchmark::kMicrosecond);
 // The open panel brought up to date with a new sample (simulated machine, two fans) and drawn.
 void BM_OpenPanelRedraw(benchmark::State& state) {
     offscreenApp();
-    test::ModelRig rig;
+    test::DashboardRig rig([](const Clock& clock) { return std::make_shared<SimulatedMachine>(clock); });
     LoginItem loginItem("", "/usr/bin/kestrune");
-    MenuPanel panel(*rig.store, *rig.connection, rig.defaults, loginItem, std::nullopt);
+    MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
     panel.show();
     rig.sample();
     rig.probe();

@@ -10,18 +10,23 @@
 #include <fstream>
 
 #include "platform/ui/stored_setting.h"
+#include "platform/simulated/simulated_machine.h"
+#include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
 #include "support/scratch_dir.h"
 #include "ui/menubar/kestrune_mac_app.h"
 #include "ui/menubar/login_item.h"
 #include "ui/menubar/menu_panel.h"
 #include "ui/menubar/tray_item.h"
-#include "ui/menubar/tray_rig.h"
 
 namespace kestrune {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::shared_ptr<SmcKeyProvider> simulatedMachine(const Clock& clock) {
+    return std::make_shared<SimulatedMachine>(clock);
+}
 
 class TrayWidgets : public ::testing::Test {
 protected:
@@ -46,10 +51,11 @@ protected:
 };
 
 TEST_F(TrayWidgets, PanelItemsInOrderBeforeReadingsAndWithoutSensors) {
-    test::ModelRig rig(false);
-    MenuPanel panel(*rig.store, *rig.connection, rig.defaults, loginItem, std::nullopt);
+    test::DashboardRig rig;
+    rig.service->down = true;
+    MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
     panel.show();
-    rig.sample();  // no AppleSMC service: the store's error text
+    rig.sample();  // the AppleSMC service refuses: the store's error text
     settle();
     EXPECT_EQ(names(panel.shownItems()),
               (std::vector<std::string>{"header", "readings", "connection", "error", "divider", "openDashboard",
@@ -64,8 +70,8 @@ TEST_F(TrayWidgets, PanelItemsInOrderBeforeReadingsAndWithoutSensors) {
 TEST_F(TrayWidgets, PanelItemsInOrderWithFansConnectionAndUpdateScript) {
     std::ofstream(scratch / "update.sh") << "#!/bin/sh\n";
     fs::permissions(scratch / "update.sh", fs::perms::owner_all);
-    test::ModelRig rig;
-    MenuPanel panel(*rig.store, *rig.connection, rig.defaults, loginItem, scratch.path().string());
+    test::DashboardRig rig(simulatedMachine);
+    MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, loginItem, scratch.path().string());
     panel.show();
     rig.sample();
     rig.probe();
@@ -82,8 +88,8 @@ TEST_F(TrayWidgets, PanelItemsInOrderWithFansConnectionAndUpdateScript) {
     const auto connection = texts(panel, "connection");
     ASSERT_EQ(connection.size(), 3u);
     EXPECT_EQ(connection[0], "Connection");
-    EXPECT_EQ(connection[1], rig.connection->reading()->summary());
-    EXPECT_EQ(connection[2], rig.connection->reading()->detail());
+    EXPECT_EQ(connection[1], rig.monitor->reading()->summary());
+    EXPECT_EQ(connection[2], rig.monitor->reading()->detail());
     EXPECT_EQ(panel.width(), 290);
 
     // The script loses its execute permission: the entry goes at the next redraw, no restart needed.
@@ -94,9 +100,9 @@ TEST_F(TrayWidgets, PanelItemsInOrderWithFansConnectionAndUpdateScript) {
 }
 
 TEST_F(TrayWidgets, AModeChosenInThePanelReachesTheLabelAtOnceAndPersists) {
-    test::ModelRig rig;
-    TrayItem tray(*rig.store, *rig.connection, rig.defaults);
-    MenuPanel panel(*rig.store, *rig.connection, rig.defaults, loginItem, std::nullopt);
+    test::DashboardRig rig(simulatedMachine);
+    TrayItem tray(*rig.store, *rig.monitor, rig.defaults);
+    MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
     rig.sample();
     settle();
     EXPECT_EQ(tray.label().mode, MenuBarMode::both);  // first run: no stored setting
@@ -112,16 +118,16 @@ TEST_F(TrayWidgets, AModeChosenInThePanelReachesTheLabelAtOnceAndPersists) {
     EXPECT_EQ(rig.defaults.strings["menuBarMode"], "icon");
 
     // A later run reads it back.
-    TrayItem restarted(*rig.store, *rig.connection, rig.defaults);
+    TrayItem restarted(*rig.store, *rig.monitor, rig.defaults);
     EXPECT_EQ(restarted.label().mode, MenuBarMode::icon);
-    MenuPanel reopened(*rig.store, *rig.connection, rig.defaults, loginItem, std::nullopt);
+    MenuPanel reopened(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
     EXPECT_EQ(reopened.findChild<QComboBox*>()->currentIndex(), 2);
 }
 
 TEST_F(TrayWidgets, OpenAtLoginShowsWhatIsReallyRegistered) {
-    test::ModelRig rig;
+    test::DashboardRig rig(simulatedMachine);
     {
-        MenuPanel panel(*rig.store, *rig.connection, rig.defaults, loginItem, std::nullopt);
+        MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
         auto* toggle = panel.findChild<QCheckBox*>("openAtLogin");
         EXPECT_FALSE(toggle->isChecked());
         toggle->click();
@@ -129,13 +135,13 @@ TEST_F(TrayWidgets, OpenAtLoginShowsWhatIsReallyRegistered) {
         EXPECT_TRUE(fs::exists(scratch / "autostart" / "kestrune.desktop"));
     }
     // A new panel reads the registration at creation.
-    MenuPanel again(*rig.store, *rig.connection, rig.defaults, loginItem, std::nullopt);
+    MenuPanel again(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
     EXPECT_TRUE(again.findChild<QCheckBox*>("openAtLogin")->isChecked());
 
     // The autostart folder cannot be made (a file stands where its parent should be): the switch stays off.
     std::ofstream(scratch / "config") << "not a folder";
     LoginItem broken(scratch / "config" / "autostart", "/usr/bin/kestrune");
-    MenuPanel panel(*rig.store, *rig.connection, rig.defaults, broken, std::nullopt);
+    MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, broken, std::nullopt);
     auto* toggle = panel.findChild<QCheckBox*>("openAtLogin");
     toggle->click();
     EXPECT_FALSE(toggle->isChecked());
@@ -143,9 +149,9 @@ TEST_F(TrayWidgets, OpenAtLoginShowsWhatIsReallyRegistered) {
 }
 
 TEST_F(TrayWidgets, LabelAndPanelRedrawOncePerPublishedChange) {
-    test::ModelRig rig;
-    TrayItem tray(*rig.store, *rig.connection, rig.defaults);
-    MenuPanel panel(*rig.store, *rig.connection, rig.defaults, loginItem, std::nullopt);
+    test::DashboardRig rig(simulatedMachine);
+    TrayItem tray(*rig.store, *rig.monitor, rig.defaults);
+    MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
     panel.show();
     settle();
     const int trayBefore = tray.redrawCount();
@@ -174,15 +180,27 @@ TEST_F(TrayWidgets, LabelAndPanelRedrawOncePerPublishedChange) {
 }
 
 TEST_F(TrayWidgets, ShellOwnsOneStoreAndMonitorAndOpensOneDashboard) {
-    test::TrayRig rig;
-    KestruneMacApp app({rig.storePorts(), rig.connectionPorts(), rig.systemInfo, rig.defaults, loginItem,
-                        std::nullopt, nullptr, [](const std::string&) { return false; }, std::nullopt});
-    EXPECT_EQ(app.dashboard(), nullptr);  // not opened at start
+    // The rig's ports, with the shell making the store and the monitor on them.
+    test::DashboardRig rig(simulatedMachine);
+    rig.monitor.reset();
+    rig.store.reset();
     auto smcQueues = [&] {
         return std::count_if(rig.dispatch.made.begin(), rig.dispatch.made.end(),
                              [](const auto& q) { return q.first == "kestrune.smc"; });
     };
-    EXPECT_EQ(smcQueues(), 1);
+    const auto queuesBefore = smcQueues();
+    KestruneMacApp app({{rig.iokit, rig.dispatch, rig.clock, rig.systemInfo, rig.defaults},
+                        {rig.dispatch, rig.path, rig.session, rig.runLoop, rig.tasks, rig.clock,
+                         "https://probe.invalid/cdn-cgi/trace"},
+                        rig.systemInfo,
+                        rig.defaults,
+                        loginItem,
+                        std::nullopt,
+                        nullptr,
+                        [](const std::string&) { return false; },
+                        std::nullopt});
+    EXPECT_EQ(app.dashboard(), nullptr);  // not opened at start
+    EXPECT_EQ(smcQueues(), queuesBefore + 1);
 
     app.openWindow(KestruneMacApp::dashboardIdentifier);
     QWidget* window = app.dashboard();
@@ -202,8 +220,7 @@ TEST_F(TrayWidgets, ShellOwnsOneStoreAndMonitorAndOpensOneDashboard) {
 
     app.showPanel(QRect(500, 0, 24, 24));
     app.panel().hide();
-    EXPECT_EQ(smcQueues(), 1);
-    EXPECT_EQ(&app.store(), &app.store());
+    EXPECT_EQ(smcQueues(), queuesBefore + 1);
 
     bool quit = false;
     QObject::connect(&app, &KestruneMacApp::quitRequested, [&] { quit = true; });
