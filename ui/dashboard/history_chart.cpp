@@ -70,6 +70,7 @@ public:
         painter->setClipRect(chart_->plotArea());
         painter->setRenderHint(QPainter::Antialiasing);
         std::vector<PlotPoint> polyline;
+        QList<QLineF> dashes;
         for (const auto& [series, pen] : lines_) {
             QPen solid = pen;
             solid.setStyle(Qt::SolidLine);
@@ -79,8 +80,12 @@ public:
                 QPointF at = chart_->mapToPosition(value, series);
                 polyline.push_back({at.x(), at.y()});
             }
+            dashes.clear();
             for (const auto& dash : pinnedDashes.dashes(polyline))
-                painter->drawLine(QPointF(dash.from.x, dash.from.y), QPointF(dash.to.x, dash.to.y));
+                dashes.append(QLineF(dash.from.x, dash.from.y, dash.to.x, dash.to.y));
+            // Separate lines with a plain cap are rasterized one by one, so one call costs no more than
+            // a call per dash, and saves the painter's overhead for each.
+            painter->drawLines(dashes);
         }
     }
 
@@ -121,6 +126,9 @@ HistoryChart::HistoryChart(SensorStore& store, QWidget* parent)
     pinnedLines_ = new PinnedLines(chart_);
     view_ = new QChartView(chart_, this);  // owns the chart
     view_->setRenderHint(QPainter::Antialiasing);
+    // Every sample moves every series and the time axis, so the whole plot is redrawn anyway; one plain
+    // rectangle is far cheaper to clip to than the many small dirty rectangles of a minimal update.
+    view_->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     view_->setFixedHeight(chartHeight);
     view_->setStyleSheet("background: transparent");
     view_->setAccessibleName("Temperature history; x: Time, y: °C, series: Sensor");
@@ -162,6 +170,17 @@ void HistoryChart::refresh() {
                                         lines[drawnAt[series]].append(QPointF(msecs(date), value));
                                     });
 
+    // The chart recomputes a series' geometry both when its points change and when the time axis moves;
+    // moving the axis while the series are empty makes the second pass cost nothing.
+    const auto& history = store_.history();
+    if (!history.empty()) {
+        for (QLineSeries* s : all) s->clear();
+        double first = msecs(history.front().date), last = msecs(history.back().date);
+        if (last <= first) last = first + 1000;  // one sample still needs a span to draw in
+        time_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first)),
+                        QDateTime::fromMSecsSinceEpoch(qint64(last)));
+    }
+
     std::vector<std::pair<QLineSeries*, QPen>> dashed;
     for (std::size_t i = 0; i < all.size(); ++i) {
         QLineSeries* s = all[i];
@@ -180,14 +199,6 @@ void HistoryChart::refresh() {
         }
     }
     pinnedLines_->setLines(std::move(dashed));
-
-    const auto& history = store_.history();
-    if (!history.empty()) {
-        double first = msecs(history.front().date), last = msecs(history.back().date);
-        if (last <= first) last = first + 1000;  // one sample still needs a span to draw in
-        time_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first)),
-                        QDateTime::fromMSecsSinceEpoch(qint64(last)));
-    }
 }
 
 std::vector<QLineSeries*> HistoryChart::series() const {

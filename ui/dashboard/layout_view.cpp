@@ -197,12 +197,14 @@ private:
         QPainterPath outline;
         outline.addRoundedRect(toRect(G::trackpad), 12, 12);
         painter.setPen(QPen(secondary(1), 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        QList<QLineF> dashes;
         for (const QPolygonF& polygon : outline.toSubpathPolygons()) {
             std::vector<PlotPoint> polyline;
             for (const QPointF& p : polygon) polyline.push_back({p.x(), p.y()});
             for (const auto& dash : DashPattern{6, 6}.dashes(polyline))
-                painter.drawLine(QPointF(dash.from.x, dash.from.y), QPointF(dash.to.x, dash.to.y));
+                dashes.append(QLineF(dash.from.x, dash.from.y, dash.to.x, dash.to.y));
         }
+        painter.drawLines(dashes);
     }
 
     // The disc and the empty track of a fan ring.
