@@ -164,6 +164,9 @@ TEST_F(ToolkitTest, ShortTimeFollowsTheLocaleAndHasNoDate) {
                     .match(shortTime(date, QLocale(QLocale::English, QLocale::UnitedStates)))
                     .hasMatch());
     EXPECT_TRUE(QRegularExpression("^\\d{2}:\\d{2}$").match(shortTime(date, QLocale(QLocale::German))).hasMatch());
+    // The C locale's short format has seconds; hours and minutes remain.
+    EXPECT_TRUE(QRegularExpression("^\\d{2}:\\d{2}$").match(shortTime(date, QLocale::c())).hasMatch())
+        << shortTime(date, QLocale::c()).toStdString();
 }
 
 }  // namespace
