@@ -54,7 +54,7 @@ TEST(SoakTest, ADayOfSamplesAndProbesHoldsSteady) {
 
     constexpr int samplesPerHour = 1800, samplesPerProbe = 15, hours = 24;
     std::uint64_t exchangesHourOne = 0, exchangesLastHour = 0;
-    std::size_t heapAfterHourOne = 0;
+    [[maybe_unused]] std::size_t heapAfterHourOne = 0;  // unread where a sanitizer owns the heap
     int readings = 0;
     {
         SensorStore store({iokit, dispatch, clock, systemInfo, defaults});
