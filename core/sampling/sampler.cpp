@@ -5,6 +5,24 @@
 
 namespace kestrune {
 
+namespace {
+// A speed a fan can have: a negative, absurd or non-finite one is a broken reading, not a fan.
+bool plausibleSpeed(double rpm) {
+    return std::isfinite(rpm) && rpm >= 0 && rpm <= Sampler::maxFanRPM;
+}
+}  // namespace
+
+std::vector<Fan> Sampler::checkedFans(std::vector<Fan> fans) {
+    std::erase_if(fans, [](const Fan& fan) { return !plausibleSpeed(fan.rpm); });
+    for (auto& fan : fans) {
+        if (!plausibleSpeed(fan.minRPM)) fan.minRPM = 0;
+        if (!plausibleSpeed(fan.maxRPM)) fan.maxRPM = 0;
+        // Limits that contradict each other say nothing about either.
+        if (fan.maxRPM > 0 && fan.minRPM > fan.maxRPM) fan.minRPM = fan.maxRPM = 0;
+    }
+    return fans;
+}
+
 SampleResult Sampler::sample() {
     SampleResult result;
     if (!smc_) {
@@ -15,6 +33,10 @@ SampleResult Sampler::sample() {
         }
         smc_ = std::move(std::get<std::unique_ptr<SMC>>(opened));
         keys_ = smc_->temperatureKeys();
+        samplesSinceDiscovery_ = 0;
+    } else if (++samplesSinceDiscovery_ >= rediscoveryInterval) {
+        keys_ = smc_->temperatureKeys();
+        samplesSinceDiscovery_ = 0;
     }
 
     std::vector<std::size_t> failed;
@@ -41,8 +63,15 @@ SampleResult Sampler::sample() {
     }
 
     if (auto power = smc_->read("PSTR"); power && *power > 0 && *power < 500) result.systemPower = power;
-    result.fans = smc_->fans();
-    if (keys_.empty()) result.error = "Connected, but no temperature sensors were found";
+    result.fans = checkedFans(smc_->fans());
+    // A stuck sensor is named: it says more than an empty list would.
+    if (auto stuck = stalled_ ? stalled_->notAnswering() : std::vector<std::string>{}; !stuck.empty()) {
+        std::string names;
+        for (const auto& name : stuck) names += (names.empty() ? "" : ", ") + name;
+        result.error = names + " stopped answering";
+    } else if (keys_.empty()) {
+        result.error = "Connected, but no temperature sensors were found";
+    }
     return result;
 }
 

@@ -45,9 +45,9 @@ SensorStore::SensorStore(Ports ports)
       current_(Snapshot::empty()),
       thermalState_(ports.systemInfo.thermalState()),
       chip_(chipName(ports.systemInfo)),
-      sampler_(std::make_unique<Sampler>(ports.iokit)),
+      sampler_(std::make_unique<Sampler>(ports.iokit, ports.stalledReads)),
       queue_(ports.dispatch.makeSerialQueue(queueLabel, QualityOfService::utility)) {
-    if (auto stored = ports_.defaults.stringArray(pinnedSensorsKey)) pinned_ = std::move(*stored);
+    if (auto stored = ports_.defaults.stringArray(pinnedSensorsKey)) pinned_ = usablePins(*stored);
 
     lifetime_ = std::make_shared<char>();
     timer_ = queue_->makeTimer();
@@ -89,6 +89,19 @@ void SensorStore::apply(const SampleResult& result) {
         history_.push_back(current_);
         while (history_.size() > historyLimit) history_.pop_front();
     }
+}
+
+std::vector<std::string> SensorStore::usablePins(const std::vector<std::string>& stored) {
+    auto isKey = [](const std::string& key) {
+        return key.size() == 4 &&
+               std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
+    };
+    std::vector<std::string> pins;
+    for (const auto& key : stored) {
+        if (pins.size() == pinLimit) break;
+        if (isKey(key) && std::find(pins.begin(), pins.end(), key) == pins.end()) pins.push_back(key);
+    }
+    return pins;
 }
 
 void SensorStore::setPinned(const std::string& key, bool pin) {

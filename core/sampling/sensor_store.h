@@ -15,6 +15,7 @@
 #include "core/ports/clock.h"
 #include "core/ports/dispatch.h"
 #include "core/ports/iokit.h"
+#include "core/ports/stalled_reads.h"
 #include "core/ports/system_info.h"
 #include "core/ports/user_defaults.h"
 #include "core/smc/fan.h"
@@ -33,6 +34,8 @@ public:
         Clock& clock;
         SystemInfo& systemInfo;
         UserDefaults& defaults;
+        // Names what the hardware stopped answering in the error text; optional.
+        const StalledReads* stalledReads = nullptr;
     };
 
     static constexpr std::size_t historyLimit = 300;  // ten minutes at one sample every 2 seconds
@@ -57,6 +60,9 @@ public:
     const std::string& chip() const { return chip_; }
 
     void setPinned(const std::string& key, bool pin);
+    // What a stored pin list can be trusted for: each key once, a key being four printable ASCII
+    // characters, at most pinLimit of them in their stored order. The rest is ignored, not rewritten.
+    static std::vector<std::string> usablePins(const std::vector<std::string>& stored);
     // The largest present value of one summary field over the history, e.g. peak(&Snapshot::cpuHotspot).
     std::optional<double> peak(std::optional<double> Snapshot::*field) const;
 

@@ -1,5 +1,6 @@
 #include "platform/hwmon/hwmon_provider.h"
 
+#include "platform/hwmon/deadline_source.h"
 #include "platform/hwmon/libsensors_reader.h"
 #include "platform/hwmon/power_supply_reader.h"
 #include "platform/iokit/smc_encode.h"
@@ -23,6 +24,19 @@ public:
                 break;
         }
         return key.constant;
+    }
+
+    std::string describe(const HwmonKey& key) const override {
+        if (key.source == HwmonKey::Source::batteryPower) return "Battery power";
+        const auto& chips = sensors_->chips();
+        if (key.source != HwmonKey::Source::reading || key.chip >= chips.size()) return key.key;
+        const HwmonChip& chip = chips[key.chip];
+        for (const auto& feature : chip.features) {
+            if (feature.input == key.handle) return chip.name + " " + feature.label;
+            if (feature.min == key.handle) return chip.name + " " + feature.label + " minimum";
+            if (feature.max == key.handle) return chip.name + " " + feature.label + " maximum";
+        }
+        return chip.name;
     }
 
 private:
@@ -66,7 +80,8 @@ std::unique_ptr<HwmonProvider> makeHwmonProvider(const HwmonOptions& options) {
     auto table = HwmonKeyTable::from(sensors->chips(), batteries.hasBattery());
     if (!table.hasSensor()) return nullptr;
     return std::make_unique<HwmonProvider>(
-        std::move(table), std::make_unique<MachineSource>(std::move(sensors), std::move(batteries)));
+        std::move(table), std::make_unique<DeadlineSource>(
+                              std::make_shared<MachineSource>(std::move(sensors), std::move(batteries))));
 }
 
 }  // namespace kestrune

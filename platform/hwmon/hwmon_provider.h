@@ -5,7 +5,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/ports/stalled_reads.h"
 #include "platform/hwmon/hwmon_key_table.h"
 #include "platform/iokit/smc_key_provider.h"
 
@@ -19,9 +21,13 @@ public:
     // The current value of a key whose source is a chip reading or the battery's power; none when it
     // does not answer.
     virtual std::optional<double> read(const HwmonKey& key) = 0;
+    // What the key reads, as a user would recognise it ("nvme Composite"); the key itself by default.
+    virtual std::string describe(const HwmonKey& key) const { return key.key; }
+    // What has stopped answering right now (see DeadlineSource); nothing by default.
+    virtual std::vector<std::string> notAnswering() const { return {}; }
 };
 
-class HwmonProvider final : public SmcKeyProvider {
+class HwmonProvider final : public SmcKeyProvider, public StalledReads {
 public:
     HwmonProvider(HwmonKeyTable table, std::unique_ptr<HwmonSource> source);
 
@@ -31,6 +37,8 @@ public:
     // A reading that fails, or that the key's type cannot hold, does not answer: the client sees a
     // missing value, as it would from a controller key that stops answering.
     std::optional<std::vector<std::uint8_t>> readValue(std::uint32_t key) override;
+
+    std::vector<std::string> notAnswering() const override { return source_->notAnswering(); }
 
     const HwmonKeyTable& table() const { return table_; }
 
@@ -45,7 +53,8 @@ struct HwmonOptions {
 };
 
 // The provider over this machine's sensors, or none when it has none (or libsensors cannot start), so
-// that the AppleSMC service is only offered where there is something to serve. Starts libsensors on
+// that the AppleSMC service is only offered where there is something to serve. Every reading it serves
+// has a deadline (DeadlineSource). Starts libsensors on
 // the calling thread; see LibsensorsReader for the threading rule the provider then follows.
 std::unique_ptr<HwmonProvider> makeHwmonProvider(const HwmonOptions& options = {});
 

@@ -1,6 +1,7 @@
 #include "platform/hwmon/sysfs_attribute.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +13,15 @@
 namespace kestrune::sysfs_attribute {
 
 std::optional<std::string> readText(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever; only a regular file (what
+    // sysfs attributes are) is read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     // An attribute is at most one page; device-tree strings and labels are far shorter.
     char buffer[4096];
     ssize_t size;

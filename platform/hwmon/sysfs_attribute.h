@@ -8,7 +8,7 @@
 namespace kestrune::sysfs_attribute {
 
 // The attribute's text without trailing new lines or NUL bytes (device-tree strings end in one), or
-// none when it cannot be read.
+// none when it cannot be read or is not a regular file (a FIFO or a device would block or never end).
 std::optional<std::string> readText(const std::string& path);
 // The attribute as a whole number, as the kernel writes hwmon and power-supply values; none when it
 // cannot be read or holds no number.

@@ -1,5 +1,11 @@
 #include "platform/system/system_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -22,16 +28,33 @@ namespace {
 // Kernel files are small; anything longer than this is not what we are looking for.
 constexpr std::size_t maxFileSize = 1 << 20;
 
+// Only a regular file is read (what /proc and /sys files are): opened without waiting, so a FIFO put
+// in a kernel file's place is refused instead of waited on for ever.
 std::optional<std::string> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     std::string text;
     char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > maxFileSize) return std::nullopt;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > maxFileSize) {
+            ::close(fd);
+            return std::nullopt;
+        }
     }
-    if (in.bad()) return std::nullopt;
+    ::close(fd);
     return text;
 }
 

@@ -24,7 +24,16 @@ Color FanRing::colorFor(double share) {
 
 FanRing FanRing::make(const std::vector<Fan>& fans, std::size_t index) {
     FanRing ring;
-    ring.title = "Fan " + std::to_string(index + 1);
+    // Numbered by the fan's identity, as the panel numbers it; a ring without a fan takes the numbers
+    // after the last fan's.
+    long long number = static_cast<long long>(index) + 1;
+    if (index < fans.size()) {
+        number = static_cast<long long>(fans[index].id) + 1;
+    } else if (!fans.empty()) {
+        number = std::max(number, static_cast<long long>(fans.back().id) + 1 +
+                                      static_cast<long long>(index - fans.size()) + 1);
+    }
+    ring.title = "Fan " + std::to_string(number);
     if (index >= fans.size()) {
         ring.color = colorFor(0);
         ring.speed = "--";

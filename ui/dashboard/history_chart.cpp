@@ -184,12 +184,16 @@ void HistoryChart::refresh() {
     std::vector<std::pair<QLineSeries*, QPen>> dashed;
     for (std::size_t i = 0; i < all.size(); ++i) {
         QLineSeries* s = all[i];
-        QString name = QString::fromStdString(names[i]);
+        QString name = QString::fromStdString(HistoryChartModel::legendText(names[i]));
         if (s->name() != name) s->setName(name);
         QColor color = toQColor(colors[i]);
         bool duplicate = drawnAt[i] != i;
         s->replace(duplicate ? QList<QPointF>{} : lines[i]);
-        for (QLegendMarker* marker : chart_->legend()->markers(s)) marker->setVisible(!duplicate);
+        // A pin for a sensor with no reading in the history (gone, or never there) draws nothing.
+        bool shown = !duplicate && (i < fixed_.size() || !lines[i].isEmpty());
+        for (QLegendMarker* marker : chart_->legend()->markers(s)) {
+            if (marker->isVisible() != shown) marker->setVisible(shown);
+        }
         if (i < fixed_.size()) {
             setPen(s, fixedPen(color));
         } else {

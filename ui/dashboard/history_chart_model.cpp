@@ -28,6 +28,16 @@ std::vector<std::string> HistoryChartModel::domain(const std::vector<std::string
     return names;
 }
 
+std::string HistoryChartModel::legendText(const std::string& name) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        // A byte that does not continue a UTF-8 sequence starts a character.
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+        if (characters++ == legendLimit) return name.substr(0, i) + "\u2026";
+    }
+    return name;
+}
+
 std::vector<Color> HistoryChartModel::seriesColors(const std::vector<std::string>& pinned) {
     std::vector<Color> colors = {Palette::cpu, Palette::gpu, Palette::ssd, Palette::battery};
     for (std::size_t i = 0; i < pinned.size(); ++i) colors.push_back(Palette::pin(i));

@@ -43,6 +43,10 @@ struct HistoryChartModel {
                              Visit&& visit);
     // The series names of the colour scale: the fixed series, then every pinned key.
     static std::vector<std::string> domain(const std::vector<std::string>& pinned);
+    // A series name as the legend shows it: at most legendLimit characters (the chart library's own
+    // eliding costs far more than linear time in the length), cut at a character boundary.
+    static constexpr std::size_t legendLimit = 32;
+    static std::string legendText(const std::string& name);
     // One colour per entry of `domain`, index by index.
     static std::vector<Color> seriesColors(const std::vector<std::string>& pinned);
 };

@@ -9,7 +9,12 @@ namespace kestrune {
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
 SingleInstance::~SingleInstance() {
+    release();
+}
+
+void SingleInstance::release() {
     if (!owned_) return;
+    owned_ = false;
     auto bus = QDBusConnection::sessionBus();
     bus.unregisterObject(objectPath);
     bus.unregisterService(serviceName);
@@ -20,18 +25,22 @@ SingleInstance::Claim SingleInstance::claim() {
     if (!bus.isConnected()) return Claim::noBus;
     // The object first, so a second launch that finds the name can always reach it.
     bus.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots);
-    const auto reply = bus.interface()->registerService(serviceName, QDBusConnectionInterface::DontQueueService,
-                                                        QDBusConnectionInterface::DontAllowReplacement);
+    const auto reply =
+        bus.interface()->registerService(serviceName, QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
         owned_ = true;
         return Claim::first;
     }
     bus.unregisterObject(objectPath);
-    auto call = QDBusMessage::createMethodCall(serviceName, objectPath, "org.kestrune.Kestrune", "ShowDashboard");
+    auto call =
+        QDBusMessage::createMethodCall(serviceName, objectPath, "org.kestrune.Kestrune", "ShowDashboard");
     bus.call(call, QDBus::Block, 5000);
     return Claim::alreadyRunning;
 }
 
-void SingleInstance::ShowDashboard() { emit showDashboardRequested(); }
+void SingleInstance::ShowDashboard() {
+    emit showDashboardRequested();
+}
 
 }  // namespace kestrune

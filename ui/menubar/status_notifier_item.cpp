@@ -1,5 +1,7 @@
 #include "ui/menubar/status_notifier_item.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -85,9 +87,9 @@ public:
     QString labelGuide() const { return item_->labelGuide(); }
 
 public slots:
-    void Activate(int x, int y) { emit item_->activated(QPoint(x, y)); }
+    void Activate(int x, int y) { emit item_->activated(StatusNotifierItem::peerPoint(x, y)); }
     // The item has no menu of its own: a right click opens the panel too.
-    void ContextMenu(int x, int y) { emit item_->activated(QPoint(x, y)); }
+    void ContextMenu(int x, int y) { emit item_->activated(StatusNotifierItem::peerPoint(x, y)); }
     void SecondaryActivate(int, int) {}
     void Scroll(int, const QString&) {}
 
@@ -132,6 +134,11 @@ StatusNotifierItem::~StatusNotifierItem() {
     bus.unregisterService(serviceName_);
 }
 
+QPoint StatusNotifierItem::peerPoint(int x, int y) {
+    return {std::clamp(x, -peerCoordinateLimit, peerCoordinateLimit),
+            std::clamp(y, -peerCoordinateLimit, peerCoordinateLimit)};
+}
+
 bool StatusNotifierItem::watcherPresent() {
     auto bus = QDBusConnection::sessionBus();
     return bus.isConnected() && bus.interface()->isServiceRegistered(watcherService);
@@ -144,8 +151,8 @@ bool StatusNotifierItem::publish() {
         if (!bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors)) return false;
         bus.registerService(serviceName_);
         exported_ = true;
-        auto* watcher = new QDBusServiceWatcher(watcherService, bus,
-                                                QDBusServiceWatcher::WatchForOwnerChange, this);
+        auto* watcher =
+            new QDBusServiceWatcher(watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString&, const QString&, const QString& newOwner) {
                     if (!newOwner.isEmpty()) {
@@ -177,7 +184,8 @@ void StatusNotifierItem::setIcon(const SniPixmaps& pixmaps) {
     auto same = [](const SniPixmaps& a, const SniPixmaps& b) {
         if (a.size() != b.size()) return false;
         for (qsizetype i = 0; i < a.size(); ++i) {
-            if (a[i].width != b[i].width || a[i].height != b[i].height || a[i].bytes != b[i].bytes) return false;
+            if (a[i].width != b[i].width || a[i].height != b[i].height || a[i].bytes != b[i].bytes)
+                return false;
         }
         return true;
     };
@@ -200,7 +208,9 @@ void StatusNotifierItem::setLabel(const QString& label, const QString& guide) {
     emit newLabel(label_, guide_);
 }
 
-SniToolTip StatusNotifierItem::toolTip() const { return SniToolTip{QString(), icon_, tipTitle_, tipText_}; }
+SniToolTip StatusNotifierItem::toolTip() const {
+    return SniToolTip{QString(), icon_, tipTitle_, tipText_};
+}
 
 }  // namespace kestrune
 

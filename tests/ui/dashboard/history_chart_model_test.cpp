@@ -98,5 +98,16 @@ TEST(HistoryChartModelTest, PointIdIsSeriesAndShortestRoundTripSeconds) {
     EXPECT_EQ((ChartPoint{"CPU", Date{1e-7}, 50, false}.id()), "CPU-0.0000001");
 }
 
+TEST(HistoryChartModelTest, LegendTextsAreBoundedAtACharacterBoundary) {
+    EXPECT_EQ(HistoryChartModel::legendText("TC0P"), "TC0P");
+    EXPECT_EQ(HistoryChartModel::legendText(std::string(32, 'T')), std::string(32, 'T'));
+    EXPECT_EQ(HistoryChartModel::legendText(std::string(200000, 'T')), std::string(32, 'T') + "\u2026");
+    std::string degrees;
+    for (int i = 0; i < 40; ++i) degrees += "\u00B0";
+    std::string cut;
+    for (int i = 0; i < 32; ++i) cut += "\u00B0";
+    EXPECT_EQ(HistoryChartModel::legendText(degrees), cut + "\u2026");
+}
+
 }  // namespace
 }  // namespace kestrune

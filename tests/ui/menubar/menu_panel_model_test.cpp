@@ -9,6 +9,7 @@
 
 #include "support/scratch_dir.h"
 #include "ui/menubar/panel_placement.h"
+#include "ui/menubar/status_notifier_item.h"
 #include "ui/menubar/update_launcher.h"
 
 namespace kestrune {
@@ -28,7 +29,7 @@ TEST(MenuPanelModel, FanRows) {
         {{0, 240.9, 0, 0}, "Fan 1", "240 rpm"},
         {{0, 240.9, 0, 600}, "Fan 1", "240 rpm, 40%"},
         {{1, 700, 0, 600}, "Fan 2", "700 rpm, 100%"},  // above the maximum: never more than 100
-        {{0, -5, 0, 600}, "Fan 1", "-5 rpm, 0%"},       // a negative ratio is 0%
+        {{0, -5, 0, 600}, "Fan 1", "-5 rpm, 0%"},      // a negative ratio is 0%
         {{0, 1200, 0, -1}, "Fan 1", "1200 rpm"},
         {{0, 1200, 0, nan}, "Fan 1", "1200 rpm"},
         // Speeds with no whole number never reach an integer conversion.
@@ -66,7 +67,8 @@ TEST(MenuPanelModel, QualityColoursAndModeTitles) {
 TEST(MenuPanelModel, ItemsInOrder) {
     const Snapshot snapshot(Date{}, {{"Tp01", 50.0}});
     const std::vector<Fan> fans = {{0, 1200, 0, 6000}, {1, 1300, 0, 6000}};
-    const std::optional<ConnectionReading> reading = ConnectionReading{"Wi-Fi", ProbeStats{20.0, 2.0, 0}, Date{}};
+    const std::optional<ConnectionReading> reading =
+        ConnectionReading{"Wi-Fi", ProbeStats{20.0, 2.0, 0}, Date{}};
     const std::optional<std::string> error = "The SMC could not be opened.";
     const std::string chip = "Apple M3 Pro";
 
@@ -74,8 +76,8 @@ TEST(MenuPanelModel, ItemsInOrder) {
     EXPECT_EQ(bare.rows.size(), 5u);
     EXPECT_FALSE(bare.connection.has_value());
     using I = PanelItem;
-    EXPECT_EQ(bare.items(), (std::vector<I>{I::header, I::readings, I::connection, I::divider, I::openDashboard,
-                                            I::menuBarMode, I::openAtLogin, I::quit}));
+    EXPECT_EQ(bare.items(), (std::vector<I>{I::header, I::readings, I::connection, I::divider,
+                                            I::openDashboard, I::menuBarMode, I::openAtLogin, I::quit}));
 
     auto full = MenuPanelModel::make({snapshot, fans, reading, error, chip, 2, true});
     ASSERT_EQ(full.rows.size(), 7u);
@@ -84,8 +86,9 @@ TEST(MenuPanelModel, ItemsInOrder) {
     ASSERT_TRUE(full.connection.has_value());
     EXPECT_EQ(full.connection->summary, reading->summary());
     EXPECT_EQ(full.connection->detail, reading->detail());
-    EXPECT_EQ(full.items(), (std::vector<I>{I::header, I::readings, I::connection, I::error, I::divider,
-                                            I::openDashboard, I::update, I::menuBarMode, I::openAtLogin, I::quit}));
+    EXPECT_EQ(full.items(),
+              (std::vector<I>{I::header, I::readings, I::connection, I::error, I::divider, I::openDashboard,
+                              I::update, I::menuBarMode, I::openAtLogin, I::quit}));
 }
 
 TEST(UpdateLauncher, ScriptOnlyWhenExecutable) {
@@ -104,7 +107,8 @@ TEST(UpdateLauncher, ScriptOnlyWhenExecutable) {
     EXPECT_EQ(UpdateLauncher::updateScript((root / "plain").string()), std::nullopt);
     EXPECT_EQ(UpdateLauncher::updateScript((root / "folder").string()), std::nullopt);
     EXPECT_EQ(UpdateLauncher::updateScript("runnable"), std::nullopt);  // relative: not the checkout
-    EXPECT_EQ(UpdateLauncher::updateScript((root / "runnable").string()), (root / "runnable" / "update.sh").string());
+    EXPECT_EQ(UpdateLauncher::updateScript((root / "runnable").string()),
+              (root / "runnable" / "update.sh").string());
     // Removing the permission hides it again, without a restart.
     fs::permissions(root / "runnable" / "update.sh", fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(UpdateLauncher::updateScript((root / "runnable").string()), std::nullopt);
@@ -127,8 +131,12 @@ TEST(UpdateLauncher, TerminalCommandPassesTheScriptAsOneArgument) {
         {{"wezterm"}, std::nullopt, Args{"wezterm", "start", "--", script}},
         {{"x-terminal-emulator", "foot"}, "foot", Args{"foot", script}},  // the user's own terminal first
         {{"x-terminal-emulator"}, "/opt/term/bin/myterm", Args{"x-terminal-emulator", "-e", script}},
-        {{"x-terminal-emulator", "/opt/term/bin/myterm"}, "/opt/term/bin/myterm", Args{"/opt/term/bin/myterm", "-e", script}},
-        {{"x-terminal-emulator", "kitty --single"}, "kitty --single", Args{"x-terminal-emulator", "-e", script}},
+        {{"x-terminal-emulator", "/opt/term/bin/myterm"},
+         "/opt/term/bin/myterm",
+         Args{"/opt/term/bin/myterm", "-e", script}},
+        {{"x-terminal-emulator", "kitty --single"},
+         "kitty --single",
+         Args{"x-terminal-emulator", "-e", script}},
         {{}, std::nullopt, std::nullopt},
     };
     for (const auto& row : rows) {
@@ -151,10 +159,10 @@ TEST(PanelPlacement, UnderTheItemAboveItAtTheBottomAndAlwaysOnScreen) {
         QPoint origin;
     };
     const Row rows[] = {
-        {QRect(1000, 0, 24, 24), QPoint(1000 + 12 - 145, 28)},  // top bar: centred under the item
-        {QRect(QPoint(600, 10), QSize(0, 0)), QPoint(455, 14)},  // a click point
-        {QRect(1900, 0, 20, 24), QPoint(1920 - 290, 28)},        // right edge: kept on screen
-        {QRect(5, 0, 20, 24), QPoint(0, 28)},                    // left edge
+        {QRect(1000, 0, 24, 24), QPoint(1000 + 12 - 145, 28)},     // top bar: centred under the item
+        {QRect(QPoint(600, 10), QSize(0, 0)), QPoint(455, 14)},    // a click point
+        {QRect(1900, 0, 20, 24), QPoint(1920 - 290, 28)},          // right edge: kept on screen
+        {QRect(5, 0, 20, 24), QPoint(0, 28)},                      // left edge
         {QRect(1000, 1050, 24, 30), QPoint(867, 1050 - 4 - 500)},  // bottom panel: opens upward
     };
     for (const auto& row : rows) {
@@ -162,6 +170,29 @@ TEST(PanelPlacement, UnderTheItemAboveItAtTheBottomAndAlwaysOnScreen) {
     }
     // Taller than the screen: pinned to its top.
     EXPECT_EQ(PanelPlacement::origin(QRect(10, 10, 0, 0), QSize(290, 2000), screen).y(), 0);
+}
+
+TEST(PanelPlacement, AnyPointAPeerSendsLandsOnTheScreen) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize panel(290, 500);
+    constexpr int lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+    const std::pair<int, int> points[] = {{0, highest},     {lowest, 0},       {highest, highest},
+                                          {lowest, lowest}, {highest, lowest}, {lowest, highest}};
+    for (const auto& [x, y] : points) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        // What the tray item's D-Bus methods do with the point: bounded, then an anchor.
+        const QPoint point = StatusNotifierItem::peerPoint(x, y);
+        const QPoint origin = PanelPlacement::origin(QRect(point, QSize(0, 0)), panel, screen);
+        EXPECT_TRUE(QRect(origin, panel).intersects(screen));
+        EXPECT_GE(origin.x(), 0);
+        EXPECT_LE(origin.x(), 1920 - 290);
+        EXPECT_GE(origin.y(), 0);
+        EXPECT_LE(origin.y(), 1080 - 500);
+    }
+    // The placement itself holds for an anchor at the far edges of what a rectangle can hold.
+    EXPECT_TRUE(screen.contains(PanelPlacement::origin(QRect(highest, highest, 0, 0), panel, screen)));
+    EXPECT_TRUE(screen.contains(
+        PanelPlacement::origin(QRect(QPoint(lowest, lowest), QPoint(lowest, lowest)), panel, screen)));
 }
 
 }  // namespace

@@ -4,13 +4,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <filesystem>
 #include <fstream>
 
-#include "platform/ui/stored_setting.h"
 #include "platform/simulated/simulated_machine.h"
+#include "platform/ui/stored_setting.h"
 #include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
 #include "support/scratch_dir.h"
@@ -58,11 +60,11 @@ TEST_F(TrayWidgets, PanelItemsInOrderBeforeReadingsAndWithoutSensors) {
     rig.sample();  // the AppleSMC service refuses: the store's error text
     settle();
     EXPECT_EQ(names(panel.shownItems()),
-              (std::vector<std::string>{"header", "readings", "connection", "error", "divider", "openDashboard",
-                                        "menuBarMode", "openAtLogin", "quit"}));
+              (std::vector<std::string>{"header", "readings", "connection", "error", "divider",
+                                        "openDashboard", "menuBarMode", "openAtLogin", "quit"}));
     EXPECT_EQ(texts(panel, "readings"),
-              (std::vector<std::string>{"CPU average", "--", "CPU hotspot", "--", "GPU average", "--", "SSD", "--",
-                                        "Battery", "--"}));
+              (std::vector<std::string>{"CPU average", "--", "CPU hotspot", "--", "GPU average", "--", "SSD",
+                                        "--", "Battery", "--"}));
     EXPECT_EQ(texts(panel, "connection"), std::vector<std::string>{"Measuring connection..."});
     EXPECT_EQ(panel.findChild<QLabel*>("error")->text().toStdString(), *rig.store->errorMessage());
 }
@@ -77,8 +79,8 @@ TEST_F(TrayWidgets, PanelItemsInOrderWithFansConnectionAndUpdateScript) {
     rig.probe();
     settle();
     EXPECT_EQ(names(panel.shownItems()),
-              (std::vector<std::string>{"header", "readings", "connection", "divider", "openDashboard", "update",
-                                        "menuBarMode", "openAtLogin", "quit"}));
+              (std::vector<std::string>{"header", "readings", "connection", "divider", "openDashboard",
+                                        "update", "menuBarMode", "openAtLogin", "quit"}));
     const auto rows = texts(panel, "readings");
     ASSERT_EQ(rig.store->fans().size(), 2u) << (rig.store->errorMessage() ? *rig.store->errorMessage() : "");
     ASSERT_EQ(rows.size(), 14u);  // five readings and two fans, two cells each
@@ -206,8 +208,12 @@ TEST_F(TrayWidgets, ShellOwnsOneStoreAndMonitorAndOpensOneDashboard) {
     QWidget* window = app.dashboard();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Kestrune for Mac");
-    EXPECT_EQ(window->size(), QSize(1000, 880));
-    EXPECT_EQ(window->minimumSize(), QSize(760, 600));
+    // The whole window, its frame included, within the screen: capped sizes where the screen is small.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    EXPECT_LE(window->width(), KestruneMacApp::dashboardWidth);
+    EXPECT_LE(window->minimumWidth(), KestruneMacApp::dashboardMinWidth);
     EXPECT_TRUE(window->isVisible());
 
     window->close();  // closing keeps everything running
@@ -226,6 +232,26 @@ TEST_F(TrayWidgets, ShellOwnsOneStoreAndMonitorAndOpensOneDashboard) {
     QObject::connect(&app, &KestruneMacApp::quitRequested, [&] { quit = true; });
     app.panel().findChild<QPushButton*>("quit")->click();
     EXPECT_TRUE(quit);
+}
+
+TEST(KestruneMacAppTest, TheDashboardOpensWithinTheScreensAvailableArea) {
+    struct Row {
+        QRect area;
+        QRect frame;
+        QSize minimum;
+    };
+    const Row rows[] = {
+        {QRect(0, 0, 1920, 1080), QRect(460, 100, 1000, 880), QSize(760, 600)},
+        {QRect(0, 0, 640, 480), QRect(0, 0, 640, 480), QSize(640, 480)},
+        {QRect(0, 32, 1280, 768), QRect(140, 32, 1000, 768), QSize(760, 600)},
+        {QRect(1920, 0, 800, 600), QRect(1920, 0, 800, 600), QSize(760, 600)},
+        {QRect(0, 0, 0, 0), QRect(0, 0, 1, 1), QSize(1, 1)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.area.width());
+        EXPECT_EQ(KestruneMacApp::dashboardFrame(row.area), row.frame);
+        EXPECT_EQ(KestruneMacApp::dashboardMinimum(row.area), row.minimum);
+    }
 }
 
 }  // namespace
