@@ -25,11 +25,11 @@
 #include "platform/simulated/simulated_system_info.h"
 #include "platform/system/linux_system_info.h"
 #include "ui/menubar/kestrune_mac_app.h"
-#include "ui/menubar/login_item.h"
-#include "ui/menubar/single_instance.h"
+#include "platform/desktop/xdg_autostart.h"
+#include "platform/desktop/single_instance.h"
 #include "app/command_line.h"
-#include "app/process_launch.h"
-#include "ui/menubar/update_launcher.h"
+#include "platform/desktop/process_launch.h"
+#include "platform/desktop/update_launcher.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     CurlHttpSession session;
     QtRunLoop runLoop;
     ThreadBackgroundTasks backgroundTasks;
-    LoginItem loginItem(LoginItem::autostartDirectory(environment).value_or(std::filesystem::path()),
+    XdgAutostart loginItem(XdgAutostart::autostartDirectory(environment).value_or(std::filesystem::path()),
                         QCoreApplication::applicationFilePath().toStdString());
 
     const std::string path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         environment("TERMINAL"),
     });
     QObject::connect(&instance, &SingleInstance::showDashboardRequested, shell.get(),
-                     [&shell] { shell->openWindow(KestruneMacApp::dashboardIdentifier); });
+                     [&shell] { shell->openDashboard(); });
     QObject::connect(shell.get(), &KestruneMacApp::quitRequested, &app, &QApplication::quit);
     shell->start();
 

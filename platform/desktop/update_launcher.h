@@ -9,7 +9,6 @@
 namespace kestrune {
 
 struct UpdateLauncher {
-    static constexpr const char* sourceDirKey = "KestruneSourceDir";
     static constexpr const char* scriptName = "update.sh";
 
     // `<sourceDir>/update.sh` when it is an executable file for this user; none without a source folder

@@ -1,8 +1,8 @@
-#include "ui/menubar/update_launcher.h"
+#include "platform/desktop/update_launcher.h"
 
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 namespace kestrune {
 
@@ -15,10 +15,10 @@ bool executableFile(const std::string& path) {
 
 // How a terminal is told to run a program with arguments, each one argument of its own.
 enum class Convention {
-    dashE,         // -e program args...   (x-terminal-emulator's rule, xterm, konsole, alacritty)
-    doubleDash,    // -- program args...   (gnome-terminal)
-    dashX,         // -x program args...   (xfce4-terminal, mate-terminal, terminator)
-    positional,    // program args...      (kitty, foot)
+    dashE,           // -e program args...   (x-terminal-emulator's rule, xterm, konsole, alacritty)
+    doubleDash,      // -- program args...   (gnome-terminal)
+    dashX,           // -x program args...   (xfce4-terminal, mate-terminal, terminator)
+    positional,      // program args...      (kitty, foot)
     startDoubleDash  // start -- program    (wezterm)
 };
 
@@ -33,11 +33,16 @@ Convention conventionOf(const std::string& program) {
 
 std::vector<std::string> command(const std::string& terminal, const std::string& script) {
     switch (conventionOf(terminal)) {
-        case Convention::doubleDash: return {terminal, "--", script};
-        case Convention::dashX: return {terminal, "-x", script};
-        case Convention::positional: return {terminal, script};
-        case Convention::startDoubleDash: return {terminal, "start", "--", script};
-        case Convention::dashE: break;
+        case Convention::doubleDash:
+            return {terminal, "--", script};
+        case Convention::dashX:
+            return {terminal, "-x", script};
+        case Convention::positional:
+            return {terminal, script};
+        case Convention::startDoubleDash:
+            return {terminal, "start", "--", script};
+        case Convention::dashE:
+            break;
     }
     return {terminal, "-e", script};
 }
