@@ -105,6 +105,9 @@ int main(int argc, char** argv) {
     }
     NetlinkPathMonitor pathMonitor;
     CurlHttpSession session;
+    // A connection kept from another network may be dead without knowing it. The watcher is joined
+    // when the connection monitor goes, before the session does.
+    pathMonitor.setNetworkChangeHandler([&session] { session.startFresh(); });
     QtRunLoop runLoop;
     ThreadBackgroundTasks backgroundTasks;
     XdgAutostart loginItem(XdgAutostart::autostartDirectory(environment).value_or(std::filesystem::path()),
