@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Kestrune");
     QApplication::setApplicationName("Kestrune");
     QApplication::setApplicationVersion(KESTRUNE_VERSION);
-    QGuiApplication::setDesktopFileName("kestrune");
+    QGuiApplication::setDesktopFileName("org.kestrune.Kestrune");
     const QtMessageHandler previous = qInstallMessageHandler(displayFailure);
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
         *systemInfo,
         defaults,
         loginItem,
-        std::string(KESTRUNE_SOURCE_DIR),
+        UpdateLauncher::checkoutOf(QCoreApplication::applicationFilePath().toStdString(), KESTRUNE_BUILD_DIR,
+                                   KESTRUNE_SOURCE_DIR),
         launchDetached,
         [path](const std::string& program) { return UpdateLauncher::onPath(program, path); },
         environment("TERMINAL"),

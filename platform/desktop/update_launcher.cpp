@@ -56,6 +56,22 @@ std::optional<std::string> UpdateLauncher::updateScript(const std::optional<std:
     return script;
 }
 
+std::optional<std::string> UpdateLauncher::checkoutOf(const std::string& program, const std::string& buildDir,
+                                                      const std::string& sourceDir) {
+    namespace fs = std::filesystem;
+    if (program.empty() || program.front() != '/') return std::nullopt;
+    if (buildDir.empty() || buildDir.front() != '/') return std::nullopt;
+    // Both resolved, so a build folder reached through a symbolic link still counts.
+    std::error_code ec;
+    const fs::path build = fs::weakly_canonical(buildDir, ec);
+    if (ec) return std::nullopt;
+    const fs::path running = fs::weakly_canonical(program, ec);
+    if (ec) return std::nullopt;
+    const fs::path inside = running.lexically_relative(build);
+    if (inside.empty() || *inside.begin() == ".." || *inside.begin() == ".") return std::nullopt;
+    return sourceDir;
+}
+
 const std::vector<std::string>& UpdateLauncher::knownTerminals() {
     static const std::vector<std::string> list = {
         "gnome-terminal", "konsole", "xfce4-terminal", "mate-terminal", "terminator",

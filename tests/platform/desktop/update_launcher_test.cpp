@@ -95,5 +95,38 @@ TEST(TerminalLauncher, StartsTheChosenTerminalAndFailsWithoutOne) {
     EXPECT_EQ(started.size(), 1u);
 }
 
+TEST(UpdateLauncher, OnlyTheCopyInItsBuildFolderHasACheckout) {
+    test::ScratchDir scratch;
+    const fs::path& root = scratch.path();
+    fs::create_directories(root / "src" / "build" / "app");
+    fs::create_directories(root / "src" / "build-asan" / "app");
+    fs::create_directories(root / "usr" / "bin");
+    fs::create_directory_symlink(root / "src" / "build", root / "link");
+    const std::string source = (root / "src").string();
+    const std::string build = (root / "src" / "build").string();
+    struct Row {
+        std::string program, buildDir;
+        bool checkout;
+    };
+    const Row rows[] = {
+        {build + "/app/kestrune", build, true},
+        {build + "/app/kestrune", (root / "link").string(), true},  // the build folder through a link
+        {(root / "link" / "app" / "kestrune").string(), build, true},
+        {(root / "usr" / "bin" / "kestrune").string(), build, false},  // installed, checkout still here
+        {"/usr/bin/kestrune", build, false},
+        {(root / "src" / "build-asan" / "app" / "kestrune").string(), build, false},  // a name prefix only
+        {(root / "src" / "kestrune").string(), build, false},
+        {build, build, false},
+        {"app/kestrune", build, false},
+        {"", build, false},
+        {build + "/app/kestrune", "", false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(UpdateLauncher::checkoutOf(row.program, row.buildDir, source),
+                  row.checkout ? std::optional<std::string>(source) : std::nullopt)
+            << row.program << " built in " << row.buildDir;
+    }
+}
+
 }  // namespace
 }  // namespace kestrune
