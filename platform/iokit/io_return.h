@@ -1,12 +1,11 @@
 #pragma once
-// The IOKit result codes the stand-in IOKit answers with, with their values on the original platform
-// so that error texts read the same.
+// The IOKit result codes the stand-in IOKit answers with, at their documented values, so that a code
+// shown in an error text ("error 0xe00002c7") can be looked up.
 #include "core/ports/iokit.h"
 
 namespace kestrune {
 
 inline constexpr kern_return_t kIOReturnError = static_cast<kern_return_t>(0xe00002bc);
-inline constexpr kern_return_t kIOReturnNoDevice = static_cast<kern_return_t>(0xe00002c0);
 inline constexpr kern_return_t kIOReturnNotPrivileged = static_cast<kern_return_t>(0xe00002c1);
 inline constexpr kern_return_t kIOReturnBadArgument = static_cast<kern_return_t>(0xe00002c2);
 inline constexpr kern_return_t kIOReturnUnsupported = static_cast<kern_return_t>(0xe00002c7);

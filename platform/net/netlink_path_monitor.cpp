@@ -14,8 +14,6 @@
 #include <optional>
 #include <vector>
 
-#include "core/ports/dispatch.h"
-
 namespace kestrune {
 
 namespace {
@@ -86,15 +84,15 @@ void NetlinkPathMonitor::setUpdateHandler(std::function<void(const NetworkPath&)
     handler_ = std::move(handler);
 }
 
-void NetlinkPathMonitor::start(SerialQueue& queue) {
+void NetlinkPathMonitor::start() {
     if (watcher_.joinable()) return;
     wakeFd_ = eventfd(0, EFD_CLOEXEC);
     if (wakeFd_ == -1) {
         // Without a way to stop a watcher, none is started: one path of unknown kind lets probes run.
-        if (handler_) queue.async([handler = handler_] { handler(NetworkPath{true, false, false}); });
+        if (handler_) handler_(NetworkPath{true, false, false});
         return;
     }
-    watcher_ = std::thread([this, &queue, handler = handler_] { watch(queue, handler); });
+    watcher_ = std::thread([this, handler = handler_] { watch(handler); });
 }
 
 void NetlinkPathMonitor::cancel() {
@@ -106,12 +104,12 @@ void NetlinkPathMonitor::cancel() {
     wakeFd_ = -1;
 }
 
-void NetlinkPathMonitor::watch(SerialQueue& queue, std::function<void(const NetworkPath&)> handler) {
+void NetlinkPathMonitor::watch(std::function<void(const NetworkPath&)> handler) {
     std::optional<NetworkPath> handedOver;
     auto handOver = [&](const NetworkPath& path) {
         if (handedOver == path) return;
         handedOver = path;
-        if (handler) queue.async([handler, path] { handler(path); });
+        if (handler) handler(path);
     };
 
     for (;;) {

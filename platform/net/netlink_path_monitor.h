@@ -1,6 +1,6 @@
 #pragma once
 // The network path over rtnetlink: libnl-route's cache manager keeps the links and routes current, and
-// a watcher thread turns every change into a path (see PathClassifier) handed to the start queue.
+// a watcher thread turns every change into a path (see PathClassifier) and calls the handler with it.
 #include <atomic>
 #include <functional>
 #include <string>
@@ -22,12 +22,12 @@ public:
     void setUpdateHandler(std::function<void(const NetworkPath&)> handler) override;
     // Watches in the network namespace of the calling thread. The first path follows at once; later
     // ones only when the path differs from the last one handed over.
-    void start(SerialQueue& queue) override;
-    // Joins the watcher; nothing is queued after it returns.
+    void start() override;
+    // Joins the watcher; the handler is not called after it returns.
     void cancel() override;
 
 private:
-    void watch(SerialQueue& queue, std::function<void(const NetworkPath&)> handler);
+    void watch(std::function<void(const NetworkPath&)> handler);
 
     PathClassifier classifier_;
     std::function<void(const NetworkPath&)> handler_;

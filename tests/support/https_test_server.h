@@ -12,7 +12,7 @@
 
 #include "support/child_process.h"
 
-namespace kestrune::testing {
+namespace kestrune::test {
 
 class HttpsTestServer {
 public:
@@ -81,4 +81,4 @@ private:
     int port_ = 0;
 };
 
-}  // namespace kestrune::testing
+}  // namespace kestrune::test

@@ -65,7 +65,7 @@ MenuPanel::MenuPanel(SensorStore& store, ConnectionMonitor& connection, UserDefa
     chip_ = label(QString(), TextRole::subheadline, header);
     headerRow->addWidget(chip_, 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
-    status_ = new StatusDotWidget(0, header);
+    status_ = new StatusDotWidget(ThermalState::nominal, header);
     headerRow->addWidget(status_, 0, Qt::AlignVCenter);
     column->addWidget(header);
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/connection/connection_monitor.h"
-#include "platform/dispatch/thread_serial_queue.h"
 #include "platform/net/netlink_path_monitor.h"
 #include "platform/net/path_classifier.h"
 #include "support/network_namespace.h"
@@ -62,7 +61,7 @@ TEST(PathClassifierTest, ThePathUsesWhatItsDefaultRoutesGoThrough) {
             << ::testing::PrintToString(c.routed);
 }
 
-// Link names as the real monitor hands them over, collected from the path queue.
+// Link names as the real monitor hands them over, collected from its watcher thread.
 class LinkNames {
 public:
     void add(const NetworkPath& path) {
@@ -90,7 +89,7 @@ private:
 
 TEST(NetlinkPathMonitorTest, FollowsDefaultRoutesInANamespaceOfItsOwn) {
     if (geteuid() != 0) GTEST_SKIP() << "a network namespace needs root";
-    testing::NetworkNamespace ns;
+    test::NetworkNamespace ns;
     ASSERT_TRUE(ns.ok());
     ASSERT_TRUE(ns.ip({"link", "add", "kt0", "type", "veth", "peer", "name", "kt1"}));
     ASSERT_TRUE(ns.ip({"addr", "add", "10.77.0.1/24", "dev", "kt0"}));
@@ -98,11 +97,10 @@ TEST(NetlinkPathMonitorTest, FollowsDefaultRoutesInANamespaceOfItsOwn) {
     ASSERT_TRUE(ns.ip({"link", "set", "kt1", "up"}));
 
     LinkNames names;
-    ThreadSerialQueue queue("kestrune.path", QualityOfService::standard);
     NetlinkPathMonitor monitor;  // the real sysfs: a veth is neither Wi-Fi nor wired
     monitor.setUpdateHandler([&](const NetworkPath& path) { names.add(path); });
     ASSERT_TRUE(ns.enter());
-    monitor.start(queue);
+    monitor.start();
     ns.leave();
 
     EXPECT_TRUE(names.waitFor("Offline"));
