@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -42,51 +41,37 @@ std::string chipName(SystemInfo& info) {
 
 SensorStore::SensorStore(Ports ports)
     : ports_(ports),
-      current_(Snapshot::empty()),
-      thermalState_(ports.systemInfo.thermalState()),
       chip_(chipName(ports.systemInfo)),
       sampler_(std::make_unique<Sampler>(ports.iokit)),
       queue_(ports.dispatch.makeSerialQueue(queueLabel, QualityOfService::utility)) {
     if (auto stored = ports_.defaults.stringArray(pinnedSensorsKey)) pinned_ = std::move(*stored);
 
-    lifetime_ = std::make_shared<char>();
     timer_ = queue_->makeTimer();
     timer_->schedule(std::chrono::nanoseconds{0}, sampleInterval, sampleLeeway);
-    // On the work queue. The store is held weakly: its destructor cancels the timer and joins the queue
-    // before the sampler goes, so the sampler is sound for a tick already running; a tick after that,
-    // and a result whose main-thread task runs after the store is gone, do nothing.
-    timer_->setEventHandler([alive = std::weak_ptr<void>(lifetime_), sampler = sampler_.get(),
-                             &dispatch = ports_.dispatch, self = this] {
-        if (alive.expired()) return;
-        auto result = sampler->sample();
-        dispatch.asyncMain([alive, self, result = std::move(result)] {
-            if (!alive.expired()) self->apply(result);
-        });
-    });
+    // On the work queue, with the ports and the sampler only: the destructor ends the lifetime, then
+    // cancels the timer and joins the queue before they go, so a tick already running is sound; a tick
+    // after that, and a state whose main-thread task runs after the store is gone, do nothing.
+    const Lifetime::Watch watch = lifetime_.watch();
+    timer_->setEventHandler(watch.guard([watch, this, sampler = sampler_.get()] {
+        SensorState state =
+            SensorState::of(sampler->sample(), ports_.clock.now(), ports_.systemInfo.thermalState());
+        ports_.dispatch.asyncMain(watch.guard([this, state = std::move(state)] { apply(state); }));
+    }));
     timer_->resume();
 }
 
 SensorStore::~SensorStore() {
-    lifetime_.reset();  // main thread: from here on no queued result is applied
+    lifetime_.end();  // main thread: from here on no queued state is applied
     timer_->cancel();
     timer_.reset();
     queue_.reset();  // joins; a tick in flight finishes with the sampler still alive
 }
 
-void SensorStore::apply(const SampleResult& result) {
+void SensorStore::apply(const SensorState& state) {
     notifyWillChange();
-    current_ = Snapshot(ports_.clock.now(), result.readings);
-    // Readings are a std::map, so they already come in ascending byte order of their keys, the order
-    // the list is kept in (digits before upper case before lower case).
-    sensors_.clear();
-    sensors_.reserve(result.readings.size());
-    for (const auto& [key, value] : result.readings) sensors_.push_back(Sensor{key, value});
-    fans_ = result.fans;
-    systemPower_ = result.systemPower;
-    errorMessage_ = result.error;
-    thermalState_ = ports_.systemInfo.thermalState();
-    if (!result.readings.empty()) {
-        history_.push_back(current_);
+    state_ = state;
+    if (!state_.current.readings.empty()) {
+        history_.push_back(state_.current);
         while (history_.size() > historyLimit) history_.pop_front();
     }
 }

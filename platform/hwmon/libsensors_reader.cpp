@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/hwmon/sysfs_attribute.h"
+#include "platform/sysfs/sysfs_reader.h"
 
 namespace kestrune {
 
@@ -129,12 +129,12 @@ std::vector<HwmonChip::DeviceTreeChannel> LibsensorsReader::deviceTreeChannels(c
                                    {"power-", HwmonChip::Kind::power}};
     const std::string ofNode = hwmonPath + "/device/of_node/";
     std::vector<HwmonChip::DeviceTreeChannel> channels;
-    for (const auto& node : sysfs_attribute::listFolder(ofNode)) {
+    for (const auto& node : sysfs::listFolder(ofNode)) {
         for (const auto& prefix : prefixes) {
-            if (node.compare(0, prefix.node.size(), prefix.node) != 0) continue;
-            auto key = sysfs_attribute::readText(ofNode + node + "/apple,key-id");
+            if (!node.starts_with(prefix.node)) continue;
+            auto key = sysfs::readText(ofNode + node + "/apple,key-id");
             if (key) {
-                auto label = sysfs_attribute::readText(ofNode + node + "/label");
+                auto label = sysfs::readText(ofNode + node + "/label");
                 channels.push_back({prefix.kind, label.value_or(""), *key});
             }
             break;

@@ -22,8 +22,6 @@
 #include <set>
 #include <vector>
 
-#include "core/ports/dispatch.h"
-
 namespace kestrune {
 
 namespace {
@@ -170,7 +168,7 @@ void NetlinkPathMonitor::setNetworkChangeHandler(std::function<void()> handler) 
     networkChanged_ = std::move(handler);
 }
 
-void NetlinkPathMonitor::start(SerialQueue& queue) {
+void NetlinkPathMonitor::start() {
     if (watcher_.joinable()) return;
     wakeFd_ = eventfd(0, EFD_CLOEXEC);
     syncFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -180,11 +178,10 @@ void NetlinkPathMonitor::start(SerialQueue& queue) {
             *fd = -1;
         }
         // Without a way to stop a watcher, none is started: one path of unknown kind lets probes run.
-        if (handler_) queue.async([handler = handler_] { handler(NetworkPath{true, false, false}); });
+        if (handler_) handler_(NetworkPath{true, false, false});
         return;
     }
-    watcher_ = std::thread(
-        [this, &queue, handler = handler_, changed = networkChanged_] { watch(queue, handler, changed); });
+    watcher_ = std::thread([this, handler = handler_, changed = networkChanged_] { watch(handler, changed); });
 }
 
 void NetlinkPathMonitor::cancel() {
@@ -214,13 +211,13 @@ void NetlinkPathMonitor::acknowledge(std::uint64_t request) {
     synced_.notify_all();
 }
 
-void NetlinkPathMonitor::watch(SerialQueue& queue, std::function<void(const NetworkPath&)> handler,
+void NetlinkPathMonitor::watch(std::function<void(const NetworkPath&)> handler,
                                std::function<void()> networkChanged) {
     std::optional<NetworkPath> handedOver;
     auto handOver = [&](const NetworkPath& path) {
         if (handedOver == path) return;
         handedOver = path;
-        if (handler) queue.async([handler, path] { handler(path); });
+        if (handler) handler(path);
     };
     auto takeSyncRequest = [&] {
         std::uint64_t count = 0;

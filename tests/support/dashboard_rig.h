@@ -38,12 +38,12 @@ public:
         }
         return 0;
     }
-    int thermalState() override { return thermal; }
+    ThermalState thermalState() override { return thermal; }
     std::string machineName() override { return name; }
 
     std::string brand = "Apple M2 Pro";
     std::string name = "MacBook Pro";
-    int thermal = 0;
+    ThermalState thermal = ThermalState::nominal;
 };
 
 // The AppleSMC service that can be made to refuse opening, to produce the store's error text.
@@ -90,23 +90,23 @@ struct DashboardRig {
         started_ = true;
     }
     // Reports a link and completes the probe it starts (each request answers as `session` is scripted).
-    void probe(NetworkPath link = fakes::wifiPath) {
+    void probe(NetworkPath link = test::wifiPath) {
         path.deliver(link);
         dispatch.runUntilIdle();
         tasks.runAll();
         dispatch.runUntilIdle();
     }
 
-    fakes::ManualClock clock;
+    test::ManualClock clock;
     FakeDispatch dispatch{clock};
     StandInIOKit iokit;
     std::shared_ptr<SwitchableService> service;
     FixedSystemInfo systemInfo;
     MemoryUserDefaults defaults;
-    fakes::FakePathMonitor path;
-    fakes::ScriptedSession session{clock};
-    fakes::ManualRunLoop runLoop;
-    fakes::HeldBackgroundTasks tasks;
+    test::FakePathMonitor path;
+    test::ScriptedSession session{clock};
+    test::ManualRunLoop runLoop;
+    test::HeldBackgroundTasks tasks;
     std::unique_ptr<SensorStore> store;
     std::unique_ptr<ConnectionMonitor> monitor;
 

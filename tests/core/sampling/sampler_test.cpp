@@ -7,7 +7,7 @@
 namespace kestrune {
 namespace {
 
-using fakes::FakeIOKit;
+using test::FakeIOKit;
 constexpr auto flt = FakeIOKit::flt;
 
 SampleResult onlyError(const char* text) {

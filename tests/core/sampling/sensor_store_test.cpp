@@ -17,7 +17,7 @@ namespace kestrune {
 namespace {
 
 using namespace std::chrono_literals;
-using fakes::FakeIOKit;
+using test::FakeIOKit;
 using Strings = std::vector<std::string>;
 
 class FakeSystemInfo : public SystemInfo {
@@ -32,11 +32,11 @@ public:
         }
         return 0;
     }
-    int thermalState() override { return thermal; }
+    ThermalState thermalState() override { return thermal; }
     std::string machineName() override { return "MacBook Pro"; }
 
     std::optional<std::string> brand = "Apple M2 Pro";
-    int thermal = 0;
+    ThermalState thermal = ThermalState::nominal;
 };
 
 class CountingDefaults : public test::MemoryUserDefaults {
@@ -82,7 +82,7 @@ struct Rig {
 
 TEST(SensorStoreTest, CreationReadsThePlatformAndSamplesAtOnce) {
     Rig rig;
-    rig.systemInfo.thermal = 2;
+    rig.systemInfo.thermal = ThermalState::serious;
     rig.defaults.arrays["pinnedSensors"] = {"Tp01"};
     auto& store = rig.make();
 
@@ -90,7 +90,7 @@ TEST(SensorStoreTest, CreationReadsThePlatformAndSamplesAtOnce) {
     EXPECT_TRUE(store.sensors().empty() && store.fans().empty() && store.history().empty());
     EXPECT_EQ(store.systemPower(), std::nullopt);
     EXPECT_EQ(store.errorMessage(), std::nullopt);
-    EXPECT_EQ(store.thermalState(), 2);
+    EXPECT_EQ(store.thermalState(), ThermalState::nominal);  // nothing is read before the first sample
     EXPECT_EQ(store.chip(), "M2 Pro");
     EXPECT_EQ(store.pinned(), Strings{"Tp01"});
     EXPECT_EQ(rig.defaults.saves, 0);  // loading does not save
@@ -114,6 +114,7 @@ TEST(SensorStoreTest, CreationReadsThePlatformAndSamplesAtOnce) {
     EXPECT_EQ(store.fans(), (std::vector<Fan>{{0, 1800, 0, 0}}));
     EXPECT_EQ(store.systemPower(), 12.5);
     EXPECT_EQ(store.history().size(), 1u);
+    EXPECT_EQ(store.thermalState(), ThermalState::serious);
 }
 
 TEST(SensorStoreTest, AppliesEveryTwoSecondsInOrderAndSortsSensorsByKey) {
@@ -134,7 +135,7 @@ TEST(SensorStoreTest, AppliesEveryTwoSecondsInOrderAndSortsSensorsByKey) {
 
     // Two samples taken before the main thread gets to them are applied in the order they were taken.
     rig.setValue("Tp01", 70.0f);
-    rig.systemInfo.thermal = 1;
+    rig.systemInfo.thermal = ThermalState::fair;
     rig.clock.advance(2s);
     rig.dispatch.runQueues();
     rig.setValue("Tp01", 80.0f);
@@ -146,7 +147,8 @@ TEST(SensorStoreTest, AppliesEveryTwoSecondsInOrderAndSortsSensorsByKey) {
     EXPECT_EQ(store.history()[7].readings.at("Tp01"), 70.0);
     EXPECT_EQ(store.history()[8].readings.at("Tp01"), 80.0);
     EXPECT_EQ(store.current().readings.at("Tp01"), 80.0);
-    EXPECT_EQ(store.thermalState(), 1);  // read again at every apply
+    EXPECT_EQ(store.history()[6].readings.at("Tp01"), 60.0);
+    EXPECT_EQ(store.thermalState(), ThermalState::fair);  // read again at every sample
 }
 
 TEST(SensorStoreTest, HistoryKeepsTheLatest300SamplesWithReadings) {

@@ -8,7 +8,7 @@
 
 #include "platform/hwmon/libsensors_reader.h"
 #include "platform/hwmon/power_supply_reader.h"
-#include "platform/hwmon/sysfs_attribute.h"
+#include "platform/sysfs/sysfs_reader.h"
 
 namespace kestrune::test {
 
@@ -52,7 +52,7 @@ HwmonFixture::HwmonFixture(const fs::path& machine) : machine_(machine) {
     static const std::regex attribute("(temp|fan|power)([0-9]+)_(input|min|max|average|label)");
     for (const auto& folder : folders) {
         HwmonChip chip;
-        chip.name = sysfs_attribute::readText((folder / "name").string()).value_or("");
+        chip.name = sysfs::readText((folder / "name").string()).value_or("");
         chip.path = folder.string();
         if (fs::is_symlink(folder / "device")) chip.device = fs::read_symlink(folder / "device").string();
 
@@ -71,7 +71,7 @@ HwmonFixture::HwmonFixture(const fs::path& machine) : machine_(machine) {
             f.kind = kind;
             f.name = std::string(m[1]) + std::string(m[2]);
             if (m[3] == "label") {
-                f.label = sysfs_attribute::readText(entry.path().string()).value_or("");
+                f.label = sysfs::readText(entry.path().string()).value_or("");
                 continue;
             }
             int handle = static_cast<int>(files.size());
@@ -98,7 +98,7 @@ std::optional<double> HwmonFixture::read(const HwmonKey& key) {
         return PowerSupplyReader((machine_ / "power_supply").string()).dischargePower();
     }
     const std::string& file = attribute(key.chip, key.handle);
-    auto raw = sysfs_attribute::readInteger(chips[key.chip].path + "/" + file);
+    auto raw = sysfs::readInteger(chips[key.chip].path + "/" + file);
     if (!raw) return std::nullopt;
     double scale = file.rfind("temp", 0) == 0 ? 1e3 : file.rfind("power", 0) == 0 ? 1e6 : 1;
     return static_cast<double>(*raw) / scale;

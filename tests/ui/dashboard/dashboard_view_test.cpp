@@ -89,7 +89,7 @@ TEST_F(DashboardViewTest, OptionalBlocksComeAndGoWithTheStoreAndTheMonitor) {
     for (int i = 0; i < 5; ++i)
         rig.session.script.push_back({{HttpOutcome::Kind::error, 0}, std::chrono::seconds(5)});
     rig.sample();
-    rig.probe(fakes::wiredPath);
+    rig.probe(test::wiredPath);
     settle();
     EXPECT_FALSE(view->powerCard()->isVisibleTo(view.get()));
     // An offline measurement is still a reading: a wired link keeps its cable symbol, in the hot colour.
