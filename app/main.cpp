@@ -92,15 +92,15 @@ int main(int argc, char** argv) {
     StandInIOKit iokit;
     std::shared_ptr<SimulatedMachine> machine;
     std::unique_ptr<SystemInfo> systemInfo;
+    std::shared_ptr<HwmonProvider> hwmon;  // also names the sensors it serves
     if (command.simulate) {
         machine = std::make_shared<SimulatedMachine>(clock);
         iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(machine));
         systemInfo = std::make_unique<SimulatedSystemInfo>(*machine);
     } else {
         // Without sensors there is no service, and the store shows its own error text.
-        if (std::shared_ptr<SmcKeyProvider> sensors = makeHwmonProvider()) {
-            iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(std::move(sensors)));
-        }
+        hwmon = makeHwmonProvider();
+        if (hwmon) iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(hwmon));
         systemInfo = std::make_unique<LinuxSystemInfo>();
     }
     NetlinkPathMonitor pathMonitor;
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
 
     const std::string path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
     auto shell = std::make_unique<KestruneMacApp>(KestruneMacApp::Environment{
-        {iokit, dispatch, clock, *systemInfo, defaults},
+        {iokit, dispatch, clock, *systemInfo, defaults, hwmon.get()},
         {dispatch, pathMonitor, session, runLoop, backgroundTasks, clock, std::string(ConnectionMonitor::pingURL)},
         *systemInfo,
         defaults,

@@ -67,6 +67,7 @@ SensorGroup SensorGroup::of(const std::string& key) {
 }
 
 std::string Sensor::label() const {
+    if (!name.empty()) return name;
     for (const auto& [k, name] : labels)
         if (k == key) return std::string(name);
     return std::string(SensorGroup::of(key).rawValue()) + " sensor";

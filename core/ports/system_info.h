@@ -14,8 +14,8 @@ public:
     virtual int sysctlByName(const std::string& name, void* value, std::size_t* length) = 0;
     // The OS thermal state as its raw value: 0 nominal, 1 fair, 2 serious, 3 critical. Answers at once.
     virtual int thermalState() = 0;
-    // The machine's own name for the dashboard title: "MacBook Pro" on a Mac, otherwise the product
-    // name the firmware reports.
+    // The machine's own name for the dashboard title: the Mac's family ("MacBook Pro", "MacBook") on a
+    // Mac, otherwise the product name the firmware reports.
     virtual std::string machineName() = 0;
 };
 

@@ -45,9 +45,11 @@ SensorStore::SensorStore(Ports ports)
       current_(Snapshot::empty()),
       thermalState_(ports.systemInfo.thermalState()),
       chip_(chipName(ports.systemInfo)),
-      sampler_(std::make_unique<Sampler>(ports.iokit)),
+      sampler_(std::make_unique<Sampler>(ports.iokit, ports.descriptions)),
       queue_(ports.dispatch.makeSerialQueue(queueLabel, QualityOfService::utility)) {
     if (auto stored = ports_.defaults.stringArray(pinnedSensorsKey)) pinned_ = std::move(*stored);
+    hidden_ = storedKeys(hiddenSensorsKey);
+    shown_ = storedKeys(shownSensorsKey);
 
     lifetime_ = std::make_shared<char>();
     timer_ = queue_->makeTimer();
@@ -75,12 +77,10 @@ SensorStore::~SensorStore() {
 
 void SensorStore::apply(const SampleResult& result) {
     notifyWillChange();
-    current_ = Snapshot(ports_.clock.now(), result.readings);
-    // Readings are a std::map, so they already come in ascending byte order of their keys, the order
-    // the list is kept in (digits before upper case before lower case).
-    sensors_.clear();
-    sensors_.reserve(result.readings.size());
-    for (const auto& [key, value] : result.readings) sensors_.push_back(Sensor{key, value});
+    unwired_ = result.unwired;
+    descriptions_ = result.descriptions;
+    namesFromDrivers_ = descriptions_ && !descriptions_->empty();
+    rebuildCurrent(ports_.clock.now(), result.readings);
     fans_ = result.fans;
     systemPower_ = result.systemPower;
     errorMessage_ = result.error;
@@ -89,6 +89,70 @@ void SensorStore::apply(const SampleResult& result) {
         history_.push_back(current_);
         while (history_.size() > historyLimit) history_.pop_front();
     }
+}
+
+// The snapshot of the visible readings, and the list of every sensor with its name and whether it is
+// hidden.
+void SensorStore::rebuildCurrent(Date date, Readings readings) {
+    // Readings are a std::map, so they already come in ascending byte order of their keys, the order
+    // the list is kept in (digits before upper case before lower case).
+    sensors_.clear();
+    sensors_.reserve(readings.size());
+    for (const auto& [key, value] : readings) {
+        Sensor sensor{key, value, {}, isHidden(key)};
+        if (descriptions_) {
+            if (auto it = descriptions_->find(key); it != descriptions_->end()) sensor.name = it->second.name;
+        }
+        sensors_.push_back(std::move(sensor));
+    }
+    for (const Sensor& sensor : sensors_)
+        if (sensor.hidden) readings.erase(sensor.key);
+    current_ = Snapshot(date, std::move(readings));
+}
+
+std::string SensorStore::shortName(const std::string& key) const {
+    auto it = std::lower_bound(sensors_.begin(), sensors_.end(), key,
+                               [](const Sensor& sensor, const std::string& k) { return sensor.key < k; });
+    if (it != sensors_.end() && it->key == key && !it->name.empty()) return it->name;
+    return key;
+}
+
+bool SensorStore::isHidden(const std::string& key) const {
+    auto listed = [&key](const std::vector<std::string>& keys) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    return listed(hidden_) || (unwired_.count(key) && !listed(shown_));
+}
+
+// A stored list that does not read as one counts as empty; its entries are taken as plain strings, as
+// many as a machine could have sensors, and nothing longer than a key could be.
+std::vector<std::string> SensorStore::storedKeys(const char* name) const {
+    static constexpr std::size_t keyLength = 32;
+    auto stored = ports_.defaults.stringArray(name);
+    std::vector<std::string> keys;
+    if (!stored) return keys;
+    for (std::size_t i = 0; i < stored->size() && i < storedKeyLimit; ++i) {
+        auto& key = (*stored)[i];
+        if (!key.empty() && key.size() <= keyLength) keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+void SensorStore::setHidden(const std::string& key, bool hide) {
+    notifyWillChange();
+    std::erase(hidden_, key);
+    std::erase(shown_, key);
+    if (hide && hidden_.size() < storedKeyLimit) hidden_.push_back(key);
+    // Shown again while presumed unwired: remembered, so that the next start does not hide it again.
+    if (!hide && unwired_.count(key) && shown_.size() < storedKeyLimit) shown_.push_back(key);
+    ports_.defaults.setStringArray(hiddenSensorsKey, hidden_);
+    ports_.defaults.setStringArray(shownSensorsKey, shown_);
+    if (sensors_.empty()) return;  // nothing read yet
+    Readings all;
+    for (const Sensor& sensor : sensors_) all.emplace(sensor.key, sensor.value);
+    rebuildCurrent(current_.date, std::move(all));
+    // The history keeps what was visible when it was taken; only the present changes at once.
+    if (!history_.empty() && history_.back().date == current_.date) history_.back() = current_;
 }
 
 void SensorStore::setPinned(const std::string& key, bool pin) {

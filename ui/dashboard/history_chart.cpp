@@ -184,7 +184,8 @@ void HistoryChart::refresh() {
     std::vector<std::pair<QLineSeries*, QPen>> dashed;
     for (std::size_t i = 0; i < all.size(); ++i) {
         QLineSeries* s = all[i];
-        QString name = QString::fromStdString(names[i]);
+        // A pinned sensor's legend entry carries its driver's name where it has one.
+        QString name = QString::fromStdString(i < fixed_.size() ? names[i] : store_.shortName(names[i]));
         if (s->name() != name) s->setName(name);
         QColor color = toQColor(colors[i]);
         bool duplicate = drawnAt[i] != i;
