@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/model/fmt.h"
+#include "core/sampling/sensor_store.h"
 
 namespace kestrune {
 
@@ -12,10 +13,10 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
     SensorsSectionModel model;
     for (const Sensor& sensor : sensors) model.hiddenCount += sensor.hidden ? 1 : 0;
     const std::size_t visible = sensors.size() - model.hiddenCount;
-    // The pin limit is the store's; it is written here as the fixed number the text has always said.
     model.countLine = sensors.empty()
                           ? "Reading sensors"
-                          : std::to_string(visible) + " live sensors. Tick to plot on the chart (up to 12).";
+                          : std::to_string(visible) + " live sensors. Tick to plot on the chart (up to " +
+                                std::to_string(SensorStore::pinLimit) + ").";
     if (model.hiddenCount > 0) {
         const std::string count = std::to_string(model.hiddenCount);
         const char* noun = model.hiddenCount == 1 ? " hidden sensor" : " hidden sensors";
