@@ -15,22 +15,22 @@ namespace kestrune {
 namespace {
 
 std::unique_ptr<SystemInfo> makeSystemInfo(StandInIOKit& iokit, std::shared_ptr<SimulatedMachine>& machine,
-                                           Clock& clock, bool simulate) {
+                                           std::shared_ptr<HwmonProvider>& hwmon, Clock& clock, bool simulate) {
     if (simulate) {
         machine = std::make_shared<SimulatedMachine>(clock);
         iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(machine));
         return std::make_unique<SimulatedSystemInfo>(*machine);
     }
     // Without sensors there is no service, and the store shows its own error text.
-    if (std::shared_ptr<SmcKeyProvider> sensors = makeHwmonProvider())
-        iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(std::move(sensors)));
+    hwmon = makeHwmonProvider();
+    if (hwmon) iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(hwmon));
     return std::make_unique<LinuxSystemInfo>();
 }
 
 }  // namespace
 
 AppRuntime::AppRuntime(bool simulate, const Environment& environment)
-    : systemInfo_(makeSystemInfo(iokit_, machine_, clock_, simulate)),
+    : systemInfo_(makeSystemInfo(iokit_, machine_, hwmon_, clock_, simulate)),
       loginItem_(XdgAutostart::autostartDirectory(environment).value_or(std::filesystem::path()),
                  QCoreApplication::applicationFilePath().toStdString()) {
     // A connection kept from another network may be dead without knowing it. The watcher is joined
@@ -38,7 +38,7 @@ AppRuntime::AppRuntime(bool simulate, const Environment& environment)
     pathMonitor_.setNetworkChangeHandler([this] { session_.startFresh(); });
     const std::string path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
     app_ = std::make_unique<KestruneMacApp>(KestruneMacApp::Environment{
-        {iokit_, dispatch_, clock_, *systemInfo_, defaults_},
+        {iokit_, dispatch_, clock_, *systemInfo_, defaults_, hwmon_.get()},
         {dispatch_, pathMonitor_, session_, runLoop_, backgroundTasks_, clock_,
          std::string(ConnectionMonitor::pingURL)},
         *systemInfo_,

@@ -20,6 +20,7 @@
 
 namespace kestrune {
 
+class HwmonProvider;
 class SimulatedMachine;
 class SystemInfo;
 
@@ -45,6 +46,7 @@ private:
     SettingsUserDefaults defaults_;
     StandInIOKit iokit_;
     std::shared_ptr<SimulatedMachine> machine_;  // --simulate only
+    std::shared_ptr<HwmonProvider> hwmon_;       // on a real machine with sensors; also names them
     std::unique_ptr<SystemInfo> systemInfo_;
     NetlinkPathMonitor pathMonitor_;
     CurlHttpSession session_;

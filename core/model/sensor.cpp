@@ -48,6 +48,7 @@ SensorGroup SensorGroup::of(std::string_view key) {
 }
 
 std::string Sensor::label() const {
+    if (!name.empty()) return name;
     for (const auto& [k, name] : labels)
         if (k == key) return std::string(name);
     return std::string(SensorGroup::of(key).rawValue()) + " sensor";

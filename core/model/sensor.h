@@ -28,8 +28,11 @@ private:
 struct Sensor {
     std::string key;
     double value = 0;
+    std::string name{};   // the driver's name of a sensor under a key we made up; empty for a controller's
+    bool hidden = false;  // out of sight and out of every summary, by the user's choice or as not wired
 
-    // The display name: a well-known key's own name, else its group's title and " sensor".
+    // The display name: the driver's name, else a well-known key's own name, else its group's title and
+    // " sensor".
     std::string label() const;
 
     friend bool operator==(const Sensor&, const Sensor&) = default;

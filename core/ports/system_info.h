@@ -16,8 +16,8 @@ public:
     virtual int sysctlByName(const std::string& name, void* value, std::size_t* length) = 0;
     // The OS thermal state. May read files that are slow to answer: ask from the sampling queue.
     virtual ThermalState thermalState() = 0;
-    // The machine's own name for the dashboard title: "MacBook Pro" on a Mac, otherwise the product
-    // name the firmware reports.
+    // The machine's own name for the dashboard title: the Mac's family ("MacBook Pro", "MacBook") on a
+    // Mac, otherwise the product name the firmware reports.
     virtual std::string machineName() = 0;
 };
 

@@ -42,9 +42,11 @@ std::string chipName(SystemInfo& info) {
 SensorStore::SensorStore(Ports ports)
     : ports_(ports),
       chip_(chipName(ports.systemInfo)),
-      sampler_(std::make_unique<Sampler>(ports.iokit)),
+      sampler_(std::make_unique<Sampler>(ports.iokit, ports.descriptions)),
       queue_(ports.dispatch.makeSerialQueue(queueLabel, QualityOfService::utility)) {
     if (auto stored = ports_.defaults.stringArray(pinnedSensorsKey)) pinned_ = std::move(*stored);
+    hidden_ = storedKeys(hiddenSensorsKey);
+    shown_ = storedKeys(shownSensorsKey);
 
     timer_ = queue_->makeTimer();
     timer_->schedule(std::chrono::nanoseconds{0}, sampleInterval, sampleLeeway);
@@ -70,10 +72,70 @@ SensorStore::~SensorStore() {
 void SensorStore::apply(const SensorState& state) {
     notifyWillChange();
     state_ = state;
-    if (!state_.current.readings.empty()) {
+    namesFromDrivers_ = state_.descriptions && !state_.descriptions->empty();
+    applyHidden();
+    if (!state_.sensors.empty()) {
         history_.push_back(state_.current);
         while (history_.size() > historyLimit) history_.pop_front();
     }
+}
+
+// Marks the hidden sensors and leaves them out of the snapshot, so that they count in no summary.
+void SensorStore::applyHidden() {
+    Readings visible;
+    for (Sensor& sensor : state_.sensors) {
+        sensor.hidden = isHidden(sensor.key);
+        if (!sensor.hidden) visible.emplace(sensor.key, sensor.value);
+    }
+    if (visible.size() != state_.current.readings.size())
+        state_.current = Snapshot(state_.current.date, std::move(visible));
+}
+
+std::string SensorStore::shortName(const std::string& key) const {
+    const auto& sensors = state_.sensors;
+    auto it = std::lower_bound(sensors.begin(), sensors.end(), key,
+                               [](const Sensor& sensor, const std::string& k) { return sensor.key < k; });
+    if (it != sensors.end() && it->key == key && !it->name.empty()) return it->name;
+    return key;
+}
+
+bool SensorStore::isHidden(const std::string& key) const {
+    auto listed = [&key](const std::vector<std::string>& keys) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    return listed(hidden_) || (state_.unwired.count(key) && !listed(shown_));
+}
+
+// A stored list that does not read as one counts as empty; its entries are taken as plain strings, as
+// many as a machine could have sensors, and nothing longer than a key could be.
+std::vector<std::string> SensorStore::storedKeys(const char* name) const {
+    static constexpr std::size_t keyLength = 32;
+    auto stored = ports_.defaults.stringArray(name);
+    std::vector<std::string> keys;
+    if (!stored) return keys;
+    for (std::size_t i = 0; i < stored->size() && i < storedKeyLimit; ++i) {
+        auto& key = (*stored)[i];
+        if (!key.empty() && key.size() <= keyLength) keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+void SensorStore::setHidden(const std::string& key, bool hide) {
+    notifyWillChange();
+    std::erase(hidden_, key);
+    std::erase(shown_, key);
+    if (hide && hidden_.size() < storedKeyLimit) hidden_.push_back(key);
+    // Shown again while presumed unwired: remembered, so that the next start does not hide it again.
+    if (!hide && state_.unwired.count(key) && shown_.size() < storedKeyLimit) shown_.push_back(key);
+    ports_.defaults.setStringArray(hiddenSensorsKey, hidden_);
+    ports_.defaults.setStringArray(shownSensorsKey, shown_);
+    if (state_.sensors.empty()) return;  // nothing read yet
+    Readings all;
+    for (const Sensor& sensor : state_.sensors) all.emplace(sensor.key, sensor.value);
+    state_.current = Snapshot(state_.current.date, std::move(all));
+    applyHidden();
+    // The history keeps what was visible when it was taken; only the present changes at once.
+    if (!history_.empty() && history_.back().date == state_.current.date) history_.back() = state_.current;
 }
 
 void SensorStore::setPinned(const std::string& key, bool pin) {

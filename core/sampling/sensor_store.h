@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "core/ports/clock.h"
 #include "core/ports/dispatch.h"
 #include "core/ports/iokit.h"
+#include "core/ports/sensor_descriptions.h"
 #include "core/ports/system_info.h"
 #include "core/ports/user_defaults.h"
 #include "core/sampling/sensor_state.h"
@@ -35,11 +37,17 @@ public:
         Clock& clock;
         SystemInfo& systemInfo;
         UserDefaults& defaults;
+        SensorDescriptions* descriptions = nullptr;  // where the platform names the keys it made up
     };
 
     static constexpr std::size_t historyLimit = 300;  // ten minutes at one sample every 2 seconds
     static constexpr std::size_t pinLimit = 12;
     static constexpr const char* pinnedSensorsKey = "pinnedSensors";
+    // The keys the user hid, and the keys presumed unwired that the user chose to see.
+    static constexpr const char* hiddenSensorsKey = "hiddenSensors";
+    static constexpr const char* shownSensorsKey = "shownSensors";
+    // More stored keys than any machine has sensors is not a list this program wrote.
+    static constexpr std::size_t storedKeyLimit = 512;
 
     // Starts sampling at once: the first sample is taken on the work queue right away. Until it is
     // applied every value is empty and the thermal state nominal.
@@ -50,7 +58,8 @@ public:
     SensorStore& operator=(const SensorStore&) = delete;
 
     const Snapshot& current() const { return state_.current; }
-    const std::vector<Sensor>& sensors() const { return state_.sensors; }  // sorted by key
+    // Sorted by key, hidden ones included (and marked); every summary leaves the hidden ones out.
+    const std::vector<Sensor>& sensors() const { return state_.sensors; }
     const std::vector<Fan>& fans() const { return state_.fans; }
     const std::deque<Snapshot>& history() const { return history_; }  // oldest first
     std::optional<double> systemPower() const { return state_.systemPower; }
@@ -58,18 +67,31 @@ public:
     ThermalState thermalState() const { return state_.thermalState; }
     const std::vector<std::string>& pinned() const { return pinned_; }
     const std::string& chip() const { return chip_; }
+    // What names a key where room is short (the chart's legend): the driver's name of its sensor, else
+    // the key itself.
+    std::string shortName(const std::string& key) const;
+    // Whether sensor names come from the platform's drivers rather than the catalogue.
+    bool namesFromDrivers() const { return namesFromDrivers_; }
 
     void setPinned(const std::string& key, bool pin);
+    // Hides a sensor or shows it again, including one presumed unwired; kept between runs.
+    void setHidden(const std::string& key, bool hide);
     // The largest present value of one summary field over the history, e.g. peak(&Snapshot::cpuHotspot).
     std::optional<double> peak(std::optional<double> Snapshot::*field) const;
 
 private:
     void apply(const SensorState& state);
+    void applyHidden();
+    bool isHidden(const std::string& key) const;
+    std::vector<std::string> storedKeys(const char* name) const;
 
     Ports ports_;
     SensorState state_;
     std::deque<Snapshot> history_;
     std::vector<std::string> pinned_;
+    std::vector<std::string> hidden_;
+    std::vector<std::string> shown_;
+    bool namesFromDrivers_ = false;
     std::string chip_;
     Lifetime lifetime_;
     std::unique_ptr<Sampler> sampler_;

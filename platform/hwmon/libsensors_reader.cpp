@@ -80,6 +80,10 @@ void LibsensorsReader::discover() {
                 case SENSORS_FEATURE_TEMP:
                     f.kind = HwmonChip::Kind::temperature;
                     f.input = readable(name, feature, SENSORS_SUBFEATURE_TEMP_INPUT);
+                    if (auto max = readable(name, feature, SENSORS_SUBFEATURE_TEMP_MAX)) {
+                        double limit = 0;
+                        if (sensors_get_value(name, *max, &limit) >= 0) f.limit = limit;
+                    }
                     break;
                 case SENSORS_FEATURE_FAN:
                     f.kind = HwmonChip::Kind::fan;

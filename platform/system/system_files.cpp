@@ -17,6 +17,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Runs of white space as one space: firmware and processors pad their names ("Core(TM)2 Duo CPU     T7200").
+std::string collapsed(std::string_view s) {
+    std::string out;
+    for (char c : sysfs::trim(s)) {
+        bool blank = std::isspace(static_cast<unsigned char>(c));
+        if (!blank) {
+            out += c;
+        } else if (out.back() != ' ') {
+            out += ' ';
+        }
+    }
+    return out;
+}
+
 // A file's text, trimmed; none when it cannot be read or is empty.
 std::optional<std::string> readLine(const fs::path& path) {
     auto value = sysfs::readText(path);
@@ -46,8 +60,8 @@ std::optional<std::string> readBrandString(const fs::path& root) {
             if (colon == std::string::npos ||
                 sysfs::trim(std::string_view(line).substr(0, colon)) != "model name")
                 continue;
-            auto value = sysfs::trim(std::string_view(line).substr(colon + 1));
-            if (!value.empty()) return std::string(value);
+            auto value = collapsed(std::string_view(line).substr(colon + 1));
+            if (!value.empty()) return value;
         }
     }
     // arm64 kernels name no processor in cpuinfo; on Apple hardware the device tree names the chip.
@@ -102,15 +116,18 @@ ThermalState readThermalState(const fs::path& root) {
 namespace {
 // What firmware writes when the maker left a field unset.
 bool isPlaceholder(const std::string& value) {
-    static constexpr std::array<std::string_view, 9> placeholders{"to be filled by o.e.m.",
-                                                                  "system product name",
-                                                                  "system version",
-                                                                  "default string",
-                                                                  "not applicable",
-                                                                  "not specified",
-                                                                  "none",
-                                                                  "n/a",
-                                                                  "unknown"};
+    static constexpr std::array<std::string_view, 12> placeholders{"to be filled by o.e.m.",
+                                                                   "system product name",
+                                                                   "system version",
+                                                                   "system manufacturer",
+                                                                   "default string",
+                                                                   "not applicable",
+                                                                   "not specified",
+                                                                   "none",
+                                                                   "n/a",
+                                                                   "unknown",
+                                                                   "0123456789",
+                                                                   "o.e.m."};
     std::string lower = value;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -119,8 +136,33 @@ bool isPlaceholder(const std::string& value) {
 
 std::optional<std::string> dmiField(const fs::path& root, const char* name) {
     auto value = readLine(root / "sys/class/dmi/id" / name);
-    if (!value || isPlaceholder(*value)) return std::nullopt;
-    return value;
+    if (!value) return std::nullopt;
+    std::string text = collapsed(*value);
+    if (text.empty() || isPlaceholder(text)) return std::nullopt;
+    return text;
+}
+
+// The family of an Apple machine from its model identifier ("MacBook2,1", "MacBookPro15,2") or the
+// device tree's model ("Apple MacBook Air (M2, 2022)"); none for a name that is neither.
+std::optional<std::string> appleFamily(std::string_view name) {
+    if (name.starts_with("Apple ")) name.remove_prefix(6);
+    // Longest first: "MacBookPro" is also a "MacBook".
+    static constexpr std::pair<std::string_view, std::string_view> families[] = {
+        {"MacBookPro", "MacBook Pro"},  {"MacBook Pro", "MacBook Pro"}, {"MacBookAir", "MacBook Air"},
+        {"MacBook Air", "MacBook Air"}, {"MacBook", "MacBook"},         {"Macmini", "Mac mini"},
+        {"Mac mini", "Mac mini"},       {"MacPro", "Mac Pro"},          {"Mac Pro", "Mac Pro"},
+        {"iMacPro", "iMac Pro"},        {"iMac Pro", "iMac Pro"},       {"iMac", "iMac"},
+        {"Mac Studio", "Mac Studio"},
+    };
+    for (const auto& [prefix, family] : families) {
+        if (!name.starts_with(prefix)) continue;
+        // The family ends the name, or a model number, a space or a bracket follows it.
+        std::string_view rest = name.substr(prefix.size());
+        if (rest.empty() || rest.front() == ' ' || rest.front() == '(' ||
+            std::isdigit(static_cast<unsigned char>(rest.front())))
+            return std::string(family);
+    }
+    return std::nullopt;
 }
 }  // namespace
 
@@ -131,7 +173,15 @@ std::string readMachineName(const fs::path& root) {
     bool apple = (vendor && vendor->starts_with("Apple")) ||
                  (!compatible.empty() && compatible.front().starts_with("apple,")) ||
                  (model && model->starts_with("Apple "));
-    if (apple) return "MacBook Pro";
+    if (apple) {
+        if (auto product = dmiField(root, "product_name")) {
+            if (auto family = appleFamily(*product)) return *family;
+        }
+        if (model) {
+            if (auto family = appleFamily(*model)) return *family;
+        }
+        return "MacBook Pro";
+    }
 
     // Some makers put a bare order code in the product name ("20QDCTO1WW") and the name a person knows in
     // the family ("ThinkPad X1 Carbon 7th"); others put the full name in the product name ("Latitude 7490"
@@ -140,7 +190,10 @@ std::string readMachineName(const fs::path& root) {
     auto family = dmiField(root, "product_family");
     if (name && (!family || name->find(' ') != std::string::npos)) return *name;
     if (family) return *family;
-    if (model) return *model;
+    // A desktop board whose maker left the product unnamed is known by its board.
+    auto boardVendor = dmiField(root, "board_vendor");
+    if (auto board = dmiField(root, "board_name")) return boardVendor ? *boardVendor + " " + *board : *board;
+    if (model) return collapsed(*model);
     return "Computer";
 }
 

@@ -17,8 +17,10 @@ std::optional<std::string> readBrandString(const std::filesystem::path& root);
 // The thermal state from the thermal zones under sys/class/thermal (mapping in the source).
 ThermalState readThermalState(const std::filesystem::path& root);
 
-// "MacBook Pro" on Apple hardware; otherwise the product name the firmware or device tree reports, or
-// "Computer" when there is none.
+// On Apple hardware the machine's family ("MacBook", "MacBook Air", "Mac mini") from its model identifier
+// or the device tree's model, else "MacBook Pro"; otherwise the product name the firmware or device tree
+// reports, runs of white space collapsed, with the board's vendor and name standing in for firmware
+// placeholders, or "Computer" when there is none of these.
 std::string readMachineName(const std::filesystem::path& root);
 
 }  // namespace kestrune

@@ -75,9 +75,12 @@ struct DashboardRig {
         entries.push_back(SmcKeyTable::Entry::flt("PSTR", [this] { return power.value_or(0); }));
         start(std::make_shared<SmcKeyTable>(std::move(entries)));
     }
-    // Any provider, made with the rig's clock at hand (the simulated machine runs on it).
-    explicit DashboardRig(const std::function<std::shared_ptr<SmcKeyProvider>(const Clock&)>& provider) {
-        start(provider(clock));
+    // Any provider, made with the rig's clock at hand (the simulated machine runs on it), what names its
+    // sensors, if anything does (it must outlive the rig), and the machine it runs on.
+    explicit DashboardRig(const std::function<std::shared_ptr<SmcKeyProvider>(const Clock&)>& provider,
+                          SensorDescriptions* descriptions = nullptr, FixedSystemInfo machine = {}) {
+        systemInfo = std::move(machine);
+        start(provider(clock), descriptions);
     }
     ~DashboardRig() {
         monitor.reset();
@@ -111,11 +114,11 @@ struct DashboardRig {
     std::unique_ptr<ConnectionMonitor> monitor;
 
 private:
-    void start(std::shared_ptr<SmcKeyProvider> provider) {
+    void start(std::shared_ptr<SmcKeyProvider> provider, SensorDescriptions* descriptions = nullptr) {
         service = std::make_shared<SwitchableService>(std::move(provider));
         iokit.registerService("AppleSMC", service);
-        store =
-            std::make_unique<SensorStore>(SensorStore::Ports{iokit, dispatch, clock, systemInfo, defaults});
+        store = std::make_unique<SensorStore>(
+            SensorStore::Ports{iokit, dispatch, clock, systemInfo, defaults, descriptions});
         monitor = std::make_unique<ConnectionMonitor>(ConnectionMonitor::Ports{
             dispatch, path, session, runLoop, tasks, clock, "https://probe.invalid/cdn-cgi/trace"});
     }

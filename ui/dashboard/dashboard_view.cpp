@@ -190,6 +190,11 @@ void DashboardView::refresh() {
 
     powerCard_->setVisible(model.power.has_value());
     if (model.power) power_->setSteadyText(QString::fromStdString(*model.power));
+
+    std::size_t driverNamed = 0;
+    for (const Sensor& sensor : store_.sensors()) driverNamed += sensor.name.empty() ? 0 : 1;
+    footnote_->setTextIfChanged(
+        DashboardModel::footnoteFor(driverNamed, store_.sensors().size() - driverNamed));
 }
 
 std::vector<QWidget*> DashboardView::visibleBlocks() const {

@@ -298,5 +298,72 @@ TEST(SensorStoreTest, AResultInFlightWhenTheStoreGoesIsDropped) {
     EXPECT_EQ(rig.notices, 0);
 }
 
+class FixedDescriptions : public SensorDescriptions {
+public:
+    SensorDescriptionMap describe() override { return map; }
+    SensorDescriptionMap map;
+};
+
+TEST(SensorStoreTest, HiddenSensorsCountNowhereAndStayHiddenAcrossRestarts) {
+    Rig rig;
+    FixedDescriptions names;
+    names.map = {{"Tp01", {"Core 0", std::nullopt}}, {"TW0P", {"temp1 · iwlwifi_1", 35.0}}};
+    auto make = [&] {
+        rig.store.emplace(
+            SensorStore::Ports{rig.iokit, rig.dispatch, rig.clock, rig.systemInfo, rig.defaults, &names});
+        rig.dispatch.advance(0ms);
+        return &*rig.store;
+    };
+    auto hidden = [](const SensorStore& store) {
+        Strings out;
+        for (const auto& s : store.sensors())
+            if (s.hidden) out.push_back(s.key);
+        return out;
+    };
+    SensorStore* store = make();
+    // TW0P's first reading (40) is at its mark: presumed unwired, listed but out of every summary.
+    EXPECT_EQ(hidden(*store), Strings{"TW0P"});
+    EXPECT_FALSE(store->current().readings.contains("TW0P"));
+    EXPECT_EQ(store->sensors()[2].label(), "Core 0");
+    EXPECT_TRUE(store->namesFromDrivers());
+    EXPECT_EQ(store->shortName("Tp01"), "Core 0");
+    EXPECT_EQ(store->shortName("TB0T"), "TB0T");
+    ASSERT_TRUE(store->current().cpu);
+
+    store->setHidden("Tp01", true);   // the only CPU sensor: the CPU figure goes at once
+    store->setHidden("TW0P", false);  // shown again although presumed unwired
+    EXPECT_EQ(hidden(*store), Strings{"Tp01"});
+    EXPECT_FALSE(store->current().cpu);
+    EXPECT_FALSE(store->history().back().cpu);
+    EXPECT_EQ(rig.defaults.arrays["hiddenSensors"], Strings{"Tp01"});
+    EXPECT_EQ(rig.defaults.arrays["shownSensors"], Strings{"TW0P"});
+
+    store = make();  // a restart
+    EXPECT_EQ(hidden(*store), Strings{"Tp01"});
+    store->setHidden("Tp01", false);
+    EXPECT_EQ(hidden(*store), Strings{});
+    EXPECT_EQ(store->current().cpu, 60.0);
+}
+
+TEST(SensorStoreTest, StoredHiddenKeysAreReadAsPlainBoundedStrings) {
+    Rig rig;
+    // Not a list at all reads as none hidden (MemoryUserDefaults answers none, as a corrupt entry does).
+    rig.defaults.strings["hiddenSensors"] = "Tp01";
+    EXPECT_TRUE(rig.make().sensors().empty());
+    rig.dispatch.advance(0ms);
+    for (const auto& s : rig.store->sensors()) EXPECT_FALSE(s.hidden) << s.key;
+
+    Rig other;
+    Strings stored(SensorStore::storedKeyLimit, "Tz99");
+    stored.front() = std::string(100, 'T');  // longer than any key: ignored
+    stored.push_back("Tp01");                // past the limit: not read
+    other.defaults.arrays["hiddenSensors"] = stored;
+    other.make();
+    other.dispatch.advance(0ms);
+    for (const auto& s : other.store->sensors()) EXPECT_FALSE(s.hidden) << s.key;
+    other.store->setHidden("TB0T", true);
+    EXPECT_LE(other.defaults.arrays["hiddenSensors"].size(), SensorStore::storedKeyLimit);
+}
+
 }  // namespace
 }  // namespace kestrune

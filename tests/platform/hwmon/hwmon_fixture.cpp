@@ -50,6 +50,7 @@ HwmonFixture::HwmonFixture(const fs::path& machine) : machine_(machine) {
               [](const fs::path& a, const fs::path& b) { return hwmonNumber(a) < hwmonNumber(b); });
 
     static const std::regex attribute("(temp|fan|power)([0-9]+)_(input|min|max|average|label)");
+    const double degrees = 1e3;
     for (const auto& folder : folders) {
         HwmonChip chip;
         chip.name = sysfs::readText((folder / "name").string()).value_or("");
@@ -76,6 +77,10 @@ HwmonFixture::HwmonFixture(const fs::path& machine) : machine_(machine) {
             }
             int handle = static_cast<int>(files.size());
             files.push_back(file);
+            if (m[3] == "max" && kind == HwmonChip::Kind::temperature) {
+                if (auto raw = sysfs::readInteger(entry.path().string()))
+                    f.limit = static_cast<double>(*raw) / degrees;
+            }
             if (m[3] == "min" && kind == HwmonChip::Kind::fan) f.min = handle;
             if (m[3] == "max" && kind == HwmonChip::Kind::fan) f.max = handle;
             if (m[3] == "input" || (m[3] == "average" && kind == HwmonChip::Kind::power && !f.input))

@@ -24,6 +24,7 @@ TEST(SystemFilesTest, BrandString) {
         {"apple-m2pro", "Apple M2 Pro"},  // arm64: no model name, the device tree's SoC id
         {"raspberry", std::nullopt},      // arm64 without a known chip
         {"white-box", std::nullopt},      // no cpuinfo at all
+        {"macbook-2007", "Intel(R) Core(TM)2 Duo CPU T7200 @ 2.00GHz"},  // its runs of spaces collapsed
         {"no-such-root", std::nullopt},
     };
     for (const auto& [root, brand] : cases) {
@@ -40,6 +41,12 @@ TEST(SystemFilesTest, MachineName) {
         {"intel-mac", "MacBook Pro"},    // DMI vendor
         {"raspberry", "Raspberry Pi 4 Model B Rev 1.4"},
         {"white-box", "Computer"},  // firmware placeholders only
+        // Apple families from the model identifier or the device tree's model.
+        {"macbook-2007", "MacBook"},
+        {"mac-mini-m1", "Mac mini"},
+        // Placeholders fall back to the board, its runs of white space collapsed.
+        {"asrock-board", "ASRock B450M Pro4"},
+        {"asus-board", "ASUSTeK COMPUTER INC. PRIME Z690-P D4"},
         {"no-such-root", "Computer"},
     };
     for (const auto& [root, name] : cases) {
