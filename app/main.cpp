@@ -10,8 +10,14 @@
 #include <optional>
 #include <string>
 
+#include "app/command_line.h"
+#include "app/data_out.h"
+#include "app/process_launch.h"
 #include "core/connection/connection_monitor.h"
+#include "core/history/history_recorder.h"
 #include "platform/clock/system_clock.h"
+#include "platform/export/metrics_file.h"
+#include "platform/history/sqlite_history_database.h"
 #include "platform/hwmon/hwmon_provider.h"
 #include "platform/iokit/apple_smc_service.h"
 #include "platform/iokit/stand_in_iokit.h"
@@ -27,8 +33,6 @@
 #include "ui/menubar/kestrune_mac_app.h"
 #include "ui/menubar/login_item.h"
 #include "ui/menubar/single_instance.h"
-#include "app/command_line.h"
-#include "app/process_launch.h"
 #include "ui/menubar/update_launcher.h"
 
 namespace {
@@ -59,9 +63,19 @@ void displayFailure(QtMsgType type, const QMessageLogContext&, const QString& me
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (auto early = CommandLine::parse(argc, argv, false); early.action == CommandLine::Action::exit) {
+    const CommandLine early = CommandLine::parse(argc, argv, false);
+    if (early.action == CommandLine::Action::exit) {
         std::fputs(early.output.c_str(), early.status == 0 ? stdout : stderr);
         return early.status;
+    }
+    if (early.action == CommandLine::Action::json || early.action == CommandLine::Action::exportCsv) {
+        // No toolkit here, so nothing may be left for it: every argument must be ours.
+        const CommandLine strict = CommandLine::parse(argc, argv, true);
+        if (strict.action == CommandLine::Action::exit) {
+            std::fputs(strict.output.c_str(), stderr);
+            return strict.status;
+        }
+        return runDataOut(strict, environment);
     }
     if (auto missing = CommandLine::missingDisplay(environment)) {
         std::fprintf(stderr, "%s\n", missing->c_str());
@@ -110,10 +124,21 @@ int main(int argc, char** argv) {
     LoginItem loginItem(LoginItem::autostartDirectory(environment).value_or(std::filesystem::path()),
                         QCoreApplication::applicationFilePath().toStdString());
 
+    // The history file: written on its own queue, read by the dashboard through a second connection.
+    std::unique_ptr<HistoryRecorder> history;
+    std::unique_ptr<SqliteHistoryDatabase> historyReader;
+    if (auto file = SqliteHistoryDatabase::defaultPath(environment)) {
+        history = std::make_unique<HistoryRecorder>(
+            HistoryRecorder::Ports{dispatch, clock, std::make_unique<SqliteHistoryDatabase>(*file, clock)});
+        historyReader =
+            std::make_unique<SqliteHistoryDatabase>(*file, clock, SqliteHistoryDatabase::Mode::read);
+    }
+
     const std::string path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
     auto shell = std::make_unique<KestruneMacApp>(KestruneMacApp::Environment{
         {iokit, dispatch, clock, *systemInfo, defaults},
-        {dispatch, pathMonitor, session, runLoop, backgroundTasks, clock, std::string(ConnectionMonitor::pingURL)},
+        {dispatch, pathMonitor, session, runLoop, backgroundTasks, clock,
+         std::string(ConnectionMonitor::pingURL)},
         *systemInfo,
         defaults,
         loginItem,
@@ -121,13 +146,31 @@ int main(int argc, char** argv) {
         launchDetached,
         [path](const std::string& program) { return UpdateLauncher::onPath(program, path); },
         environment("TERMINAL"),
+        {historyReader.get(), history.get()},
     });
     QObject::connect(&instance, &SingleInstance::showDashboardRequested, shell.get(),
                      [&shell] { shell->openWindow(KestruneMacApp::dashboardIdentifier); });
     QObject::connect(shell.get(), &KestruneMacApp::quitRequested, &app, &QApplication::quit);
     shell->start();
 
+    // The long history and the metrics file follow what the shell's store and monitor publish.
+    if (history) {
+        history->follow(shell->store());
+        history->follow(shell->connection());
+    }
+    std::unique_ptr<MetricsFile> metrics;
+    if (command.metricsFile) {
+        metrics = std::make_unique<MetricsFile>(*command.metricsFile, dispatch, systemInfo->machineName());
+        metrics->follow(shell->store(), &shell->connection());
+    }
+
     const int status = app.exec();
+
+    // The last minute of history goes to the file before anything it follows goes away. The dashboard
+    // reads the recorder only while refreshing, which no longer happens.
+    if (history) history->finish();
+    history.reset();
+    metrics.reset();
 
     // A probe in flight fails at once instead of running out its time-out; then its thread is joined,
     // and the monitor and the store (whose queue stops and joins) go before the adapters they use.

@@ -20,8 +20,8 @@ namespace {
 // The dashboard window: closing it only hides it, so reopening raises the same window and the tray
 // keeps running.
 std::unique_ptr<QWidget> makeDashboardWindow(SensorStore& store, ConnectionMonitor& connection,
-                                             SystemInfo& systemInfo) {
-    auto window = std::make_unique<DashboardView>(store, connection, systemInfo);
+                                             SystemInfo& systemInfo, HistoryAccess history) {
+    auto window = std::make_unique<DashboardView>(store, connection, systemInfo, history);
     window->setObjectName(KestruneMacApp::dashboardIdentifier);
     window->setWindowTitle(KestruneMacApp::dashboardTitle);
     window->setMinimumSize(KestruneMacApp::dashboardMinWidth, KestruneMacApp::dashboardMinHeight);
@@ -35,7 +35,8 @@ KestruneMacApp::KestruneMacApp(Environment environment, QObject* parent)
       env_(std::move(environment)),
       store_(std::make_unique<SensorStore>(env_.store)),
       connection_(std::make_unique<ConnectionMonitor>(env_.connection)),
-      panel_(std::make_unique<MenuPanel>(*store_, *connection_, env_.defaults, env_.loginItem, env_.sourceDir)),
+      panel_(
+          std::make_unique<MenuPanel>(*store_, *connection_, env_.defaults, env_.loginItem, env_.sourceDir)),
       tray_(std::make_unique<TrayItem>(*store_, *connection_, env_.defaults)) {
     panel_->installEventFilter(this);
     connect(panel_.get(), &MenuPanel::openDashboardRequested, this, [this] {
@@ -72,7 +73,7 @@ void KestruneMacApp::start() {
 void KestruneMacApp::openWindow(const std::string& identifier) {
     if (identifier != dashboardIdentifier) return;
     if (!dashboard_) {
-        dashboard_ = makeDashboardWindow(*store_, *connection_, env_.systemInfo);
+        dashboard_ = makeDashboardWindow(*store_, *connection_, env_.systemInfo, env_.history);
         dashboard_->resize(dashboardWidth, dashboardHeight);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(0, 0), dashboard_->size());
@@ -121,7 +122,8 @@ void KestruneMacApp::showPanelAsWindow() {
 
 void KestruneMacApp::openUpdateScript(const QString& script) {
     if (!panelIsWindow_) panel_->hide();
-    const auto command = UpdateLauncher::terminalCommand(script.toStdString(), env_.userTerminal, env_.installed);
+    const auto command =
+        UpdateLauncher::terminalCommand(script.toStdString(), env_.userTerminal, env_.installed);
     if (command && env_.launch && env_.launch(*command)) return;
     QMessageBox::information(nullptr, "Kestrune",
                              QStringLiteral("No terminal application could be started to run the update. "
