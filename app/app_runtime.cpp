@@ -29,13 +29,19 @@ std::unique_ptr<SystemInfo> makeSystemInfo(StandInIOKit& iokit, std::shared_ptr<
 
 }  // namespace
 
-AppRuntime::AppRuntime(bool simulate, const Environment& environment)
-    : systemInfo_(makeSystemInfo(iokit_, machine_, hwmon_, clock_, simulate)),
+AppRuntime::AppRuntime(const CommandLine& command, const Environment& environment)
+    : systemInfo_(makeSystemInfo(iokit_, machine_, hwmon_, clock_, command.simulate)),
       loginItem_(XdgAutostart::autostartDirectory(environment).value_or(std::filesystem::path()),
                  QCoreApplication::applicationFilePath().toStdString()) {
     // A connection kept from another network may be dead without knowing it. The watcher is joined
     // when the connection monitor goes, before the session does.
     pathMonitor_.setNetworkChangeHandler([this] { session_.startFresh(); });
+    // The history file: written on its own queue, read by the dashboard through a second connection.
+    if (auto file = SqliteHistoryDatabase::defaultPath(environment)) {
+        history_ = std::make_unique<HistoryRecorder>(
+            HistoryRecorder::Ports{dispatch_, clock_, std::make_unique<SqliteHistoryDatabase>(*file, clock_)});
+        historyReader_ = std::make_unique<SqliteHistoryDatabase>(*file, clock_, SqliteHistoryDatabase::Mode::read);
+    }
     const std::string path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
     app_ = std::make_unique<KestruneMacApp>(KestruneMacApp::Environment{
         {iokit_, dispatch_, clock_, *systemInfo_, defaults_, hwmon_.get()},
@@ -49,10 +55,20 @@ AppRuntime::AppRuntime(bool simulate, const Environment& environment)
         launchDetached,
         [path](const std::string& program) { return UpdateLauncher::onPath(program, path); },
         environment("TERMINAL"),
+        {historyReader_.get(), history_.get()},
     });
+    if (history_) {
+        history_->follow(app_->store());
+        history_->follow(app_->connection());
+    }
+    if (command.metricsFile) {
+        metrics_ = std::make_unique<MetricsFile>(*command.metricsFile, dispatch_, systemInfo_->machineName());
+        metrics_->follow(app_->store(), &app_->connection());
+    }
 }
 
 AppRuntime::~AppRuntime() {
+    if (history_) history_->finish();
     session_.abort();
 }
 

@@ -7,7 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "app/command_line.h"
+#include "core/history/history_recorder.h"
 #include "platform/clock/system_clock.h"
+#include "platform/export/metrics_file.h"
+#include "platform/history/sqlite_history_database.h"
 #include "platform/iokit/stand_in_iokit.h"
 #include "platform/net/curl_http_session.h"
 #include "platform/net/netlink_path_monitor.h"
@@ -30,9 +34,10 @@ public:
 
     // Main thread, with the Qt application made. Sampling, path following and the probe timer start;
     // the tray item waits for start().
-    AppRuntime(bool simulate, const Environment& environment);
-    // Main thread, after the event loop has ended. A probe in flight fails at once instead of running out
-    // its time-out; then the members go in reverse order: the application (its store joins the sampling
+    AppRuntime(const CommandLine& command, const Environment& environment);
+    // Main thread, after the event loop has ended. The last minute of history goes to the file, and a
+    // probe in flight fails at once instead of running out its time-out; then the members go in reverse
+    // order: the metrics file and the history recorder (which follow the store and the monitor), the application (its store joins the sampling
     // queue, its monitor the netlink watcher), then the probe threads are joined, then the adapters.
     ~AppRuntime();
     AppRuntime(const AppRuntime&) = delete;
@@ -53,7 +58,11 @@ private:
     QtRunLoop runLoop_;
     ThreadBackgroundTasks backgroundTasks_;  // after what its probes use, so it joins them first
     XdgAutostart loginItem_;
+    std::unique_ptr<SqliteHistoryDatabase> historyReader_;  // the dashboard's own connection to the file
     std::unique_ptr<KestruneMacApp> app_;
+    // They follow what the application's store and monitor publish, so they go before it.
+    std::unique_ptr<HistoryRecorder> history_;
+    std::unique_ptr<MetricsFile> metrics_;
 };
 
 }  // namespace kestrune

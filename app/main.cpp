@@ -11,6 +11,7 @@
 
 #include "app/app_runtime.h"
 #include "app/command_line.h"
+#include "app/data_out.h"
 #include "platform/desktop/single_instance.h"
 
 namespace {
@@ -41,9 +42,19 @@ void displayFailure(QtMsgType type, const QMessageLogContext&, const QString& me
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (auto early = CommandLine::parse(argc, argv, false); early.action == CommandLine::Action::exit) {
+    const CommandLine early = CommandLine::parse(argc, argv, false);
+    if (early.action == CommandLine::Action::exit) {
         std::fputs(early.output.c_str(), early.status == 0 ? stdout : stderr);
         return early.status;
+    }
+    if (early.action == CommandLine::Action::json || early.action == CommandLine::Action::exportCsv) {
+        // No toolkit here, so nothing may be left for it: every argument must be ours.
+        const CommandLine strict = CommandLine::parse(argc, argv, true);
+        if (strict.action == CommandLine::Action::exit) {
+            std::fputs(strict.output.c_str(), stderr);
+            return strict.status;
+        }
+        return runDataOut(strict, environment);
     }
     if (auto missing = CommandLine::missingDisplay(environment)) {
         std::fprintf(stderr, "%s\n", missing->c_str());
@@ -68,7 +79,7 @@ int main(int argc, char** argv) {
     SingleInstance instance;
     if (instance.claim() == SingleInstance::Claim::alreadyRunning) return 0;
 
-    AppRuntime runtime(command.simulate, environment);
+    AppRuntime runtime(command, environment);
     KestruneMacApp& shell = runtime.app();
     QObject::connect(&instance, &SingleInstance::showDashboardRequested, &shell,
                      [&shell] { shell.openDashboard(); });

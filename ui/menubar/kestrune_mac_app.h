@@ -13,6 +13,7 @@
 
 #include "core/connection/connection_monitor.h"
 #include "core/sampling/sensor_store.h"
+#include "ui/dashboard/history_access.h"
 
 class QWidget;
 
@@ -40,6 +41,7 @@ public:
         // Whether a program is installed (for choosing the terminal).
         std::function<bool(const std::string&)> installed;
         std::optional<std::string> userTerminal;  // $TERMINAL
+        HistoryAccess history;                    // what the dashboard reads of the long history
     };
 
     static constexpr const char* dashboardTitle = "Kestrune for Mac";
