@@ -143,8 +143,10 @@ bool listen(nl_sock* sock, Burst* burst) {
 enum class Drained { ok, overflow, broken };
 
 Drained drain(nl_sock* sock) {
+    // A reference of its own to the socket's callbacks, given back when done.
+    const std::unique_ptr<nl_cb, void (*)(nl_cb*)> callbacks(nl_socket_get_cb(sock), &nl_cb_put);
     for (;;) {
-        const int n = nl_recvmsgs_report(sock, nl_socket_get_cb(sock));
+        const int n = nl_recvmsgs_report(sock, callbacks.get());
         if (n > 0) continue;
         if (n == 0 || n == -NLE_AGAIN) return Drained::ok;
         if (n == -NLE_NOMEM) return Drained::overflow;  // the kernel dropped messages: the buffer was full
