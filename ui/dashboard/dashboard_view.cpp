@@ -18,8 +18,8 @@
 #include "ui/dashboard/dashboard_model.h"
 #include "ui/dashboard/history_chart.h"
 #include "ui/dashboard/history_panel.h"
-#include "ui/dashboard/layout_view.h"
 #include "ui/dashboard/outage_list.h"
+#include "ui/dashboard/schematic_view.h"
 #include "ui/dashboard/sensors_section.h"
 #include "ui/dashboard/tone_label.h"
 #include "ui/menubar/status_dot_widget.h"
@@ -55,7 +55,6 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
       store_(store),
       connection_(connection),
       machineName_(systemInfo.machineName()),
-      bridge_(new ChangeBridge(this)),
       history_(history) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -70,8 +69,8 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
     header_ = buildHeader();
     banner_ = new Banner(page);
     connectionCard_ = buildConnectionCard();
-    layout_ = new LayoutView(store_);
-    schematicCard_ = new Card(layout_, page);
+    schematic_ = new SchematicView(store_);
+    schematicCard_ = new Card(schematic_, page);
     chart_ = new HistoryChart(store_);
     if (history_.reader) {
         historyPanel_ = new HistoryPanel(store_, chart_, *history_.reader);
@@ -95,9 +94,10 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
     column->addStretch(1);
     setWidget(page);
 
-    bridge_->watch(store_);
-    bridge_->watch(connection_);
-    connect(bridge_, &ChangeBridge::changed, this, &DashboardView::changed);
+    auto* bridge = new ChangeBridge(this);
+    bridge->watch(store_);
+    bridge->watch(connection_);
+    connect(bridge, &ChangeBridge::changed, this, &DashboardView::changed);
     refresh();
 }
 
@@ -212,7 +212,7 @@ void DashboardView::refresh() {
         }
     }
 
-    layout_->refresh();
+    schematic_->refresh();
     if (historyPanel_)
         historyPanel_->refresh();
     else

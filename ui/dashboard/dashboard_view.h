@@ -15,12 +15,11 @@ class QLabel;
 namespace kestrune {
 
 class Card;
-class ChangeBridge;
 class ConnectionMonitor;
 class HistoryChart;
 class HistoryPanel;
 class OutageList;
-class LayoutView;
+class SchematicView;
 class SensorStore;
 class SensorsSection;
 class StatusDotWidget;
@@ -52,7 +51,7 @@ public:
     SensorsSection* sensorsSection() const { return sensors_; }
     Card* powerCard() const { return powerCard_; }
     QWidget* footnote() const;
-    LayoutView* layoutView() const { return layout_; }
+    SchematicView* schematicView() const { return schematic_; }
     HistoryChart* historyChart() const { return chart_; }
     // Present only with a history reader.
     HistoryPanel* historyPanel() const { return historyPanel_; }
@@ -83,7 +82,6 @@ private:
     SensorStore& store_;
     ConnectionMonitor& connection_;
     const std::string machineName_;
-    ChangeBridge* bridge_;
     bool stale_ = true;
     int refreshCount_ = 0;
     QWidget* windowWatched_ = nullptr;
@@ -99,7 +97,7 @@ private:
     ToneLabel* checked_;
     std::optional<ConnectionCard> connectionModel_;
     Card* schematicCard_;
-    LayoutView* layout_;
+    SchematicView* schematic_;
     Card* chartCard_;
     HistoryChart* chart_;
     HistoryAccess history_;

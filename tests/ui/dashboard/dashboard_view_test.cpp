@@ -17,7 +17,7 @@
 #include "ui/dashboard/card.h"
 #include "ui/dashboard/group_list.h"
 #include "ui/dashboard/history_chart.h"
-#include "ui/dashboard/layout_view.h"
+#include "ui/dashboard/schematic_view.h"
 #include "ui/dashboard/sensors_section.h"
 
 namespace kestrune {
@@ -160,7 +160,7 @@ TEST_F(DashboardViewTest, SchematicKeepsItsAspectWhenTheWindowIsResized) {
     for (int width : {1000, 760, 1400}) {
         view->resize(width, 700);
         settle();
-        QWidget* canvas = view->layoutView()->canvas();
+        QWidget* canvas = view->schematicView()->canvas();
         EXPECT_GT(canvas->width(), width - 120);
         EXPECT_NEAR(canvas->height(), canvas->width() / 1.5, 0.5) << width;
     }

@@ -20,13 +20,15 @@
 #include <unistd.h>
 
 #include "support/gui_test_app.h"
-#include "ui/menubar/status_notifier_item.h"
+#include "platform/desktop/status_notifier_item.h"
 #include "ui/session/desktop_session.h"
 
 namespace kestrune {
 namespace {
 
 const QString program = QStringLiteral(KESTRUNE_BUILD_DIR "/app/kestrune");
+// The interface every item on the bus offers, as a watcher knows it.
+constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
 const QString screenshots = QStringLiteral(KESTRUNE_BUILD_DIR "/screenshots");
 
 // The desktop's side of the protocol, as small as an item needs: it records who registered.
@@ -83,7 +85,7 @@ protected:
 QDBusMessage property(QDBusConnection& bus, const QString& service, const char* name) {
     auto call = QDBusMessage::createMethodCall(service, StatusNotifierItem::itemPath,
                                                "org.freedesktop.DBus.Properties", "Get");
-    call << QString(StatusNotifierItem::itemInterface) << QString(name);
+    call << QString(itemInterface) << QString(name);
     return bus.call(call, QDBus::Block, 5000);
 }
 
@@ -163,7 +165,7 @@ TEST_F(TraySession, WatcherReadsTheItemAndActivateOpensThePanelThere) {
 
     // A click on the item at (600, 30): the panel drops down under that point.
     auto activate = QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath,
-                                                   StatusNotifierItem::itemInterface, "Activate");
+                                                   itemInterface, "Activate");
     activate << 600 << 30;
     EXPECT_EQ(bus.call(activate, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
     const auto panel = panelOnScreen();
