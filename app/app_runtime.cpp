@@ -55,8 +55,8 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
         launchDetached,
         [path](const std::string& program) { return UpdateLauncher::onPath(program, path); },
         environment("TERMINAL"),
-        {historyReader_.get(), history_.get()},
     });
+    app_->setHistory({historyReader_.get(), history_.get()});
     if (history_) {
         history_->follow(app_->store());
         history_->follow(app_->connection());

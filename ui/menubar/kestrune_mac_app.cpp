@@ -73,7 +73,7 @@ void KestruneMacApp::start() {
 
 void KestruneMacApp::openDashboard() {
     if (!dashboard_) {
-        dashboard_ = makeDashboardWindow(*store_, *connection_, env_.systemInfo, env_.history);
+        dashboard_ = makeDashboardWindow(*store_, *connection_, env_.systemInfo, history_);
         dashboard_->resize(dashboardWidth, dashboardHeight);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(0, 0), dashboard_->size());

@@ -41,7 +41,6 @@ public:
         // Whether a program is installed (for choosing the terminal).
         std::function<bool(const std::string&)> installed;
         std::optional<std::string> userTerminal;  // $TERMINAL
-        HistoryAccess history;                    // what the dashboard reads of the long history
     };
 
     static constexpr const char* dashboardTitle = "Kestrune for Mac";
@@ -54,6 +53,9 @@ public:
     // environment's references must outlive the application.
     explicit KestruneMacApp(Environment environment, QObject* parent = nullptr);
     ~KestruneMacApp() override;
+
+    // What the dashboard reads of the long history; set before the dashboard is first opened.
+    void setHistory(HistoryAccess history) { history_ = history; }
 
     // Puts the item in the tray (or, without a tray, the panel on the screen).
     void start();
@@ -83,6 +85,7 @@ private:
     void showPanelAsWindow();
 
     Environment env_;
+    HistoryAccess history_;
     std::unique_ptr<Launcher> launcher_;
     // Destroyed bottom to top: the views stop observing before the model objects go.
     std::unique_ptr<SensorStore> store_;
