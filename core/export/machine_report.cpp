@@ -108,7 +108,7 @@ MachineReport MachineReport::from(const SensorStore& store, std::string machine)
     r.date = now.date;
     r.machine = std::move(machine);
     r.chip = store.chip();
-    r.thermalState = store.thermalState();
+    r.thermalState = static_cast<int>(store.thermalState());
     for (const Sensor& s : store.sensors())
         r.sensors.push_back({s.key, s.label(), std::string(SensorGroup::of(s.key).rawValue()), s.value});
     r.fans = store.fans();
