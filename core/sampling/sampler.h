@@ -2,13 +2,15 @@
 // Takes one complete sample of the machine. Opens the SMC client lazily and retries at every sample
 // until it opens, discovers the temperature keys, and drops from its loop every key that fails to
 // read. The keys are discovered again every rediscoveryInterval samples, so a key dropped after a
-// passing failure (one EIO) comes back once it answers, and a sensor that appeared is found. Used only
-// from the sampling queue.
+// passing failure (one EIO) comes back once it answers, and a sensor that appeared is found. Fans and
+// inputs that have plainly nothing connected stay out. Used only from the sampling queue.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/ports/iokit.h"
+#include "core/ports/sensor_descriptions.h"
 #include "core/ports/stalled_reads.h"
 #include "core/sampling/sample_result.h"
 #include "core/smc/smc.h"
@@ -17,9 +19,10 @@ namespace kestrune {
 
 class Sampler {
 public:
-    // The IOKit port (and `stalled`, when given) must outlive the sampler. Opens nothing yet.
-    explicit Sampler(IOKit& iokit, const StalledReads* stalled = nullptr)
-        : iokit_(iokit), stalled_(stalled) {}
+    // The ports must outlive the sampler; `descriptions` and `stalled` may be null. Opens nothing yet.
+    explicit Sampler(IOKit& iokit, SensorDescriptions* descriptions = nullptr,
+                     const StalledReads* stalled = nullptr)
+        : iokit_(iokit), describer_(descriptions), stalled_(stalled) {}
 
     // Speeds above this are no reading: no laptop fan comes near it, a broken one reads in billions.
     static constexpr double maxFanRPM = 100000;
@@ -36,11 +39,20 @@ public:
     bool isOpen() const { return smc_ != nullptr; }
 
 private:
+    void judgeWiring(const std::string& key, double value, SampleResult& result);
+    void describe();
+    std::vector<Fan> connectedFans(std::vector<Fan> read);
+
     IOKit& iokit_;
+    SensorDescriptions* describer_;
     const StalledReads* stalled_;
     std::unique_ptr<SMC> smc_;
     std::vector<std::string> keys_;
     int samplesSinceDiscovery_ = 0;
+    std::shared_ptr<const SensorDescriptionMap> descriptions_;
+    std::set<std::string> judged_;   // keys whose first reading has been seen
+    std::set<std::string> unwired_;  // of those, the ones presumed not wired until they read below the mark
+    std::set<int> spun_;             // fans seen turning since start
 };
 
 }  // namespace kestrune

@@ -1,15 +1,29 @@
 #pragma once
-// One fan as the controller reports it.
+// One fan as the controller reports it, and its speed as a share of the maximum.
+#include <optional>
+#include <string>
 
 namespace kestrune {
 
 struct Fan {
-    int id = 0;         // the fan's index in the controller, from 0; also its identity
-    double rpm = 0;     // current speed
-    double minRPM = 0;  // 0 when the controller does not report it
-    double maxRPM = 0;  // 0 when the controller does not report it
+    int id = 0;          // the fan's index in the controller, from 0; also its identity
+    double rpm = 0;      // current speed
+    double minRPM = 0;   // 0 when the controller does not report it
+    double maxRPM = 0;   // 0 when the controller does not report it
+    std::string name{};  // the driver's name of the fan; empty where the controller has none
+
+    // The name shown: the driver's, else "Fan 1" for the controller's first fan.
+    std::string label() const { return name.empty() ? "Fan " + std::to_string(id + 1) : name; }
+
+    // Whether the controller reports a maximum to measure the speed against.
+    bool hasMax() const { return maxRPM > 0; }
 
     friend bool operator==(const Fan&, const Fan&) = default;
 };
+
+// The speed in whole percent of the maximum, fraction dropped, 0...100: a negative speed is 0, above the
+// maximum is 100. None without a maximum, or when the speed is not a number. Every surface that shows a
+// fan's percentage shows this one.
+std::optional<int> fanPercent(const Fan& fan);
 
 }  // namespace kestrune

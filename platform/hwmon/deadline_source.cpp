@@ -19,7 +19,7 @@ std::size_t DeadlineSource::stuckReaders() {
 // What the source and its abandoned readers share: the keys whose read is still stuck.
 struct DeadlineSource::Shared {
     mutable std::mutex mutex;
-    std::map<std::uint32_t, std::string> stuck;  // key code -> what stopped answering
+    std::map<std::string, std::string> stuck;  // key -> what stopped answering
 };
 
 // One reader thread and the one read it is asked to do at a time.
@@ -49,7 +49,7 @@ struct DeadlineSource::Reader {
             if (self->abandoned) {
                 lock.unlock();
                 std::lock_guard guard(shared->mutex);
-                shared->stuck.erase(key.code);
+                shared->stuck.erase(key.key);
                 --stuckInProcess;
                 return;
             }
@@ -76,7 +76,7 @@ DeadlineSource::~DeadlineSource() {
 std::optional<double> DeadlineSource::read(const HwmonKey& key) {
     {
         std::lock_guard lock(shared_->mutex);
-        if (shared_->stuck.count(key.code)) return std::nullopt;
+        if (shared_->stuck.count(key.key)) return std::nullopt;
     }
     if (!reader_) {
         reader_ = std::make_shared<Reader>();
@@ -92,7 +92,7 @@ std::optional<double> DeadlineSource::read(const HwmonKey& key) {
     reader_->abandoned = true;
     {
         std::lock_guard guard(shared_->mutex);
-        shared_->stuck[key.code] = inner_->describe(key);
+        shared_->stuck[key.key] = inner_->describe(key);
     }
     ++stuckInProcess;
     lock.unlock();
@@ -104,7 +104,7 @@ std::optional<double> DeadlineSource::read(const HwmonKey& key) {
 std::vector<std::string> DeadlineSource::notAnswering() const {
     std::lock_guard lock(shared_->mutex);
     std::vector<std::string> names;
-    for (const auto& [code, name] : shared_->stuck) names.push_back(name);
+    for (const auto& [stuckKey, name] : shared_->stuck) names.push_back(name);
     return names;
 }
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "platform/hwmon/deadline_source.h"
-#include "platform/hwmon/sysfs_attribute.h"
+#include "platform/sysfs/sysfs_reader.h"
 
 namespace kestrune {
 
@@ -84,6 +84,10 @@ void LibsensorsReader::discover(std::vector<HwmonChip>& chips,
                 case SENSORS_FEATURE_TEMP:
                     f.kind = HwmonChip::Kind::temperature;
                     f.input = readable(name, feature, SENSORS_SUBFEATURE_TEMP_INPUT);
+                    if (auto max = readable(name, feature, SENSORS_SUBFEATURE_TEMP_MAX)) {
+                        double limit = 0;
+                        if (sensors_get_value(name, *max, &limit) >= 0) f.limit = limit;
+                    }
                     break;
                 case SENSORS_FEATURE_FAN:
                     f.kind = HwmonChip::Kind::fan;
@@ -125,7 +129,7 @@ bool LibsensorsReader::stillThere(std::size_t chip) {
         if (path.empty()) return false;
         const std::string device = deviceLink(path).value_or("");
         if (device != chips_[chip].device) return false;
-        return !device.empty() || sysfs_attribute::readText(path + "/name") == chips_[chip].name;
+        return !device.empty() || sysfs::readText(path + "/name") == chips_[chip].name;
     };
     if (same()) return true;
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -177,12 +181,12 @@ std::vector<HwmonChip::DeviceTreeChannel> LibsensorsReader::deviceTreeChannels(c
                                    {"power-", HwmonChip::Kind::power}};
     const std::string ofNode = hwmonPath + "/device/of_node/";
     std::vector<HwmonChip::DeviceTreeChannel> channels;
-    for (const auto& node : sysfs_attribute::listFolder(ofNode)) {
+    for (const auto& node : sysfs::listFolder(ofNode)) {
         for (const auto& prefix : prefixes) {
-            if (node.compare(0, prefix.node.size(), prefix.node) != 0) continue;
-            auto key = sysfs_attribute::readText(ofNode + node + "/apple,key-id");
+            if (!node.starts_with(prefix.node)) continue;
+            auto key = sysfs::readText(ofNode + node + "/apple,key-id");
             if (key) {
-                auto label = sysfs_attribute::readText(ofNode + node + "/label");
+                auto label = sysfs::readText(ofNode + node + "/label");
                 channels.push_back({prefix.kind, label.value_or(""), *key});
             }
             break;

@@ -8,16 +8,18 @@
 #include <vector>
 
 #include "ui/dashboard/connection_card.h"
+#include "ui/dashboard/history_access.h"
 
 class QLabel;
 
 namespace kestrune {
 
 class Card;
-class ChangeBridge;
 class ConnectionMonitor;
 class HistoryChart;
-class LayoutView;
+class HistoryPanel;
+class OutageList;
+class SchematicView;
 class SensorStore;
 class SensorsSection;
 class StatusDotWidget;
@@ -28,9 +30,10 @@ class ToneLabel;
 class DashboardView : public QScrollArea {
     Q_OBJECT
 public:
-    // All three must outlive the view. The machine's name is asked once, here.
+    // All three must outlive the view. The machine's name is asked once, here. With a history reader
+    // the chart gains its range picker and export, and the connection card its outages.
     DashboardView(SensorStore& store, ConnectionMonitor& connection, SystemInfo& systemInfo,
-                  QWidget* parent = nullptr);
+                  HistoryAccess history = {}, QWidget* parent = nullptr);
     ~DashboardView() override;
 
     // Reads the store and the monitor again and updates every block.
@@ -48,8 +51,13 @@ public:
     SensorsSection* sensorsSection() const { return sensors_; }
     Card* powerCard() const { return powerCard_; }
     QWidget* footnote() const;
-    LayoutView* layoutView() const { return layout_; }
+    SchematicView* schematicView() const { return schematic_; }
     HistoryChart* historyChart() const { return chart_; }
+    // Present only with a history reader.
+    HistoryPanel* historyPanel() const { return historyPanel_; }
+    OutageList* outageList() const { return outages_; }
+    // The one line about the history file under the footnote, when there is something to say.
+    QLabel* historyNotice() const;
     QString title() const;
     // The connection card's contents as last shown, when the card is present.
     const std::optional<ConnectionCard>& connection() const { return connectionModel_; }
@@ -74,7 +82,6 @@ private:
     SensorStore& store_;
     ConnectionMonitor& connection_;
     const std::string machineName_;
-    ChangeBridge* bridge_;
     bool stale_ = true;
     int refreshCount_ = 0;
     QWidget* windowWatched_ = nullptr;
@@ -90,9 +97,14 @@ private:
     ToneLabel* checked_;
     std::optional<ConnectionCard> connectionModel_;
     Card* schematicCard_;
-    LayoutView* layout_;
+    SchematicView* schematic_;
     Card* chartCard_;
     HistoryChart* chart_;
+    HistoryAccess history_;
+    HistoryPanel* historyPanel_ = nullptr;
+    OutageList* outages_ = nullptr;
+    Date outagesRead_ = Date::distantPast();  // the reading they were last read for
+    ToneLabel* historyNotice_;
     SensorsSection* sensors_;
     Card* powerCard_;
     ToneLabel* power_;

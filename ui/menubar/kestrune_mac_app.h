@@ -13,11 +13,13 @@
 
 #include "core/connection/connection_monitor.h"
 #include "core/sampling/sensor_store.h"
+#include "ui/dashboard/history_access.h"
 
 class QWidget;
 
 namespace kestrune {
 
+class Launcher;
 class LoginItem;
 class MenuPanel;
 class SystemInfo;
@@ -42,7 +44,8 @@ public:
     };
 
     static constexpr const char* dashboardTitle = "Kestrune for Mac";
-    static constexpr const char* dashboardIdentifier = "dashboard";
+    // The window's object name, by which tests and accessibility tools find it.
+    static constexpr const char* dashboardObjectName = "dashboard";
     static constexpr int dashboardWidth = 1000, dashboardHeight = 880;
     static constexpr int dashboardMinWidth = 760, dashboardMinHeight = 600;
 
@@ -56,6 +59,9 @@ public:
     explicit KestruneMacApp(Environment environment, QObject* parent = nullptr);
     ~KestruneMacApp() override;
 
+    // What the dashboard reads of the long history; set before the dashboard is first opened.
+    void setHistory(HistoryAccess history) { history_ = history; }
+
     // Puts the item in the tray (or, without a tray, the panel on the screen).
     void start();
 
@@ -66,8 +72,8 @@ public:
     // The dashboard window, once it has been opened.
     QWidget* dashboard() const { return dashboard_.get(); }
 
-    // Opens the window by its identifier; "dashboard" is the only one. Opening it again raises it.
-    void openWindow(const std::string& identifier);
+    // Opens the dashboard window; opening it again raises the same window.
+    void openDashboard();
     // Shows the panel under the tray item (or at the click point).
     void showPanel(const QRect& anchor);
     // Opens the update script in a terminal window.
@@ -84,6 +90,8 @@ private:
     void showPanelAsWindow();
 
     Environment env_;
+    HistoryAccess history_;
+    std::unique_ptr<Launcher> launcher_;
     // Destroyed bottom to top: the views stop observing before the model objects go.
     std::unique_ptr<SensorStore> store_;
     std::unique_ptr<ConnectionMonitor> connection_;

@@ -9,6 +9,7 @@
 #include "core/connection/connection_reading.h"
 #include "core/model/palette.h"
 #include "core/model/snapshot.h"
+#include "core/model/thermal_state.h"
 #include "core/smc/fan.h"
 #include "ui/menubar/menu_bar_mode.h"
 
@@ -31,7 +32,19 @@ struct PanelConnection {
 };
 
 // The panel's items, top to bottom.
-enum class PanelItem { header, readings, connection, error, divider, openDashboard, update, menuBarMode, openAtLogin, quit };
+enum class PanelItem {
+    header,
+    readings,
+    connection,
+    error,
+    divider,
+    openDashboard,
+    update,
+    menuBarMode,
+    openAtLogin,
+    quit
+};
+inline constexpr std::size_t panelItemCount = static_cast<std::size_t>(PanelItem::quit) + 1;
 
 struct MenuPanelModel {
     static constexpr int width = 290;
@@ -42,8 +55,8 @@ struct MenuPanelModel {
     static constexpr const char* measuringText = "Measuring connection...";
 
     std::string chip;
-    int thermalState = 0;
-    std::vector<PanelRow> rows;                // five readings, then one per fan
+    ThermalState thermalState = ThermalState::nominal;
+    std::vector<PanelRow> rows;                 // five readings, then one per fan
     std::optional<PanelConnection> connection;  // none: "Measuring connection..."
     std::optional<std::string> error;
     bool showsUpdate = false;
@@ -54,7 +67,7 @@ struct MenuPanelModel {
         const std::optional<ConnectionReading>& reading;
         const std::optional<std::string>& errorMessage;
         const std::string& chip;
-        int thermalState;
+        ThermalState thermalState;
         bool updateAvailable;
     };
     static MenuPanelModel make(const Inputs& in);
@@ -65,7 +78,6 @@ struct MenuPanelModel {
     static PanelRow reading(const std::string& label, std::optional<double> celsius, HeatBand band);
     // "Fan 1" and "240 rpm, 40%", or "240 rpm" without a maximum; a speed with no whole number shows "--".
     static PanelRow fan(const Fan& fan);
-    static Color qualityColor(ConnectionQuality quality);
     static const char* modeTitle(MenuBarMode mode);
 };
 

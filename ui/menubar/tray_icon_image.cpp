@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QtEndian>
 #include <cmath>
 
 #include "platform/ui/symbol.h"
@@ -26,7 +25,8 @@ struct Layout {
 
 Layout layOut(const QString& text, const QFontMetricsF& metrics) {
     double digitWidth = 0;
-    for (char c = '0'; c <= '9'; ++c) digitWidth = std::max(digitWidth, metrics.horizontalAdvance(QLatin1Char(c)));
+    for (char c = '0'; c <= '9'; ++c)
+        digitWidth = std::max(digitWidth, metrics.horizontalAdvance(QLatin1Char(c)));
     Layout layout;
     for (QChar ch : text) {
         double advance = ch.isDigit() ? digitWidth : metrics.horizontalAdvance(ch);
@@ -37,7 +37,8 @@ Layout layOut(const QString& text, const QFontMetricsF& metrics) {
 }
 
 // Each digit centred in its cell, so a narrow "1" does not shift the others.
-void drawCells(QPainter& painter, const Layout& layout, const QFontMetricsF& metrics, double x, double baseline) {
+void drawCells(QPainter& painter, const Layout& layout, const QFontMetricsF& metrics, double x,
+               double baseline) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     for (const auto& [ch, advance] : layout.cells) {
         painter.drawText(QPointF(x + (advance - metrics.horizontalAdvance(ch)) / 2, baseline), ch);
@@ -55,7 +56,8 @@ QImage TrayIconImage::render(int height, const QString& digits, const QColor& co
     // Beside digits the thermometer is drawn flush left (its glyph fills the middle of its square) and
     // the digits follow after the label's spacing.
     const double shift = digits.isEmpty() ? 0 : thermometerShift * height;
-    const double textLeft = (thermometerRight - thermometerShift) * height + height * MenuBarLabel::spacing / 22.0;
+    const double textLeft =
+        (thermometerRight - thermometerShift) * height + height * MenuBarLabel::spacing / 22.0;
     const int width = digits.isEmpty() ? height : static_cast<int>(std::ceil(textLeft + layout.width));
 
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -96,18 +98,6 @@ QImage TrayIconImage::renderSquare(int side, const QString& text, const QColor& 
     drawCells(painter, layout, metrics, left + (room - layout.width) / 2, (side + metrics.capHeight()) / 2.0);
     painter.end();
     return image;
-}
-
-QByteArray TrayIconImage::networkOrderArgb(const QImage& image) {
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    QByteArray bytes;
-    bytes.resize(static_cast<qsizetype>(argb.width()) * argb.height() * 4);
-    auto* out = reinterpret_cast<uchar*>(bytes.data());
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* row = reinterpret_cast<const quint32*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x, out += 4) qToBigEndian<quint32>(row[x], out);
-    }
-    return bytes;
 }
 
 }  // namespace kestrune

@@ -2,7 +2,6 @@
 // The tray item's picture: the thermometer, followed by the temperature digits when the label shows a
 // temperature. Drawn for each height a tray may ask for; digits are tabular, so the picture keeps its
 // width as the numbers change.
-#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -21,10 +20,6 @@ public:
     // The same picture fitted in a square, for trays that show every icon square (XEmbed): a slim
     // thermometer at the left and the digits, shrunk to fit, beside it.
     static QImage renderSquare(int side, const QString& digits, const QColor& color, const QFont& font);
-
-    // The image's pixels as a tray host on D-Bus reads them: ARGB32, not premultiplied, every pixel in
-    // network byte order (A, R, G, B), rows top to bottom without padding.
-    static QByteArray networkOrderArgb(const QImage& image);
 };
 
 }  // namespace kestrune

@@ -2,21 +2,19 @@
 // The tray item: keeps the label (symbol, temperature, latency by mode) current and publishes it where
 // the desktop can show it: as a StatusNotifierItem when a watcher runs, else as an XEmbed tray icon,
 // else nowhere, and then the shell shows the panel as a window so the program is never invisible.
+// The hosts come from `TrayHosts`, so this choice is the item's own and testable without a desktop.
 #include <QImage>
 #include <QObject>
 #include <QRect>
 #include <memory>
 
+#include "platform/desktop/tray_host.h"
 #include "ui/menubar/menu_bar_label.h"
-
-class QSystemTrayIcon;
 
 namespace kestrune {
 
-class ChangeBridge;
 class ConnectionMonitor;
 class SensorStore;
-class StatusNotifierItem;
 class StoredSetting;
 class UserDefaults;
 
@@ -27,7 +25,11 @@ public:
     enum class Kind { pending, none, statusNotifier, xembed };
 
     // Every reference must outlive the item.
-    TrayItem(SensorStore& store, ConnectionMonitor& connection, UserDefaults& defaults, QObject* parent = nullptr);
+    TrayItem(SensorStore& store, ConnectionMonitor& connection, UserDefaults& defaults,
+             TrayHosts& hosts = desktopTrayHosts(), QObject* parent = nullptr);
+
+    // The hosts of this desktop session.
+    static TrayHosts& desktopTrayHosts();
     ~TrayItem() override;
 
     // Publishes the item; the outcome (possibly later, when a watcher answers) arrives as `kindChanged`.
@@ -58,14 +60,14 @@ private:
 
     SensorStore& store_;
     ConnectionMonitor& connection_;
+    TrayHosts& hosts_;
     StoredSetting* mode_;
-    ChangeBridge* bridge_;
     MenuBarLabel label_;
     bool drawn_ = false;
     int redraws_ = 0;
     Kind kind_ = Kind::pending;
-    StatusNotifierItem* notifierItem_ = nullptr;
-    QSystemTrayIcon* trayIcon_ = nullptr;
+    std::unique_ptr<TrayHost> statusNotifier_;
+    std::unique_ptr<TrayHost> xembed_;
 };
 
 }  // namespace kestrune

@@ -13,14 +13,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Answers every key with its code, except those told to hang, which block until let go.
+// Answers every key with its handle, except those told to hang, which block until let go.
 class HangingSource final : public HwmonSource {
 public:
     std::optional<double> read(const HwmonKey& key) override {
         std::unique_lock lock(mutex_);
         ++reads_;
         changed_.wait(lock, [&] { return !hanging_.count(key.key); });
-        return static_cast<double>(key.code);
+        return static_cast<double>(key.handle);
     }
     std::string describe(const HwmonKey& key) const override { return "chip " + key.key; }
 
@@ -47,10 +47,10 @@ private:
     int reads_ = 0;
 };
 
-HwmonKey key(const char* name, std::uint32_t code) {
+HwmonKey key(const char* name, int handle) {
     HwmonKey k;
     k.key = name;
-    k.code = code;
+    k.handle = handle;
     k.source = HwmonKey::Source::reading;
     return k;
 }

@@ -178,7 +178,7 @@ TEST(HardwareFaults, FailedReadsAreMissingValuesUntilTheFileAnswersAgain) {
                 text += m.provider->readValue(smc_encode::code(key)) ? "answers " : "fails ";
             return text;
         };
-        const auto* entry = m.provider->table().find(smc_encode::code("TH00"));
+        const auto* entry = m.provider->table().find("TH00");
         if (!entry) return "no TH00 in\n" + test::describe(*m.provider);
         tree.setFault("hwmon2/temp1_input", {Fault::Kind::fail, 0ms, 1});
         out += "once: " + read("TH00", 2) + "\n";

@@ -8,7 +8,7 @@
 #include "platform/hwmon/hwmon_fixture.h"
 #include "platform/hwmon/hwmon_provider.h"
 #include "platform/hwmon/power_supply_reader.h"
-#include "platform/hwmon/sysfs_attribute.h"
+#include "platform/sysfs/sysfs_reader.h"
 #include "platform/iokit/smc_encode.h"
 
 namespace kestrune {
@@ -149,8 +149,8 @@ TEST(PowerSupplyReader, AnAttributeThatIsNotARegularFileIsAbsentNotAWaitForEver)
     fs::remove(battery / "type");
     ASSERT_EQ(::mkfifo((battery / "type").c_str(), 0644), 0);
     EXPECT_FALSE(PowerSupplyReader((machine.path() / "power_supply").string()).hasBattery());
-    EXPECT_EQ(sysfs_attribute::readText((battery / "type").string()), std::nullopt);
-    EXPECT_EQ(sysfs_attribute::readText("/dev/zero"), std::nullopt);
+    EXPECT_EQ(sysfs::readText(battery / "type"), std::nullopt);
+    EXPECT_EQ(sysfs::readText("/dev/zero"), std::nullopt);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ std::size_t heapInUse() {
 }
 
 TEST(SoakTest, ADayOfSamplesAndProbesHoldsSteady) {
-    fakes::ManualClock clock;
+    test::ManualClock clock;
     test::FakeDispatch dispatch(clock);
     auto machine = std::make_shared<SimulatedMachine>(clock);
     StandInIOKit iokit;
@@ -50,10 +50,10 @@ TEST(SoakTest, ADayOfSamplesAndProbesHoldsSteady) {
     SimulatedSystemInfo systemInfo(*machine);
     test::MemoryUserDefaults defaults;
 
-    fakes::FakePathMonitor path;
+    test::FakePathMonitor path;
     InstantSession session;
-    fakes::ManualRunLoop runLoop;
-    fakes::HeldBackgroundTasks background;
+    test::ManualRunLoop runLoop;
+    test::HeldBackgroundTasks background;
 
     constexpr int samplesPerHour = 1800, samplesPerProbe = 15, hours = 24;
     std::uint64_t exchangesHourOne = 0, exchangesLastHour = 0;
@@ -64,7 +64,7 @@ TEST(SoakTest, ADayOfSamplesAndProbesHoldsSteady) {
         ConnectionMonitor monitor(
             {dispatch, path, session, runLoop, background, clock, "https://soak.invalid/"});
         monitor.observe([&] { ++readings; });
-        path.deliver(fakes::wifiPath);
+        path.deliver(test::wifiPath);
 
         for (int hour = 1; hour <= hours; ++hour) {
             const auto exchangesBefore = iokit.exchangeCount();

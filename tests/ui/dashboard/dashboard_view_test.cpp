@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QLineSeries>
 #include <QPen>
+#include <QPushButton>
 
 #include "platform/ui/colors.h"
 #include "platform/ui/short_time.h"
@@ -17,7 +18,7 @@
 #include "ui/dashboard/card.h"
 #include "ui/dashboard/group_list.h"
 #include "ui/dashboard/history_chart.h"
-#include "ui/dashboard/layout_view.h"
+#include "ui/dashboard/schematic_view.h"
 #include "ui/dashboard/sensors_section.h"
 
 namespace kestrune {
@@ -89,7 +90,7 @@ TEST_F(DashboardViewTest, OptionalBlocksComeAndGoWithTheStoreAndTheMonitor) {
     for (int i = 0; i < 5; ++i)
         rig.session.script.push_back({{HttpOutcome::Kind::error, 0}, std::chrono::seconds(5)});
     rig.sample();
-    rig.probe(fakes::wiredPath);
+    rig.probe(test::wiredPath);
     settle();
     EXPECT_FALSE(view->powerCard()->isVisibleTo(view.get()));
     // An offline measurement is still a reading: a wired link keeps its cable symbol, in the hot colour.
@@ -160,7 +161,7 @@ TEST_F(DashboardViewTest, SchematicKeepsItsAspectWhenTheWindowIsResized) {
     for (int width : {1000, 760, 1400}) {
         view->resize(width, 700);
         settle();
-        QWidget* canvas = view->layoutView()->canvas();
+        QWidget* canvas = view->schematicView()->canvas();
         EXPECT_GT(canvas->width(), width - 120);
         EXPECT_NEAR(canvas->height(), canvas->width() / 1.5, 0.5) << width;
     }
@@ -175,7 +176,7 @@ TEST_F(DashboardViewTest, ChartKeepsItsSeriesObjectsAndStylesPinsDashed) {
     ASSERT_EQ(fixed.size(), 4u);
 
     rig.store->setPinned("Tp05", true);
-    rig.store->setPinned("Tzzz", true);  // no sensor has it: a legend entry without a line
+    rig.store->setPinned("Tzzz", true);  // no sensor has it: neither a line nor a legend entry
     rig.sample();
     settle();
     auto all = chart->series();
@@ -200,6 +201,49 @@ TEST_F(DashboardViewTest, ChartKeepsItsSeriesObjectsAndStylesPinsDashed) {
     settle();
     EXPECT_EQ(chart->series()[4], pinned);
     EXPECT_EQ(pinned->count(), 3);
+}
+
+// Names one key and marks another as an input that is not wired (it starts at 40, its mark).
+class TwoDescribedKeys : public SensorDescriptions {
+public:
+    SensorDescriptionMap describe() override {
+        return {{"Tp01", {"Core 0", std::nullopt}}, {"Tg0a", {"AUXTIN0 · nct6798", 40.0}}};
+    }
+};
+
+TEST_F(DashboardViewTest, HiddenSensorsComeBackThroughTheToggleAndTheirRowsMenu) {
+    TwoDescribedKeys names;
+    DashboardRig rig(
+        [](const Clock&) {
+            std::vector<SmcKeyTable::Entry> entries;
+            for (const char* key : {"TB0T", "Tg0a", "Tp01"})
+                entries.push_back(SmcKeyTable::Entry::flt(key, [] { return 40.0; }));
+            return std::make_shared<SmcKeyTable>(std::move(entries));
+        },
+        &names);
+    rig.sample();
+    auto view = open(rig);
+    SensorsSection* section = view->sensorsSection();
+    EXPECT_EQ(section->countLine(), "2 live sensors. Tick to plot on the chart (up to 12).");
+    ASSERT_FALSE(section->hiddenToggle()->isHidden());
+    EXPECT_EQ(section->hiddenToggle()->text(), "Show 1 hidden sensor");
+    EXPECT_EQ(section->groupList(SensorGroup::gpu), nullptr);  // its only sensor is hidden
+    EXPECT_EQ(section->groupList(SensorGroup::cpu)->checkBox("Tp01")->text(), "Core 0");
+    EXPECT_EQ(section->groupList(SensorGroup::cpu)->checkBox("Tp01")->parentWidget()->toolTip(),
+              "Core 0, key Tp01");
+
+    section->hiddenToggle()->click();
+    settle();
+    ASSERT_NE(section->groupList(SensorGroup::gpu), nullptr);
+    EXPECT_EQ(section->groupList(SensorGroup::gpu)->checkBox("Tg0a")->text(), "AUXTIN0 · nct6798 (hidden)");
+    EXPECT_EQ(section->hiddenToggle()->text(), "Hide 1 hidden sensor");
+
+    section->groupList(SensorGroup::gpu)->setHidden("Tg0a", false);  // "Show Sensor" from its menu
+    settle();
+    EXPECT_TRUE(section->hiddenToggle()->isHidden());
+    EXPECT_EQ(section->countLine(), "3 live sensors. Tick to plot on the chart (up to 12).");
+    EXPECT_EQ(rig.store->current().gpu, 40.0);
+    EXPECT_EQ(rig.defaults.stringArray(SensorStore::shownSensorsKey), std::vector<std::string>{"Tg0a"});
 }
 
 }  // namespace

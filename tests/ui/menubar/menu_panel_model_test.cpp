@@ -7,10 +7,9 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/desktop/status_notifier_item.h"
 #include "support/scratch_dir.h"
 #include "ui/menubar/panel_placement.h"
-#include "ui/menubar/status_notifier_item.h"
-#include "ui/menubar/update_launcher.h"
 
 namespace kestrune {
 namespace {
@@ -55,10 +54,7 @@ TEST(MenuPanelModel, ReadingRowsUseTheirBandsAndIdleWithoutAValue) {
     EXPECT_EQ(MenuPanelModel::reading("SSD", 61.26, HeatBand::storage).value, "61.3 \u00B0C");
 }
 
-TEST(MenuPanelModel, QualityColoursAndModeTitles) {
-    EXPECT_EQ(MenuPanelModel::qualityColor(ConnectionQuality::good), Palette::mild);
-    EXPECT_EQ(MenuPanelModel::qualityColor(ConnectionQuality::slow), Palette::warm);
-    EXPECT_EQ(MenuPanelModel::qualityColor(ConnectionQuality::offline), Palette::hot);
+TEST(MenuPanelModel, ModeTitles) {
     EXPECT_STREQ(MenuPanelModel::modeTitle(MenuBarMode::both), "Temperature and latency");
     EXPECT_STREQ(MenuPanelModel::modeTitle(MenuBarMode::temperature), "Temperature only");
     EXPECT_STREQ(MenuPanelModel::modeTitle(MenuBarMode::icon), "Icon only");
@@ -72,83 +68,25 @@ TEST(MenuPanelModel, ItemsInOrder) {
     const std::optional<std::string> error = "The SMC could not be opened.";
     const std::string chip = "Apple M3 Pro";
 
-    auto bare = MenuPanelModel::make({Snapshot::empty(), {}, std::nullopt, std::nullopt, chip, 0, false});
+    auto bare = MenuPanelModel::make(
+        {Snapshot::empty(), {}, std::nullopt, std::nullopt, chip, ThermalState::nominal, false});
     EXPECT_EQ(bare.rows.size(), 5u);
     EXPECT_FALSE(bare.connection.has_value());
     using I = PanelItem;
     EXPECT_EQ(bare.items(), (std::vector<I>{I::header, I::readings, I::connection, I::divider,
                                             I::openDashboard, I::menuBarMode, I::openAtLogin, I::quit}));
 
-    auto full = MenuPanelModel::make({snapshot, fans, reading, error, chip, 2, true});
+    auto full = MenuPanelModel::make({snapshot, fans, reading, error, chip, ThermalState::serious, true});
     ASSERT_EQ(full.rows.size(), 7u);
     EXPECT_EQ(full.rows[5].label, "Fan 1");
     EXPECT_EQ(full.rows[6].label, "Fan 2");
     ASSERT_TRUE(full.connection.has_value());
     EXPECT_EQ(full.connection->summary, reading->summary());
     EXPECT_EQ(full.connection->detail, reading->detail());
+    EXPECT_EQ(full.connection->summaryColor, Palette::quality(reading->quality()));
     EXPECT_EQ(full.items(),
               (std::vector<I>{I::header, I::readings, I::connection, I::error, I::divider, I::openDashboard,
                               I::update, I::menuBarMode, I::openAtLogin, I::quit}));
-}
-
-TEST(UpdateLauncher, ScriptOnlyWhenExecutable) {
-    test::ScratchDir scratch;
-    const fs::path& root = scratch.path();
-    fs::create_directories(root / "plain");
-    fs::create_directories(root / "runnable");
-    fs::create_directories(root / "missing");
-    fs::create_directories(root / "folder" / "update.sh");
-    for (const char* dir : {"plain", "runnable"}) std::ofstream(root / dir / "update.sh") << "#!/bin/sh\n";
-    fs::permissions(root / "plain" / "update.sh", fs::perms::owner_read | fs::perms::owner_write);
-    fs::permissions(root / "runnable" / "update.sh", fs::perms::owner_all);
-
-    EXPECT_EQ(UpdateLauncher::updateScript(std::nullopt), std::nullopt);
-    EXPECT_EQ(UpdateLauncher::updateScript((root / "missing").string()), std::nullopt);
-    EXPECT_EQ(UpdateLauncher::updateScript((root / "plain").string()), std::nullopt);
-    EXPECT_EQ(UpdateLauncher::updateScript((root / "folder").string()), std::nullopt);
-    EXPECT_EQ(UpdateLauncher::updateScript("runnable"), std::nullopt);  // relative: not the checkout
-    EXPECT_EQ(UpdateLauncher::updateScript((root / "runnable").string()),
-              (root / "runnable" / "update.sh").string());
-    // Removing the permission hides it again, without a restart.
-    fs::permissions(root / "runnable" / "update.sh", fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(UpdateLauncher::updateScript((root / "runnable").string()), std::nullopt);
-}
-
-TEST(UpdateLauncher, TerminalCommandPassesTheScriptAsOneArgument) {
-    const std::string script = "/home/me/my src/kestrune/update.sh";
-    using Args = std::vector<std::string>;
-    struct Row {
-        std::vector<std::string> installed;
-        std::optional<std::string> userTerminal;
-        std::optional<Args> expected;
-    };
-    const Row rows[] = {
-        {{"x-terminal-emulator", "xterm"}, std::nullopt, Args{"x-terminal-emulator", "-e", script}},
-        {{"gnome-terminal"}, std::nullopt, Args{"gnome-terminal", "--", script}},
-        {{"konsole"}, std::nullopt, Args{"konsole", "-e", script}},
-        {{"xfce4-terminal"}, std::nullopt, Args{"xfce4-terminal", "-x", script}},
-        {{"kitty"}, std::nullopt, Args{"kitty", script}},
-        {{"wezterm"}, std::nullopt, Args{"wezterm", "start", "--", script}},
-        {{"x-terminal-emulator", "foot"}, "foot", Args{"foot", script}},  // the user's own terminal first
-        {{"x-terminal-emulator"}, "/opt/term/bin/myterm", Args{"x-terminal-emulator", "-e", script}},
-        {{"x-terminal-emulator", "/opt/term/bin/myterm"},
-         "/opt/term/bin/myterm",
-         Args{"/opt/term/bin/myterm", "-e", script}},
-        {{"x-terminal-emulator", "kitty --single"},
-         "kitty --single",
-         Args{"x-terminal-emulator", "-e", script}},
-        {{}, std::nullopt, std::nullopt},
-    };
-    for (const auto& row : rows) {
-        auto installed = [&](const std::string& p) {
-            return std::find(row.installed.begin(), row.installed.end(), p) != row.installed.end();
-        };
-        EXPECT_EQ(UpdateLauncher::terminalCommand(script, row.userTerminal, installed), row.expected)
-            << row.userTerminal.value_or("(no $TERMINAL)");
-    }
-    EXPECT_TRUE(UpdateLauncher::onPath("sh", "/nonexistent:/bin:/usr/bin"));
-    EXPECT_FALSE(UpdateLauncher::onPath("sh", "bin:relative"));
-    EXPECT_FALSE(UpdateLauncher::onPath("no-such-program-here", "/bin:/usr/bin"));
 }
 
 TEST(PanelPlacement, UnderTheItemAboveItAtTheBottomAndAlwaysOnScreen) {

@@ -17,7 +17,7 @@
 #include "support/gui_test_app.h"
 #include "support/scratch_dir.h"
 #include "ui/menubar/kestrune_mac_app.h"
-#include "ui/menubar/login_item.h"
+#include "platform/desktop/xdg_autostart.h"
 #include "ui/menubar/menu_panel.h"
 #include "ui/menubar/tray_item.h"
 
@@ -49,7 +49,7 @@ protected:
     }
 
     test::ScratchDir scratch;
-    LoginItem loginItem{scratch / "autostart", "/usr/bin/kestrune"};
+    XdgAutostart loginItem{scratch / "autostart", "/usr/bin/kestrune"};
 };
 
 TEST_F(TrayWidgets, PanelItemsInOrderBeforeReadingsAndWithoutSensors) {
@@ -142,7 +142,7 @@ TEST_F(TrayWidgets, OpenAtLoginShowsWhatIsReallyRegistered) {
 
     // The autostart folder cannot be made (a file stands where its parent should be): the switch stays off.
     std::ofstream(scratch / "config") << "not a folder";
-    LoginItem broken(scratch / "config" / "autostart", "/usr/bin/kestrune");
+    XdgAutostart broken(scratch / "config" / "autostart", "/usr/bin/kestrune");
     MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, broken, std::nullopt);
     auto* toggle = panel.findChild<QCheckBox*>("openAtLogin");
     toggle->click();
@@ -204,7 +204,7 @@ TEST_F(TrayWidgets, ShellOwnsOneStoreAndMonitorAndOpensOneDashboard) {
     EXPECT_EQ(app.dashboard(), nullptr);  // not opened at start
     EXPECT_EQ(smcQueues(), queuesBefore + 1);
 
-    app.openWindow(KestruneMacApp::dashboardIdentifier);
+    app.openDashboard();
     QWidget* window = app.dashboard();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Kestrune for Mac");
@@ -220,7 +220,7 @@ TEST_F(TrayWidgets, ShellOwnsOneStoreAndMonitorAndOpensOneDashboard) {
     rig.sample();
     settle();
     EXPECT_FALSE(window->isVisible());
-    app.openWindow(KestruneMacApp::dashboardIdentifier);
+    app.openDashboard();
     EXPECT_EQ(app.dashboard(), window);  // the same window, raised again
     EXPECT_TRUE(window->isVisible());
 

@@ -21,13 +21,15 @@
 #include <QElapsedTimer>
 
 #include "support/gui_test_app.h"
-#include "ui/menubar/status_notifier_item.h"
+#include "platform/desktop/status_notifier_item.h"
 #include "ui/session/desktop_session.h"
 
 namespace kestrune {
 namespace {
 
 const QString program = QStringLiteral(KESTRUNE_BUILD_DIR "/app/kestrune");
+// The interface every item on the bus offers, as a watcher knows it.
+constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
 const QString screenshots = QStringLiteral(KESTRUNE_BUILD_DIR "/screenshots");
 
 // The desktop's side of the protocol, as small as an item needs: it records who registered.
@@ -84,7 +86,7 @@ protected:
 QDBusMessage property(QDBusConnection& bus, const QString& service, const char* name) {
     auto call = QDBusMessage::createMethodCall(service, StatusNotifierItem::itemPath,
                                                "org.freedesktop.DBus.Properties", "Get");
-    call << QString(StatusNotifierItem::itemInterface) << QString(name);
+    call << QString(itemInterface) << QString(name);
     return bus.call(call, QDBus::Block, 5000);
 }
 
@@ -170,7 +172,7 @@ TEST_F(TraySession, WatcherReadsTheItemAndActivateOpensThePanelThere) {
 
     // A click on the item at (600, 30): the panel drops down under that point.
     auto activate = QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath,
-                                                   StatusNotifierItem::itemInterface, "Activate");
+                                                   itemInterface, "Activate");
     activate << 600 << 30;
     EXPECT_EQ(bus.call(activate, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
     const auto panel = panelOnScreen();
@@ -297,7 +299,7 @@ TEST_F(TraySession, TheItemsMethodsTakeAnyArguments) {
 
     auto call = [&](const char* method, const QVariantList& arguments) {
         auto message = QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath,
-                                                      StatusNotifierItem::itemInterface, method);
+                                                      itemInterface, method);
         message.setArguments(arguments);
         return bus.call(message, QDBus::Block, 5000).type();
     };
@@ -368,7 +370,7 @@ TEST_F(TraySession, AHungSensorHidesNothingAndQuitLetsANewLaunchIn) {
         << label.toStdString();
 
     auto activate = QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath,
-                                                   StatusNotifierItem::itemInterface, "Activate");
+                                                   itemInterface, "Activate");
     activate << 600 << 30;
     EXPECT_EQ(bus.call(activate, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
     const auto panel = session.findWindow("^Kestrune$", 10000);

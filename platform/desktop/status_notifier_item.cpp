@@ -1,0 +1,230 @@
+#include "platform/desktop/status_notifier_item.h"
+
+#include <algorithm>
+
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QtEndian>
+
+namespace kestrune {
+
+SniPixmap SniPixmap::from(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    SniPixmap pixmap{argb.width(), argb.height(), {}};
+    pixmap.bytes.resize(static_cast<qsizetype>(argb.width()) * argb.height() * 4);
+    auto* out = reinterpret_cast<uchar*>(pixmap.bytes.data());
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x, out += 4) qToBigEndian<quint32>(row[x], out);
+    }
+    return pixmap;
+}
+
+QDBusArgument& operator<<(QDBusArgument& arg, const SniPixmap& pixmap) {
+    arg.beginStructure();
+    arg << pixmap.width << pixmap.height << pixmap.bytes;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, SniPixmap& pixmap) {
+    arg.beginStructure();
+    arg >> pixmap.width >> pixmap.height >> pixmap.bytes;
+    arg.endStructure();
+    return arg;
+}
+
+QDBusArgument& operator<<(QDBusArgument& arg, const SniToolTip& tip) {
+    arg.beginStructure();
+    arg << tip.iconName << tip.pixmaps << tip.title << tip.text;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, SniToolTip& tip) {
+    arg.beginStructure();
+    arg >> tip.iconName >> tip.pixmaps >> tip.title >> tip.text;
+    arg.endStructure();
+    return arg;
+}
+
+namespace {
+
+// The object the host talks to. Properties are read on demand, so the host always sees the item's
+// current values; the item's change signals are relayed as the protocol's.
+class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(int WindowId READ windowId)
+    Q_PROPERTY(QString IconName READ empty)
+    Q_PROPERTY(kestrune::SniPixmaps IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ empty)
+    Q_PROPERTY(kestrune::SniPixmaps OverlayIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ empty)
+    Q_PROPERTY(kestrune::SniPixmaps AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionMovieName READ empty)
+    Q_PROPERTY(kestrune::SniToolTip ToolTip READ toolTip)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QString XAyatanaLabel READ label)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
+
+public:
+    explicit StatusNotifierItemAdaptor(StatusNotifierItem* item) : QDBusAbstractAdaptor(item), item_(item) {
+        setAutoRelaySignals(false);
+        connect(item, &StatusNotifierItem::newIcon, this, &StatusNotifierItemAdaptor::NewIcon);
+        connect(item, &StatusNotifierItem::newToolTip, this, &StatusNotifierItemAdaptor::NewToolTip);
+        connect(item, &StatusNotifierItem::newLabel, this, &StatusNotifierItemAdaptor::XAyatanaNewLabel);
+    }
+
+    QString category() const { return QStringLiteral("Hardware"); }
+    QString id() const { return QStringLiteral("kestrune"); }
+    QString title() const { return QStringLiteral("Kestrune"); }
+    QString status() const { return QStringLiteral("Active"); }
+    int windowId() const { return 0; }
+    QString empty() const { return {}; }
+    SniPixmaps iconPixmap() const { return item_->iconPixmaps(); }
+    SniPixmaps noPixmaps() const { return {}; }
+    SniToolTip toolTip() const { return item_->toolTip(); }
+    bool itemIsMenu() const { return false; }
+    QString label() const { return item_->label(); }
+    QString labelGuide() const { return item_->labelGuide(); }
+
+public slots:
+    void Activate(int x, int y) { emit item_->activated(StatusNotifierItem::peerPoint(x, y)); }
+    // The item has no menu of its own: a right click opens the panel too.
+    void ContextMenu(int x, int y) { emit item_->activated(StatusNotifierItem::peerPoint(x, y)); }
+    void SecondaryActivate(int, int) {}
+    void Scroll(int, const QString&) {}
+
+signals:
+    void NewTitle();
+    void NewIcon();
+    void NewAttentionIcon();
+    void NewOverlayIcon();
+    void NewToolTip();
+    void NewStatus(const QString& status);
+    void XAyatanaNewLabel(const QString& label, const QString& guide);
+
+private:
+    StatusNotifierItem* item_;
+};
+
+void registerTypes() {
+    static const bool done = [] {
+        qDBusRegisterMetaType<SniPixmap>();
+        qDBusRegisterMetaType<SniPixmaps>();
+        qDBusRegisterMetaType<SniToolTip>();
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
+StatusNotifierItem::StatusNotifierItem(QObject* parent) : QObject(parent) {
+    registerTypes();
+    new StatusNotifierItemAdaptor(this);
+    static int instance = 0;
+    serviceName_ = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(++instance);
+}
+
+StatusNotifierItem::~StatusNotifierItem() {
+    if (!exported_) return;
+    auto bus = QDBusConnection::sessionBus();
+    bus.unregisterObject(itemPath);
+    bus.unregisterService(serviceName_);
+}
+
+QPoint StatusNotifierItem::peerPoint(int x, int y) {
+    return {std::clamp(x, -peerCoordinateLimit, peerCoordinateLimit),
+            std::clamp(y, -peerCoordinateLimit, peerCoordinateLimit)};
+}
+
+bool StatusNotifierItem::watcherPresent() {
+    auto bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface()->isServiceRegistered(watcherService);
+}
+
+bool StatusNotifierItem::publish() {
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    if (!exported_) {
+        if (!bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors)) return false;
+        bus.registerService(serviceName_);
+        exported_ = true;
+        auto* watcher =
+            new QDBusServiceWatcher(watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this](const QString&, const QString&, const QString& newOwner) {
+                    if (!newOwner.isEmpty()) {
+                        registerWithWatcher();
+                    } else if (registered_) {
+                        registered_ = false;
+                        emit availabilityChanged(false);
+                    }
+                });
+    }
+    registerWithWatcher();
+    return true;
+}
+
+void StatusNotifierItem::registerWithWatcher() {
+    auto call = QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
+                                               QStringLiteral("RegisterStatusNotifierItem"));
+    call << serviceName_;
+    // Asynchronous, so a watcher that is slow to answer never holds up the interface.
+    auto* pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        registered_ = !call->isError();
+        emit availabilityChanged(registered_);
+    });
+}
+
+void StatusNotifierItem::setIcon(const SniPixmaps& pixmaps) {
+    auto same = [](const SniPixmaps& a, const SniPixmaps& b) {
+        if (a.size() != b.size()) return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (a[i].width != b[i].width || a[i].height != b[i].height || a[i].bytes != b[i].bytes)
+                return false;
+        }
+        return true;
+    };
+    if (same(pixmaps, icon_)) return;
+    icon_ = pixmaps;
+    emit newIcon();
+}
+
+void StatusNotifierItem::setToolTip(const QString& title, const QString& text) {
+    if (title == tipTitle_ && text == tipText_) return;
+    tipTitle_ = title;
+    tipText_ = text;
+    emit newToolTip();
+}
+
+void StatusNotifierItem::setLabel(const QString& label, const QString& guide) {
+    if (label == label_ && guide == guide_) return;
+    label_ = label;
+    guide_ = guide;
+    emit newLabel(label_, guide_);
+}
+
+SniToolTip StatusNotifierItem::toolTip() const {
+    return SniToolTip{QString(), icon_, tipTitle_, tipText_};
+}
+
+}  // namespace kestrune
+
+#include "status_notifier_item.moc"

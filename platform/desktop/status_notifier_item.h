@@ -1,0 +1,101 @@
+#pragma once
+// The tray item published over D-Bus as a StatusNotifierItem, so desktops that speak the protocol show
+// our own picture at its own width and, where they support it, the label text beside it.
+#include <QByteArray>
+#include <QDBusArgument>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+namespace kestrune {
+
+// One picture in the protocol's form: width, height, ARGB32 pixels in network byte order.
+struct SniPixmap {
+    int width = 0;
+    int height = 0;
+    QByteArray bytes;
+
+    // The image as a host on the bus reads it: ARGB32, not premultiplied, every pixel in network byte
+    // order (A, R, G, B), rows top to bottom without padding.
+    static SniPixmap from(const QImage& image);
+};
+using SniPixmaps = QList<SniPixmap>;
+
+// The protocol's tool tip: icon name, pictures, title, body text.
+struct SniToolTip {
+    QString iconName;
+    SniPixmaps pixmaps;
+    QString title;
+    QString text;
+};
+
+QDBusArgument& operator<<(QDBusArgument& arg, const SniPixmap& pixmap);
+const QDBusArgument& operator>>(const QDBusArgument& arg, SniPixmap& pixmap);
+QDBusArgument& operator<<(QDBusArgument& arg, const SniToolTip& tip);
+const QDBusArgument& operator>>(const QDBusArgument& arg, SniToolTip& tip);
+
+class StatusNotifierItem : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
+    static constexpr const char* watcherPath = "/StatusNotifierWatcher";
+    static constexpr const char* itemPath = "/StatusNotifierItem";
+
+    explicit StatusNotifierItem(QObject* parent = nullptr);
+    ~StatusNotifierItem() override;
+
+    // Whether a watcher runs on the session bus now.
+    static bool watcherPresent();
+    // A point any client on the bus sent, brought into a range no desktop reaches, so that arithmetic
+    // on it (an anchor rectangle, the panel's placement) cannot overflow.
+    static constexpr int peerCoordinateLimit = 1 << 24;
+    static QPoint peerPoint(int x, int y);
+
+    // Takes the item's bus name, exports the object and asks the watcher to register it. False when there
+    // is no session bus. The watcher's answer, and later a watcher that comes or goes, arrive as
+    // `availabilityChanged`.
+    bool publish();
+    bool published() const { return registered_; }
+    QString serviceName() const { return serviceName_; }
+
+    // Changing a value announces it to the host; setting the same value again announces nothing.
+    void setIcon(const SniPixmaps& pixmaps);
+    void setToolTip(const QString& title, const QString& text);
+    void setLabel(const QString& label, const QString& guide);
+
+    // What the adaptor reads.
+    const SniPixmaps& iconPixmaps() const { return icon_; }
+    SniToolTip toolTip() const;
+    const QString& label() const { return label_; }
+    const QString& labelGuide() const { return guide_; }
+
+signals:
+    // The host asked for the item's main action at a point on the screen (a click).
+    void activated(QPoint point);
+    // The item is now registered with a watcher (true) or no longer is (false).
+    void availabilityChanged(bool registered);
+
+    // Protocol signals, relayed by the adaptor.
+    void newIcon();
+    void newToolTip();
+    void newLabel(const QString& label, const QString& guide);
+
+private:
+    void registerWithWatcher();
+
+    QString serviceName_;
+    bool exported_ = false;
+    bool registered_ = false;
+    SniPixmaps icon_;
+    QString tipTitle_;
+    QString tipText_;
+    QString label_;
+    QString guide_;
+};
+
+}  // namespace kestrune
+
+Q_DECLARE_METATYPE(kestrune::SniPixmap)
+Q_DECLARE_METATYPE(kestrune::SniToolTip)

@@ -1,0 +1,324 @@
+#include "ui/dashboard/schematic_view.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
+
+#include "core/sampling/sensor_store.h"
+#include "platform/ui/colors.h"
+#include "platform/ui/text_role.h"
+#include "ui/dashboard/dash_pattern.h"
+#include "ui/dashboard/schematic_geometry.h"
+#include "ui/dashboard/tone_label.h"
+
+namespace kestrune {
+
+namespace {
+
+namespace G = SchematicGeometry;
+
+QRectF toRect(const CanvasRect& r) {
+    return QRectF(r.x, r.y, r.w, r.h);
+}
+
+QRectF centredRect(CanvasPoint centre, double w, double h) {
+    return QRectF(centre.x - w / 2, centre.y - h / 2, w, h);
+}
+
+// One line of a centred text column; an empty text with a height is a gap.
+struct TextLine {
+    QString text;
+    QFont font;
+    QColor color;
+    double gap = 0;
+};
+
+// Lines stacked with `spacing` between them, the stack centred vertically in `frame` and each line
+// centred horizontally. Lines wider than the frame run past it rather than wrap.
+void drawColumn(QPainter& painter, const QRectF& frame, const std::vector<TextLine>& lines, double spacing) {
+    std::vector<double> heights;
+    double total = spacing * static_cast<double>(lines.size() - 1);
+    for (const auto& line : lines) {
+        double h = line.text.isEmpty() ? line.gap : QFontMetricsF(line.font).height();
+        heights.push_back(h);
+        total += h;
+    }
+    double y = frame.center().y() - total / 2;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].text.isEmpty()) {
+            painter.setFont(lines[i].font);
+            painter.setPen(lines[i].color);
+            painter.drawText(QRectF(frame.left(), y, frame.width(), heights[i]),
+                             Qt::AlignCenter | Qt::TextDontClip | Qt::TextSingleLine, lines[i].text);
+        }
+        y += heights[i] + spacing;
+    }
+}
+
+// The value of a part box on one line: shrunk down to 0.6 of its size to fit, then cut with an ellipsis.
+TextLine fittedValue(const QString& text, double size, double width, const QColor& color) {
+    QFont font = monospacedDigits(systemFont(size, FontWeight::bold));
+    double natural = QFontMetricsF(font).horizontalAdvance(text);
+    if (natural > width) {
+        double scale = std::max(0.6, width / natural);
+        font = monospacedDigits(systemFont(size * scale, FontWeight::bold));
+    }
+    QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+    return {shown, font, color};
+}
+
+}  // namespace
+
+class SchematicView::Canvas : public QWidget {
+public:
+    Canvas(const SchematicModel& model, double width, double height, QWidget* parent)
+        : QWidget(parent), model_(model), width_(width), height_(height) {
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setObjectName("schematicCanvas");
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return qRound(w * height_ / width_); }
+    QSize sizeHint() const override { return QSize(qRound(width_), qRound(height_)); }
+    QSize minimumSizeHint() const override { return QSize(240, heightForWidth(240)); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawImage(QPointF(0, 0), staticLayer());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        // Uniform scale about the top-left corner: text, strokes and radii all follow.
+        double scale = width() / width_;
+        painter.scale(scale, scale);
+        readingsLayer(painter);
+    }
+
+private:
+    QColor secondary(double opacity) const { return faded(secondaryText(palette()), opacity); }
+
+    void caption(QPainter& painter, const QString& text, CanvasPoint centre) const {
+        QFont font = systemFont(13);
+        double w = QFontMetricsF(font).horizontalAdvance(text) + 2;
+        drawColumn(painter, centredRect(centre, w, 20), {{text, font, secondary(1)}}, 0);
+    }
+
+    void capsule(QPainter& painter, const CanvasRect& r, const QColor& fill) const {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        double radius = std::min(r.w, r.h) / 2;
+        painter.drawRoundedRect(toRect(r), radius, radius);
+    }
+
+    void roundedBox(QPainter& painter, const QRectF& r, double radius, const QBrush& fill,
+                    const QColor& border, double borderWidth) const {
+        painter.setPen(QPen(border, borderWidth));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(r, radius, radius);
+    }
+
+    // Everything that does not follow the readings, drawn once per size, palette and chip and kept: the
+    // large translucent shapes are most of the drawing's cost. No element of it overlaps a reading's
+    // element, so drawing the readings after it keeps the order of the layers.
+    const QImage& staticLayer() {
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        const QString chip = QString::fromStdString(model_.chipCaption);
+        if (static_.size() == pixels && staticPalette_ == palette().cacheKey() && staticChip_ == chip)
+            return static_;
+        // Opaque in the card's own colour, which it sits on, so showing it is a plain copy.
+        static_ = QImage(pixels, QImage::Format_RGB32);
+        static_.setDevicePixelRatio(ratio);
+        static_.fill(controlBackground(palette()));
+        staticPalette_ = palette().cacheKey();
+        staticChip_ = chip;
+        QPainter painter(&static_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const double scale = width() / width_;
+        painter.scale(scale, scale);
+
+        // Chassis layer.
+        caption(painter, "Rear, display hinge side", G::rearCaption);
+        roundedBox(painter, toRect(G::chassis), 34, secondary(0.06), secondary(0.35), 2);
+        capsule(painter, G::rearBar, secondary(0.35));
+        for (const auto& bar : G::linkBars) capsule(painter, bar, faded(standardGrey(), 0.45));
+        for (const auto& centre : G::fanCenters) fanBase(painter, centre);
+        for (const auto& bar : G::sideBars) capsule(painter, bar, secondary(0.35));
+        caption(painter, "Front, palm rest side", G::frontCaption);
+
+        // Board layer, without its part boxes.
+        QColor mild = toQColor(Palette::mild);
+        roundedBox(painter, toRect(G::board), 12, faded(mild, 0.1), faded(mild, 0.35), 2);
+        // A 200-wide box placed by its centre, the text at its leading edge.
+        painter.setFont(systemFont(12));
+        painter.setPen(secondary(1));
+        painter.drawText(centredRect(G::boardLabel, 200, 20),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, "Logic board");
+        roundedBox(painter, toRect(G::chipPackage), 10, controlBackground(palette()), secondary(0.35), 2);
+        caption(painter, chip, G::chipCaption);
+        return static_;
+    }
+
+    // The fan rings' arcs and texts, the part boxes and the battery.
+    void readingsLayer(QPainter& painter) const {
+        for (std::size_t i = 0; i < G::fanCenters.size(); ++i)
+            fanReading(painter, model_.fans[i], G::fanCenters[i]);
+        for (const auto& r : G::ssdBoxes) partBox(painter, model_.ssd, toRect(r));
+        partBox(painter, model_.cpu, toRect(G::cpuBox));
+        partBox(painter, model_.gpu, toRect(G::gpuBox));
+
+        const auto& battery = model_.battery;
+        QColor color = toQColor(battery.color);
+        for (const auto& cell : G::batteryCells)
+            roundedBox(painter, toRect(cell), 8, faded(color, battery.fillOpacity), color, 2);
+        trackpadOutline(painter);
+        drawColumn(painter, centredRect(G::batteryText, 264, 160),
+                   {{"Trackpad above", systemFont(12), secondary(1)},
+                    {{}, {}, {}, 6},
+                    {"Battery", systemFont(14, FontWeight::semibold), primaryText(palette())},
+                    {QString::fromStdString(battery.value),
+                     monospacedDigits(systemFont(32, FontWeight::bold)), primaryText(palette())},
+                    {QString::fromStdString(battery.caption), systemFont(11), secondary(1)}},
+                   4);
+    }
+
+    // Dashed 6 on, 6 off from the start of the outline, butt caps. Cut into dashes here rather than by
+    // the pen: long dashed edges are slow for the antialiasing rasterizer (see the history chart).
+    void trackpadOutline(QPainter& painter) const {
+        QPainterPath outline;
+        outline.addRoundedRect(toRect(G::trackpad), 12, 12);
+        painter.setPen(QPen(secondary(1), 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        QList<QLineF> dashes;
+        for (const QPolygonF& polygon : outline.toSubpathPolygons()) {
+            std::vector<PlotPoint> polyline;
+            for (const QPointF& p : polygon) polyline.push_back({p.x(), p.y()});
+            for (const auto& dash : DashPattern{6, 6}.dashes(polyline))
+                dashes.append(QLineF(dash.from.x, dash.from.y, dash.to.x, dash.to.y));
+        }
+        painter.drawLines(dashes);
+    }
+
+    // The disc and the empty track of a fan ring.
+    void fanBase(QPainter& painter, CanvasPoint centre) const {
+        QRectF frame = centredRect(centre, G::fanSide, G::fanSide);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(controlBackground(palette()));
+        painter.drawEllipse(frame);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(secondary(0.25), 8));
+        painter.drawEllipse(trackOf(frame));
+    }
+
+    // The filled share of the ring and its three lines.
+    void fanReading(QPainter& painter, const FanRing& ring, CanvasPoint centre) const {
+        QRectF frame = centredRect(centre, G::fanSide, G::fanSide);
+        if (ring.share > 0) {
+            QRectF track = trackOf(frame);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(toQColor(ring.color), 8, Qt::SolidLine, Qt::RoundCap));
+            if (ring.share >= 1)
+                painter.drawEllipse(track);
+            else  // from 12 o'clock, clockwise (Qt's angles run counter-clockwise, in 1/16 degree)
+                painter.drawArc(track, 90 * 16, -qRound(ring.share * 360 * 16));
+        }
+        drawColumn(painter, frame,
+                   {{QString::fromStdString(ring.title), systemFont(12), secondary(1)},
+                    {QString::fromStdString(ring.speed), monospacedDigits(systemFont(26, FontWeight::bold)),
+                     primaryText(palette())},
+                    {QString::fromStdString(ring.caption), systemFont(11), secondary(1)}},
+                   2);
+    }
+
+    static QRectF trackOf(const QRectF& frame) { return frame.adjusted(12, 12, -12, -12); }
+
+    void partBox(QPainter& painter, const PartBox& box, const QRectF& frame) const {
+        QColor color = toQColor(box.color);
+        roundedBox(painter, frame, 6, faded(color, 0.22), color, 2);
+        const double textWidth = frame.width() - 8;  // 4 of padding at each side
+        std::vector<TextLine> lines = {
+            {QString::fromStdString(box.title), systemFont(13, FontWeight::semibold), primaryText(palette())},
+            fittedValue(QString::fromStdString(box.value), box.size, textWidth, primaryText(palette())),
+            {QString::fromStdString(box.unit), systemFont(11), secondary(1)},
+        };
+        if (box.sub) lines.push_back({QString::fromStdString(*box.sub), systemFont(11), secondary(1)});
+        drawColumn(painter, frame, lines, 2);
+    }
+
+    const SchematicModel& model_;
+    double width_, height_;
+    QImage static_;
+    qint64 staticPalette_ = 0;
+    QString staticChip_;
+};
+
+namespace {
+
+// The legend's colour bar: the heat colours evenly spaced, in a capsule.
+class HeatScale : public QWidget {
+public:
+    explicit HeatScale(QWidget* parent) : QWidget(parent) {
+        setFixedHeight(8);
+        setMaximumWidth(260);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return QSize(260, 8); }
+    QSize minimumSizeHint() const override { return QSize(40, 8); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient gradient(0, 0, width(), 0);
+        const Color stops[] = {Palette::cool, Palette::mild, Palette::warm, Palette::hot};
+        for (int i = 0; i < 4; ++i) gradient.setColorAt(i / 3.0, toQColor(stops[i]));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gradient);
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    }
+};
+
+}  // namespace
+
+SchematicView::SchematicView(SensorStore& store, double width, double height, QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      model_(SchematicModel::make(Snapshot::empty(), {}, store.chip(), std::nullopt, std::nullopt)),
+      canvas_(new Canvas(model_, width, height, this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(canvas_);
+
+    auto* legend = new QHBoxLayout;
+    legend->setSpacing(10);
+    legend->addWidget(new ToneLabel("Cool", roleFont(TextRole::caption), TextTone::secondary, this));
+    legend->addWidget(new HeatScale(this), 1);
+    legend->addWidget(new ToneLabel("Hot", roleFont(TextRole::caption), TextTone::secondary, this));
+    legend->addStretch(1);
+    legend->addWidget(
+        new ToneLabel("Schematic, not to scale. Fan rings show speed as a share of each fan's maximum.",
+                      roleFont(TextRole::caption), TextTone::secondary, this));
+    column->addLayout(legend);
+    refresh();
+}
+
+QWidget* SchematicView::canvas() const {
+    return canvas_;
+}
+
+void SchematicView::refresh() {
+    model_ = SchematicModel::make(store_.current(), store_.fans(), store_.chip(), store_.peak(&Snapshot::cpu),
+                                  store_.peak(&Snapshot::gpu));
+    canvas_->update();
+}
+
+}  // namespace kestrune
