@@ -67,7 +67,8 @@ TEST(MenuPanelModel, ItemsInOrder) {
     const std::optional<std::string> error = "The SMC could not be opened.";
     const std::string chip = "Apple M3 Pro";
 
-    auto bare = MenuPanelModel::make({Snapshot::empty(), {}, std::nullopt, std::nullopt, chip, ThermalState::nominal, false});
+    auto bare = MenuPanelModel::make(
+        {Snapshot::empty(), {}, std::nullopt, std::nullopt, chip, ThermalState::nominal, false});
     EXPECT_EQ(bare.rows.size(), 5u);
     EXPECT_FALSE(bare.connection.has_value());
     using I = PanelItem;

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/ui/stored_setting.h"
+#include "platform/desktop/xdg_autostart.h"
 #include "platform/simulated/simulated_machine.h"
+#include "platform/ui/stored_setting.h"
 #include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
 #include "support/scratch_dir.h"
 #include "ui/menubar/kestrune_mac_app.h"
-#include "platform/desktop/xdg_autostart.h"
 #include "ui/menubar/menu_panel.h"
 #include "ui/menubar/tray_item.h"
 
@@ -58,11 +58,11 @@ TEST_F(TrayWidgets, PanelItemsInOrderBeforeReadingsAndWithoutSensors) {
     rig.sample();  // the AppleSMC service refuses: the store's error text
     settle();
     EXPECT_EQ(names(panel.shownItems()),
-              (std::vector<std::string>{"header", "readings", "connection", "error", "divider", "openDashboard",
-                                        "menuBarMode", "openAtLogin", "quit"}));
+              (std::vector<std::string>{"header", "readings", "connection", "error", "divider",
+                                        "openDashboard", "menuBarMode", "openAtLogin", "quit"}));
     EXPECT_EQ(texts(panel, "readings"),
-              (std::vector<std::string>{"CPU average", "--", "CPU hotspot", "--", "GPU average", "--", "SSD", "--",
-                                        "Battery", "--"}));
+              (std::vector<std::string>{"CPU average", "--", "CPU hotspot", "--", "GPU average", "--", "SSD",
+                                        "--", "Battery", "--"}));
     EXPECT_EQ(texts(panel, "connection"), std::vector<std::string>{"Measuring connection..."});
     EXPECT_EQ(panel.findChild<QLabel*>("error")->text().toStdString(), *rig.store->errorMessage());
 }
@@ -77,8 +77,8 @@ TEST_F(TrayWidgets, PanelItemsInOrderWithFansConnectionAndUpdateScript) {
     rig.probe();
     settle();
     EXPECT_EQ(names(panel.shownItems()),
-              (std::vector<std::string>{"header", "readings", "connection", "divider", "openDashboard", "update",
-                                        "menuBarMode", "openAtLogin", "quit"}));
+              (std::vector<std::string>{"header", "readings", "connection", "divider", "openDashboard",
+                                        "update", "menuBarMode", "openAtLogin", "quit"}));
     const auto rows = texts(panel, "readings");
     ASSERT_EQ(rig.store->fans().size(), 2u) << (rig.store->errorMessage() ? *rig.store->errorMessage() : "");
     ASSERT_EQ(rows.size(), 14u);  // five readings and two fans, two cells each

@@ -122,7 +122,8 @@ QRect DesktopSession::geometry(const QString& window) {
 
 bool DesktopSession::screenshot(const QRect& area, const QString& file) {
     QDir().mkpath(QFileInfo(file).absolutePath());
-    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
+    const QString crop =
+        QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
     run("import", {"-display", display_, "-window", "root", "-crop", crop, "+repage", file}, 15000);
     return QFileInfo(file).size() > 0;
 }

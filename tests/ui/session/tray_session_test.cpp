@@ -13,14 +13,14 @@
 #include <QTest>
 #include <set>
 
-#include <QElapsedTimer>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QElapsedTimer>
 
-#include "support/gui_test_app.h"
 #include "platform/desktop/status_notifier_item.h"
+#include "support/gui_test_app.h"
 #include "ui/session/desktop_session.h"
 
 namespace kestrune {
@@ -110,7 +110,8 @@ TEST_F(TraySession, WatcherReadsTheItemAndActivateOpensThePanelThere) {
     QDBusConnection bus = session.bus();
     TestWatcher watcher;
     new TestWatcherAdaptor(&watcher);
-    ASSERT_TRUE(bus.registerObject(StatusNotifierItem::watcherPath, &watcher, QDBusConnection::ExportAdaptors));
+    ASSERT_TRUE(
+        bus.registerObject(StatusNotifierItem::watcherPath, &watcher, QDBusConnection::ExportAdaptors));
     ASSERT_TRUE(bus.registerService(StatusNotifierItem::watcherService));
 
     QProcess* app = session.start(program, {"--simulate"});
@@ -122,7 +123,12 @@ TEST_F(TraySession, WatcherReadsTheItemAndActivateOpensThePanelThere) {
     QString label;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            label = property(bus, item, "XAyatanaLabel").arguments().value(0).value<QDBusVariant>().variant().toString();
+            label = property(bus, item, "XAyatanaLabel")
+                        .arguments()
+                        .value(0)
+                        .value<QDBusVariant>()
+                        .variant()
+                        .toString();
             return labelPattern.match(label).hasMatch();
         },
         15000))
@@ -164,8 +170,8 @@ TEST_F(TraySession, WatcherReadsTheItemAndActivateOpensThePanelThere) {
     EXPECT_FALSE(toolTip.pixmaps.isEmpty());
 
     // A click on the item at (600, 30): the panel drops down under that point.
-    auto activate = QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath,
-                                                   itemInterface, "Activate");
+    auto activate =
+        QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath, itemInterface, "Activate");
     activate << 600 << 30;
     EXPECT_EQ(bus.call(activate, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
     const auto panel = panelOnScreen();
@@ -182,7 +188,9 @@ TEST_F(TraySession, XEmbedTrayShowsTheIconAndAClickOpensThePanel) {
     session.start("trayer", {"--edge", "top", "--align", "left", "--widthtype", "request", "--height", "32",
                              "--transparent", "false", "--SetDockType", "false"});
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !session.run("xdotool", {"search", "--onlyvisible", "--class", "trayer"}).isEmpty(); },
+        [&] {
+            return !session.run("xdotool", {"search", "--onlyvisible", "--class", "trayer"}).isEmpty();
+        },
         10000));
     session.start(program, {"--simulate"});
 
@@ -190,7 +198,8 @@ TEST_F(TraySession, XEmbedTrayShowsTheIconAndAClickOpensThePanel) {
     QString icon;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            icon = session.run("xdotool", {"search", "--onlyvisible", "--classname", "kestrune"}).section('\n', 0, 0);
+            icon = session.run("xdotool", {"search", "--onlyvisible", "--classname", "kestrune"})
+                       .section('\n', 0, 0);
             return !icon.isEmpty();
         },
         15000));
@@ -199,8 +208,8 @@ TEST_F(TraySession, XEmbedTrayShowsTheIconAndAClickOpensThePanel) {
     EXPECT_LT(where.top(), 32);  // docked in the tray along the top edge
     EXPECT_FALSE(panelOnScreen(500).has_value());
 
-    session.run("xdotool", {"mousemove", QString::number(where.center().x()), QString::number(where.center().y()),
-                            "click", "1"});
+    session.run("xdotool", {"mousemove", QString::number(where.center().x()),
+                            QString::number(where.center().y()), "click", "1"});
     const auto panel = panelOnScreen();
     ASSERT_TRUE(panel.has_value());
     EXPECT_GE(panel->top(), where.bottom());  // under the icon
@@ -219,7 +228,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 8) != 0 ||
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(listener_, 8) != 0 ||
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
             return;
         }
@@ -283,7 +293,8 @@ Outcome runProgram(const QStringList& arguments, const QProcessEnvironment& env)
     process.start(program, arguments);
     if (!process.waitForFinished(15000)) process.kill();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 TEST(CommandLine, HelpVersionUnknownOptionsAndNoDisplay) {
