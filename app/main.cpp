@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "app/command_line.h"
+#include "app/process_launch.h"
 #include "core/connection/connection_monitor.h"
 #include "platform/clock/system_clock.h"
 #include "platform/hwmon/hwmon_provider.h"
@@ -21,14 +23,13 @@
 #include "platform/qt/qt_dispatch.h"
 #include "platform/qt/qt_run_loop.h"
 #include "platform/qt/settings_user_defaults.h"
+#include "platform/qt/termination_signals.h"
 #include "platform/simulated/simulated_machine.h"
 #include "platform/simulated/simulated_system_info.h"
 #include "platform/system/linux_system_info.h"
 #include "ui/menubar/kestrune_mac_app.h"
 #include "ui/menubar/login_item.h"
 #include "ui/menubar/single_instance.h"
-#include "app/command_line.h"
-#include "app/process_launch.h"
 #include "ui/menubar/update_launcher.h"
 
 namespace {
@@ -113,7 +114,8 @@ int main(int argc, char** argv) {
     const std::string path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
     auto shell = std::make_unique<KestruneMacApp>(KestruneMacApp::Environment{
         {iokit, dispatch, clock, *systemInfo, defaults},
-        {dispatch, pathMonitor, session, runLoop, backgroundTasks, clock, std::string(ConnectionMonitor::pingURL)},
+        {dispatch, pathMonitor, session, runLoop, backgroundTasks, clock,
+         std::string(ConnectionMonitor::pingURL)},
         *systemInfo,
         defaults,
         loginItem,
@@ -125,6 +127,10 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::showDashboardRequested, shell.get(),
                      [&shell] { shell->openWindow(KestruneMacApp::dashboardIdentifier); });
     QObject::connect(shell.get(), &KestruneMacApp::quitRequested, &app, &QApplication::quit);
+    // A logout, `systemctl --user stop` or Ctrl-C ends the program the way its own Quit does.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, shell.get(),
+                     &KestruneMacApp::quitRequested);
     shell->start();
 
     const int status = app.exec();
