@@ -22,6 +22,8 @@ struct DashboardModel {
                                const std::optional<std::string>& errorMessage,
                                std::optional<double> systemPower);
     static std::string titleFor(const std::string& machineName, const std::string& chip);
+    // The window's own title: "Kestrune for Mac" only where the machine is one.
+    static std::string windowTitle(const std::string& machineName);
     static std::string powerText(double watts);
 };
 

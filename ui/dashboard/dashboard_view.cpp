@@ -97,6 +97,7 @@ QWidget* DashboardView::buildHeader() {
     row->setContentsMargins(0, 0, 0, 0);
     title_ = new ToneLabel({}, withWeight(roleFont(TextRole::title2), FontWeight::semibold),
                            TextTone::primary, header);
+    title_->setEliding(true);
     statusDot_ = new StatusDotWidget(store_.thermalState(), header);
     row->addWidget(title_, 0, Qt::AlignBaseline);
     row->addStretch(1);
@@ -112,6 +113,7 @@ Card* DashboardView::buildConnectionCard() {
     summary_ = new ToneLabel({}, withWeight(roleFont(TextRole::body), FontWeight::semibold),
                              TextTone::primary, content);
     detail_ = new ToneLabel({}, roleFont(TextRole::body), TextTone::secondary, content);
+    detail_->setEliding(true);
     checked_ = new ToneLabel({}, roleFont(TextRole::caption), TextTone::secondary, content);
     row->addWidget(linkSymbol_, 0, Qt::AlignVCenter);
     row->addWidget(summary_, 0, Qt::AlignBaseline);

@@ -26,6 +26,8 @@ public:
 
     // The tick box of a sensor's row, or null.
     QCheckBox* checkBox(const std::string& key) const;
+    // The label with a sensor's name, or null.
+    ToneLabel* nameLabel(const std::string& key) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,6 +37,7 @@ private:
         std::string key;
         QWidget* widget;
         QCheckBox* box;
+        ToneLabel* name;
         ToneLabel* keyLabel;
         ToneLabel* value;
     };

@@ -41,7 +41,6 @@ public:
         std::optional<std::string> userTerminal;  // $TERMINAL
     };
 
-    static constexpr const char* dashboardTitle = "Kestrune for Mac";
     static constexpr const char* dashboardIdentifier = "dashboard";
     static constexpr int dashboardWidth = 1000, dashboardHeight = 880;
     static constexpr int dashboardMinWidth = 760, dashboardMinHeight = 600;

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -17,6 +18,7 @@
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/change_bridge.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/stored_setting.h"
 #include "platform/ui/symbol.h"
 #include "platform/ui/text_role.h"
@@ -28,11 +30,21 @@ namespace kestrune {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
-QLabel* label(const QString& text, TextRole role, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
+ElidedLabel* label(const QString& text, TextRole role, QWidget* parent) {
+    auto* l = new ElidedLabel(text, parent);
     l->setFont(roleFont(role));
+    return l;
+}
+
+// Texts from the machine and the network end in an ellipsis at the panel's fixed width.
+ElidedLabel* elidedLabel(TextRole role, QWidget* parent) {
+    auto* l = label(QString(), role, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setEliding(true);
     return l;
 }
 
@@ -45,10 +57,13 @@ MenuPanel::MenuPanel(SensorStore& store, ConnectionMonitor& connection, UserDefa
       connection_(connection),
       loginItem_(loginItem),
       sourceDir_(std::move(sourceDir)),
-      mode_(new StoredSetting(defaults, MenuBarModes::key, MenuBarModes::rawValue(MenuBarModes::defaultMode), this)),
+      mode_(new StoredSetting(defaults, MenuBarModes::key, MenuBarModes::rawValue(MenuBarModes::defaultMode),
+                              this)),
       bridge_(new ChangeBridge(this)) {
     setObjectName("menuPanel");
     setWindowTitle("Kestrune");
+    // Compositors give drop-down menus their drop shadow; this tells them the panel is one.
+    setAttribute(Qt::WA_X11NetWmWindowTypeDropDownMenu);
     setFixedWidth(MenuPanelModel::width);
 
     auto* column = new QVBoxLayout(this);
@@ -62,8 +77,9 @@ MenuPanel::MenuPanel(SensorStore& store, ConnectionMonitor& connection, UserDefa
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->addWidget(label("Kestrune", TextRole::headline, header), 0, Qt::AlignVCenter);
-    chip_ = label(QString(), TextRole::subheadline, header);
-    headerRow->addWidget(chip_, 0, Qt::AlignVCenter);
+    chip_ = elidedLabel(TextRole::subheadline, header);
+    chip_->setObjectName("chip");
+    headerRow->addWidget(chip_, 1, Qt::AlignVCenter);
     headerRow->addStretch(1);
     status_ = new StatusDotWidget(0, header);
     headerRow->addWidget(status_, 0, Qt::AlignVCenter);
@@ -98,7 +114,8 @@ MenuPanel::MenuPanel(SensorStore& store, ConnectionMonitor& connection, UserDefa
     summaryRow->addStretch(1);
     summaryRow->addWidget(summary_, 0, Qt::AlignVCenter);
     block->addLayout(summaryRow);
-    detail_ = label(QString(), TextRole::caption, connectionBlock_);
+    detail_ = elidedLabel(TextRole::caption, connectionBlock_);
+    detail_->setObjectName("connectionDetail");
     block->addWidget(detail_);
     connectionColumn->addWidget(connectionBlock_);
     column->addWidget(connectionItem_);
@@ -177,11 +194,14 @@ MenuPanel::~MenuPanel() = default;
 
 MenuPanelModel MenuPanel::model() const {
     const bool updateAvailable = UpdateLauncher::updateScript(sourceDir_).has_value();
-    return MenuPanelModel::make({store_.current(), store_.fans(), connection_.reading(), store_.errorMessage(),
-                                 store_.chip(), store_.thermalState(), updateAvailable});
+    return MenuPanelModel::make({store_.current(), store_.fans(), connection_.reading(),
+                                 store_.errorMessage(), store_.chip(), store_.thermalState(),
+                                 updateAvailable});
 }
 
-void MenuPanel::refresh() { render(model()); }
+void MenuPanel::refresh() {
+    render(model());
+}
 
 void MenuPanel::showEvent(QShowEvent* event) {
     // A hidden panel skips redraws; catch up before it is seen.
@@ -194,6 +214,14 @@ void MenuPanel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) restyle();
 }
 
+void MenuPanel::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 void MenuPanel::buildRows(std::size_t count) {
     while (rowLabels_.size() > count) {
         delete rowLabels_.back().first;
@@ -203,7 +231,7 @@ void MenuPanel::buildRows(std::size_t count) {
     const QFont valueFont = monospacedDigits(withWeight(roleFont(TextRole::body), FontWeight::semibold));
     while (rowLabels_.size() < count) {
         const int row = static_cast<int>(rowLabels_.size());
-        auto* name = label(QString(), TextRole::body, readings_);
+        auto* name = elidedLabel(TextRole::body, readings_);
         auto* value = label(QString(), TextRole::body, readings_);
         value->setFont(valueFont);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -26,7 +26,8 @@ struct Layout {
 
 Layout layOut(const QString& text, const QFontMetricsF& metrics) {
     double digitWidth = 0;
-    for (char c = '0'; c <= '9'; ++c) digitWidth = std::max(digitWidth, metrics.horizontalAdvance(QLatin1Char(c)));
+    for (char c = '0'; c <= '9'; ++c)
+        digitWidth = std::max(digitWidth, metrics.horizontalAdvance(QLatin1Char(c)));
     Layout layout;
     for (QChar ch : text) {
         double advance = ch.isDigit() ? digitWidth : metrics.horizontalAdvance(ch);
@@ -37,7 +38,8 @@ Layout layOut(const QString& text, const QFontMetricsF& metrics) {
 }
 
 // Each digit centred in its cell, so a narrow "1" does not shift the others.
-void drawCells(QPainter& painter, const Layout& layout, const QFontMetricsF& metrics, double x, double baseline) {
+void drawCells(QPainter& painter, const Layout& layout, const QFontMetricsF& metrics, double x,
+               double baseline) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     for (const auto& [ch, advance] : layout.cells) {
         painter.drawText(QPointF(x + (advance - metrics.horizontalAdvance(ch)) / 2, baseline), ch);
@@ -55,7 +57,8 @@ QImage TrayIconImage::render(int height, const QString& digits, const QColor& co
     // Beside digits the thermometer is drawn flush left (its glyph fills the middle of its square) and
     // the digits follow after the label's spacing.
     const double shift = digits.isEmpty() ? 0 : thermometerShift * height;
-    const double textLeft = (thermometerRight - thermometerShift) * height + height * MenuBarLabel::spacing / 22.0;
+    const double textLeft =
+        (thermometerRight - thermometerShift) * height + height * MenuBarLabel::spacing / 22.0;
     const int width = digits.isEmpty() ? height : static_cast<int>(std::ceil(textLeft + layout.width));
 
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -96,6 +99,29 @@ QImage TrayIconImage::renderSquare(int side, const QString& text, const QColor& 
     drawCells(painter, layout, metrics, left + (room - layout.width) / 2, (side + metrics.capHeight()) / 2.0);
     painter.end();
     return image;
+}
+
+QImage TrayIconImage::outlined(const QImage& picture, const QColor& outline, int width) {
+    // The picture's shape in the outline colour, stamped at every offset within the ring's radius, and
+    // the picture itself on top.
+    QImage shape = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter tint(&shape);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(shape.rect(), outline);
+    }
+    QImage result(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    for (int dy = -width; dy <= width; ++dy) {
+        for (int dx = -width; dx <= width; ++dx) {
+            if (dx * dx + dy * dy > width * width + width) continue;
+            painter.drawImage(QPoint(dx, dy), shape);
+        }
+    }
+    painter.drawImage(QPoint(0, 0), picture);
+    painter.end();
+    return result;
 }
 
 QByteArray TrayIconImage::networkOrderArgb(const QImage& image) {

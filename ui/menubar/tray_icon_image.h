@@ -22,6 +22,10 @@ public:
     // thermometer at the left and the digits, shrunk to fit, beside it.
     static QImage renderSquare(int side, const QString& digits, const QColor& color, const QFont& font);
 
+    // `picture` with a ring `width` pixels wide of `outline` around everything drawn in it, so a light
+    // picture stays legible on a light panel. The picture keeps its size.
+    static QImage outlined(const QImage& picture, const QColor& outline, int width);
+
     // The image's pixels as a tray host on D-Bus reads them: ARGB32, not premultiplied, every pixel in
     // network byte order (A, R, G, B), rows top to bottom without padding.
     static QByteArray networkOrderArgb(const QImage& image);

@@ -10,9 +10,10 @@
 #include "core/connection/connection_monitor.h"
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/change_bridge.h"
-#include "platform/ui/colors.h"
+#include "platform/ui/desktop_color_scheme.h"
 #include "platform/ui/stored_setting.h"
 #include "platform/ui/text_role.h"
+#include "platform/ui/xembed_tray_colors.h"
 #include "ui/menubar/status_notifier_item.h"
 #include "ui/menubar/tray_icon_image.h"
 
@@ -22,7 +23,8 @@ TrayItem::TrayItem(SensorStore& store, ConnectionMonitor& connection, UserDefaul
     : QObject(parent),
       store_(store),
       connection_(connection),
-      mode_(new StoredSetting(defaults, MenuBarModes::key, MenuBarModes::rawValue(MenuBarModes::defaultMode), this)),
+      mode_(new StoredSetting(defaults, MenuBarModes::key, MenuBarModes::rawValue(MenuBarModes::defaultMode),
+                              this)),
       bridge_(new ChangeBridge(this)) {
     bridge_->watch(store_);
     bridge_->watch(connection_);
@@ -56,12 +58,20 @@ QString TrayItem::labelGuide(MenuBarMode mode) {
     return QString::fromStdString(MenuBarLabel::make(mode, 188.0, 888.0).text());
 }
 
+TrayForeground TrayItem::foreground(bool xembed) const {
+    // The application's palette says nothing about the panel, so it is not asked.
+    return TrayForeground::choose(xembed ? XEmbedTrayColors::foreground() : std::nullopt,
+                                  colorScheme_ ? colorScheme_->scheme() : std::nullopt);
+}
+
 QImage TrayItem::image(int height, bool square) const {
-    const QColor color = primaryText(QGuiApplication::palette());
+    const TrayForeground colors = foreground(square);
     const QString digits = QString::fromStdString(label_.temperature);
     const QFont font = monospacedDigits(roleFont(TextRole::body));
-    return square ? TrayIconImage::renderSquare(height, digits, color, font)
-                  : TrayIconImage::render(height, digits, color, font);
+    const QImage picture = square ? TrayIconImage::renderSquare(height, digits, colors.fill, font)
+                                  : TrayIconImage::render(height, digits, colors.fill, font);
+    if (!colors.outline) return picture;
+    return TrayIconImage::outlined(picture, *colors.outline, TrayForeground::outlineWidth(height));
 }
 
 void TrayItem::publish() {
@@ -82,11 +92,14 @@ void TrayItem::publish() {
         // This tray squeezes every icon into a square; draw for that rather than be squeezed.
         for (int height : TrayIconImage::heights) icon.addPixmap(QPixmap::fromImage(image(height, true)));
         trayIcon_->setIcon(icon);
-        trayIcon_->setToolTip(text.isEmpty() ? QStringLiteral("Kestrune") : QStringLiteral("Kestrune\n") + text);
+        trayIcon_->setToolTip(text.isEmpty() ? QStringLiteral("Kestrune")
+                                             : QStringLiteral("Kestrune\n") + text);
     }
 }
 
 void TrayItem::start() {
+    colorScheme_ = new DesktopColorScheme(this);
+    connect(colorScheme_, &DesktopColorScheme::changed, this, &TrayItem::publish);
     if (StatusNotifierItem::watcherPresent()) {
         notifierItem_ = new StatusNotifierItem(this);
         connect(notifierItem_, &StatusNotifierItem::activated, this, [this](QPoint point) {
@@ -112,11 +125,12 @@ void TrayItem::start() {
 void TrayItem::useXEmbedOrNothing() {
     if (!trayIcon_) {
         trayIcon_ = new QSystemTrayIcon(this);
-        connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
-            const QRect geometry = trayIcon_->geometry();
-            emit activated(geometry.isValid() ? geometry : QRect(QCursor::pos(), QSize(0, 0)));
-        });
+        connect(trayIcon_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
+                    const QRect geometry = trayIcon_->geometry();
+                    emit activated(geometry.isValid() ? geometry : QRect(QCursor::pos(), QSize(0, 0)));
+                });
         publish();
     }
     // Qt keeps the icon and docks it when a tray appears later.
@@ -127,6 +141,8 @@ void TrayItem::useXEmbedOrNothing() {
 void TrayItem::setKind(Kind kind) {
     if (kind == kind_) return;
     kind_ = kind;
+    // A tray that has docked the icon may have told its colours only now.
+    if (kind == Kind::xembed) publish();
     emit kindChanged(kind);
 }
 

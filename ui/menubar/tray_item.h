@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ui/menubar/menu_bar_label.h"
+#include "ui/menubar/tray_foreground.h"
 
 class QSystemTrayIcon;
 
@@ -15,6 +16,7 @@ namespace kestrune {
 
 class ChangeBridge;
 class ConnectionMonitor;
+class DesktopColorScheme;
 class SensorStore;
 class StatusNotifierItem;
 class StoredSetting;
@@ -27,7 +29,8 @@ public:
     enum class Kind { pending, none, statusNotifier, xembed };
 
     // Every reference must outlive the item.
-    TrayItem(SensorStore& store, ConnectionMonitor& connection, UserDefaults& defaults, QObject* parent = nullptr);
+    TrayItem(SensorStore& store, ConnectionMonitor& connection, UserDefaults& defaults,
+             QObject* parent = nullptr);
     ~TrayItem() override;
 
     // Publishes the item; the outcome (possibly later, when a watcher answers) arrives as `kindChanged`.
@@ -38,8 +41,10 @@ public:
     const MenuBarLabel& label() const { return label_; }
     // How often the label has been redrawn and published; for tests.
     int redrawCount() const { return redraws_; }
-    // The picture at one of TrayIconImage::heights; `square` for trays that show icons square.
+    // The picture at one of TrayIconImage::heights; `square` for trays that show icons square (XEmbed).
     QImage image(int height, bool square = false) const;
+    // The colours the picture is drawn in, for the kind of tray that shows it.
+    TrayForeground foreground(bool xembed) const;
 
     // The longest text the label takes in `mode`, so hosts can keep its width steady.
     static QString labelGuide(MenuBarMode mode);
@@ -66,6 +71,7 @@ private:
     Kind kind_ = Kind::pending;
     StatusNotifierItem* notifierItem_ = nullptr;
     QSystemTrayIcon* trayIcon_ = nullptr;
+    DesktopColorScheme* colorScheme_ = nullptr;
 };
 
 }  // namespace kestrune
