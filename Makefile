@@ -2,7 +2,7 @@
 BUILD ?= build
 ARGS ?=
 
-.PHONY: deps build run test bench format
+.PHONY: deps build run test bench package format
 
 deps:
 	scripts/install-deps
@@ -16,6 +16,12 @@ run: build
 
 test:
 	scripts/test
+
+# The .deb lands here, beside the sources, for `sudo apt install ./kestrune_*.deb`.
+package: build
+	rm -f $(BUILD)/kestrune_*.deb kestrune_*.deb
+	cmake --build $(BUILD) --target package
+	cp $(BUILD)/kestrune_*.deb .
 
 bench: build
 	scripts/bench $(BUILD)

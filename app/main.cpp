@@ -11,9 +11,12 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/process_launch.h"
 #include "core/connection/connection_monitor.h"
 #include "platform/clock/system_clock.h"
+#include "platform/desktop/process_launch.h"
+#include "platform/desktop/single_instance.h"
+#include "platform/desktop/update_launcher.h"
+#include "platform/desktop/xdg_autostart.h"
 #include "platform/hwmon/hwmon_provider.h"
 #include "platform/iokit/apple_smc_service.h"
 #include "platform/iokit/stand_in_iokit.h"
@@ -28,9 +31,6 @@
 #include "platform/simulated/simulated_system_info.h"
 #include "platform/system/linux_system_info.h"
 #include "ui/menubar/kestrune_mac_app.h"
-#include "ui/menubar/login_item.h"
-#include "ui/menubar/single_instance.h"
-#include "ui/menubar/update_launcher.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Kestrune");
     QApplication::setApplicationName("Kestrune");
     QApplication::setApplicationVersion(KESTRUNE_VERSION);
-    QGuiApplication::setDesktopFileName("kestrune");
+    QGuiApplication::setDesktopFileName("org.kestrune.Kestrune");
     const QtMessageHandler previous = qInstallMessageHandler(displayFailure);
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
@@ -106,10 +106,13 @@ int main(int argc, char** argv) {
     }
     NetlinkPathMonitor pathMonitor;
     CurlHttpSession session;
+    // A connection kept from another network may be dead without knowing it. The watcher is joined
+    // when the connection monitor goes, before the session does.
+    pathMonitor.setNetworkChangeHandler([&session] { session.startFresh(); });
     QtRunLoop runLoop;
     ThreadBackgroundTasks backgroundTasks;
-    LoginItem loginItem(LoginItem::autostartDirectory(environment).value_or(std::filesystem::path()),
-                        QCoreApplication::applicationFilePath().toStdString());
+    XdgAutostart loginItem(XdgAutostart::autostartDirectory(environment).value_or(std::filesystem::path()),
+                           QCoreApplication::applicationFilePath().toStdString());
 
     const std::string path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
     auto shell = std::make_unique<KestruneMacApp>(KestruneMacApp::Environment{
@@ -119,13 +122,14 @@ int main(int argc, char** argv) {
         *systemInfo,
         defaults,
         loginItem,
-        std::string(KESTRUNE_SOURCE_DIR),
+        UpdateLauncher::checkoutOf(QCoreApplication::applicationFilePath().toStdString(), KESTRUNE_BUILD_DIR,
+                                   KESTRUNE_SOURCE_DIR),
         launchDetached,
         [path](const std::string& program) { return UpdateLauncher::onPath(program, path); },
         environment("TERMINAL"),
     });
     QObject::connect(&instance, &SingleInstance::showDashboardRequested, shell.get(),
-                     [&shell] { shell->openWindow(KestruneMacApp::dashboardIdentifier); });
+                     [&shell] { shell->openDashboard(); });
     QObject::connect(shell.get(), &KestruneMacApp::quitRequested, &app, &QApplication::quit);
     // A logout, `systemctl --user stop` or Ctrl-C ends the program the way its own Quit does.
     TerminationSignals termination;

@@ -7,7 +7,8 @@
 
 #include "platform/simulated/simulated_machine.h"
 #include "support/dashboard_rig.h"
-#include "ui/menubar/login_item.h"
+#include "platform/desktop/status_notifier_item.h"
+#include "platform/desktop/xdg_autostart.h"
 #include "ui/menubar/menu_panel.h"
 #include "ui/menubar/tray_icon_image.h"
 
@@ -34,7 +35,7 @@ void BM_TrayPicturesForOneLabel(benchmark::State& state) {
         const QString digits = QString::number(40 + temperature++ % 50) + QChar(0x00B0);
         for (int height : TrayIconImage::heights) {
             benchmark::DoNotOptimize(
-                TrayIconImage::networkOrderArgb(TrayIconImage::render(height, digits, Qt::black, font)));
+                SniPixmap::from(TrayIconImage::render(height, digits, Qt::black, font)));
         }
     }
 }
@@ -44,7 +45,7 @@ BENCHMARK(BM_TrayPicturesForOneLabel)->Unit(benchmark::kMicrosecond);
 void BM_OpenPanelRedraw(benchmark::State& state) {
     offscreenApp();
     test::DashboardRig rig([](const Clock& clock) { return std::make_shared<SimulatedMachine>(clock); });
-    LoginItem loginItem("", "/usr/bin/kestrune");
+    XdgAutostart loginItem("", "/usr/bin/kestrune");
     MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
     panel.show();
     rig.sample();

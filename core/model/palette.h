@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "core/connection/connection_quality.h"
 #include "core/model/sensor.h"
 
 namespace kestrune {
@@ -63,6 +64,16 @@ constexpr Color heat(std::optional<double> value, HeatBand band) {
     if (*value < t.first) return cool;
     if (*value < t.second) return mild;
     if (*value < t.third) return warm;
+    return hot;
+}
+
+// The colour of a connection's quality, wherever it is shown.
+constexpr Color quality(ConnectionQuality quality) {
+    switch (quality) {
+        case ConnectionQuality::good: return mild;
+        case ConnectionQuality::slow: return warm;
+        case ConnectionQuality::offline: break;
+    }
     return hot;
 }
 }  // namespace Palette

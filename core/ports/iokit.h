@@ -1,7 +1,7 @@
 #pragma once
 // The IOKit operations the SMC client needs, and nothing more. Handles are plain numbers and 0 means
-// "none", as on the original platform. Implemented by the stand-in IOKit in platform/ and by scripted
-// fakes in tests.
+// "none", IOKit's own convention, so the client's checks read the same against every implementation:
+// the stand-in IOKit in platform/ and scripted fakes in tests.
 #include <cstddef>
 #include <cstdint>
 #include <string>

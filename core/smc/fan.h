@@ -1,5 +1,6 @@
 #pragma once
-// One fan as the controller reports it.
+// One fan as the controller reports it, and its speed as a share of the maximum.
+#include <optional>
 
 namespace kestrune {
 
@@ -9,7 +10,15 @@ struct Fan {
     double minRPM = 0;  // 0 when the controller does not report it
     double maxRPM = 0;  // 0 when the controller does not report it
 
+    // Whether the controller reports a maximum to measure the speed against.
+    bool hasMax() const { return maxRPM > 0; }
+
     friend bool operator==(const Fan&, const Fan&) = default;
 };
+
+// The speed in whole percent of the maximum, fraction dropped, 0...100: a negative speed is 0, above the
+// maximum is 100. None without a maximum, or when the speed is not a number. Every surface that shows a
+// fan's percentage shows this one.
+std::optional<int> fanPercent(const Fan& fan);
 
 }  // namespace kestrune

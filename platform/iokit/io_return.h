@@ -1,6 +1,6 @@
 #pragma once
-// The IOKit result codes the stand-in IOKit answers with, with their values on the original platform
-// so that error texts read the same.
+// The IOKit result codes the stand-in IOKit answers with. They keep IOKit's own values because the error
+// texts print the code ("error 0xe00002c7"), and a user or a bug report can look those up.
 #include "core/ports/iokit.h"
 
 namespace kestrune {

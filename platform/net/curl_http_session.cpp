@@ -33,6 +33,11 @@ CurlHttpSession::CurlHttpSession(Options options) {
         ok = ok && curl_easy_setopt(easy_, option, value) == CURLE_OK;
     };
     set(CURLOPT_NOSIGNAL, 1L);  // no SIGALRM for time-outs: the session runs on a worker thread
+    // The name lookup runs on a thread of libcurl's own, which blocks in the system resolver for as
+    // long as that takes (10 s and more with a resolver that never answers). Without this, a request
+    // that timed out or was aborted would still wait for that thread when it ends; with it the thread
+    // is left to finish alone, so the time limits and quitting hold whatever the resolver does.
+    set(CURLOPT_QUICK_EXIT, 1L);
     set(CURLOPT_HTTPGET, 1L);
     set(CURLOPT_WRITEFUNCTION, &discard);
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
@@ -55,12 +60,32 @@ CurlHttpSession::~CurlHttpSession() {
 
 void CurlHttpSession::abort() {
     aborted_ = true;
+    std::lock_guard lock(multiMutex_);
     if (multi_) curl_multi_wakeup(multi_);
+}
+
+void CurlHttpSession::startFresh() {
+    fresh_ = true;
+}
+
+bool CurlHttpSession::renewConnectionCache() {
+    // The multi handle owns both the kept connections and the address cache: a new one forgets both.
+    // Closing the old connections only queues their goodbyes; nothing waits on a dead network.
+    CURLM* renewed = curl_multi_init();
+    std::lock_guard lock(multiMutex_);
+    if (!renewed) return false;
+    curl_multi_cleanup(multi_);
+    multi_ = renewed;
+    return true;
 }
 
 HttpOutcome CurlHttpSession::get(const std::string& url) {
     HttpOutcome failed{HttpOutcome::Kind::error, 0};
     if (!usable_ || aborted_) return failed;
+    if (fresh_.exchange(false) && !renewConnectionCache()) {
+        fresh_ = true;  // still owed to the next request
+        return failed;
+    }
     if (curl_easy_setopt(easy_, CURLOPT_URL, url.c_str()) != CURLE_OK) return failed;
     if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) return failed;
 

@@ -4,6 +4,7 @@
 // Nothing is stored: no cookies, no cache, nothing on disk.
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 
 #include "core/ports/http_session.h"
@@ -36,11 +37,20 @@ public:
     // From any thread, for quitting: the request in flight fails at once, and so does every later one.
     void abort();
 
+    // From any thread, when the network changed under the session: a kept connection may be dead
+    // without knowing it, and names may resolve differently. The next request starts with no kept
+    // connection and no remembered address; the request in flight, if any, runs on.
+    void startFresh();
+
 private:
-    void* multi_ = nullptr;  // CURLM, holds the connection cache between requests
+    bool renewConnectionCache();
+
+    std::mutex multiMutex_;  // abort() wakes the multi handle that get() may be replacing
+    void* multi_ = nullptr;  // CURLM, holds the connections and addresses kept between requests
     void* easy_ = nullptr;   // CURL
     bool usable_ = false;
     std::atomic<bool> aborted_{false};
+    std::atomic<bool> fresh_{false};
 };
 
 }  // namespace kestrune

@@ -8,7 +8,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/child_process.h"
 
@@ -50,6 +53,16 @@ public:
     // The server's own counts, fetched over a connection of their own (which the count includes).
     long connections() const { return stat("connections "); }
     long requests() const { return stat("requests "); }  // all but these fetches of the counts
+    // Every request the counts include, in order, with the number of the connection it came on
+    // (connections are numbered from 1 as their handshakes begin).
+    std::vector<std::pair<long, std::string>> log() const {
+        std::vector<std::pair<long, std::string>> entries;
+        std::istringstream lines(fetch("/log").value_or(""));
+        long connection = 0;
+        std::string path;
+        while (lines >> connection >> path) entries.emplace_back(connection, path);
+        return entries;
+    }
     // Lets every request to "/gate", waiting or still to come, have its answer.
     bool openGate() const { return fetch("/open").has_value(); }
 

@@ -21,7 +21,10 @@ class Server(http.server.ThreadingHTTPServer):
         self.context = context
         self.lock = threading.Lock()
         self.connections = 0
-        self.requests = 0  # every request but the test's own /stats and /open
+        self.requests = 0  # every request but the test's own /stats, /open and /log
+        self.served = 0  # connections that got as far as a handshake, numbered in that order
+        self.log = []  # "<connection number> <path>" for each request counted in `requests`
+        self.local = threading.local()  # the number of the connection this thread serves
         self.gate = threading.Event()
         super().__init__(("127.0.0.1", 0), Handler)
 
@@ -41,6 +44,9 @@ class Server(http.server.ThreadingHTTPServer):
             tls = self.context.wrap_socket(request, server_side=True)
         except (ssl.SSLError, OSError):
             return
+        with self.lock:
+            self.served += 1
+            self.local.connection = self.served
         try:
             self.RequestHandlerClass(tls, client_address, self)
         finally:
@@ -66,10 +72,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_GET(self):
-        path = self.path
-        if path not in ("/stats", "/open"):
+        path = self.path.split("?", 1)[0]  # a query only tells a test's requests apart in the log
+        if path not in ("/stats", "/open", "/log"):
             with self.server.lock:
                 self.server.requests += 1
+                self.server.log.append(f"{self.server.local.connection} {self.path}")
         if path == "/cdn-cgi/trace":
             self.reply(200, b"fl=0\nh=127.0.0.1\nip=127.0.0.1\nhttp=http/1.1\n")
         elif path == "/gate":  # waits until the test opens the gate, then answers every request at once
@@ -98,6 +105,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(chunk)
                 self.wfile.flush()
                 time.sleep(0.01)
+        elif path == "/log":
+            with self.server.lock:
+                body = "".join(line + "\n" for line in self.server.log)
+            self.reply(200, body.encode())
         elif path == "/stats":
             with self.server.lock:
                 body = f"connections {self.server.connections}\nrequests {self.server.requests}\n"

@@ -9,21 +9,9 @@ std::string ConnectionCard::symbolFor(const std::string& link, ConnectionQuality
     return "wifi";
 }
 
-Color ConnectionCard::colorFor(ConnectionQuality quality) {
-    switch (quality) {
-        case ConnectionQuality::good:
-            return Palette::mild;
-        case ConnectionQuality::slow:
-            return Palette::warm;
-        case ConnectionQuality::offline:
-            break;
-    }
-    return Palette::hot;
-}
-
 ConnectionCard ConnectionCard::make(const ConnectionReading& reading) {
     ConnectionQuality quality = reading.quality();
-    return {symbolFor(reading.link, quality), colorFor(quality), reading.summary(), reading.detail(),
+    return {symbolFor(reading.link, quality), Palette::quality(quality), reading.summary(), reading.detail(),
             reading.date};
 }
 

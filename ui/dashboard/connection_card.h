@@ -18,7 +18,6 @@ struct ConnectionCard {
 
     static ConnectionCard make(const ConnectionReading& reading);
     static std::string symbolFor(const std::string& link, ConnectionQuality quality);
-    static Color colorFor(ConnectionQuality quality);
 
     friend bool operator==(const ConnectionCard&, const ConnectionCard&) = default;
 };

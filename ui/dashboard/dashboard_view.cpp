@@ -16,7 +16,7 @@
 #include "ui/dashboard/card.h"
 #include "ui/dashboard/dashboard_model.h"
 #include "ui/dashboard/history_chart.h"
-#include "ui/dashboard/layout_view.h"
+#include "ui/dashboard/schematic_view.h"
 #include "ui/dashboard/sensors_section.h"
 #include "ui/dashboard/tone_label.h"
 #include "ui/menubar/status_dot_widget.h"
@@ -48,11 +48,7 @@ protected:
 
 DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, SystemInfo& systemInfo,
                              QWidget* parent)
-    : QScrollArea(parent),
-      store_(store),
-      connection_(connection),
-      machineName_(systemInfo.machineName()),
-      bridge_(new ChangeBridge(this)) {
+    : QScrollArea(parent), store_(store), connection_(connection), machineName_(systemInfo.machineName()) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -66,8 +62,8 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
     header_ = buildHeader();
     banner_ = new Banner(page);
     connectionCard_ = buildConnectionCard();
-    layout_ = new LayoutView(store_);
-    schematicCard_ = new Card(layout_, page);
+    schematic_ = new SchematicView(store_);
+    schematicCard_ = new Card(schematic_, page);
     chart_ = new HistoryChart(store_);
     chartCard_ = new Card(chart_, page);
     sensors_ = new SensorsSection(store_, page);
@@ -83,9 +79,10 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
     column->addStretch(1);
     setWidget(page);
 
-    bridge_->watch(store_);
-    bridge_->watch(connection_);
-    connect(bridge_, &ChangeBridge::changed, this, &DashboardView::changed);
+    auto* bridge = new ChangeBridge(this);
+    bridge->watch(store_);
+    bridge->watch(connection_);
+    connect(bridge, &ChangeBridge::changed, this, &DashboardView::changed);
     refresh();
 }
 
@@ -189,7 +186,7 @@ void DashboardView::refresh() {
         checked_->setTextIfChanged("Checked " + shortTime(connectionModel_->checked));
     }
 
-    layout_->refresh();
+    schematic_->refresh();
     chart_->refresh();
     sensors_->refresh();
 

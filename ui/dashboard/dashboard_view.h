@@ -14,10 +14,9 @@ class QLabel;
 namespace kestrune {
 
 class Card;
-class ChangeBridge;
 class ConnectionMonitor;
 class HistoryChart;
-class LayoutView;
+class SchematicView;
 class SensorStore;
 class SensorsSection;
 class StatusDotWidget;
@@ -48,7 +47,7 @@ public:
     SensorsSection* sensorsSection() const { return sensors_; }
     Card* powerCard() const { return powerCard_; }
     QWidget* footnote() const;
-    LayoutView* layoutView() const { return layout_; }
+    SchematicView* schematicView() const { return schematic_; }
     HistoryChart* historyChart() const { return chart_; }
     QString title() const;
     // The connection card's contents as last shown, when the card is present.
@@ -74,7 +73,6 @@ private:
     SensorStore& store_;
     ConnectionMonitor& connection_;
     const std::string machineName_;
-    ChangeBridge* bridge_;
     bool stale_ = true;
     int refreshCount_ = 0;
     QWidget* windowWatched_ = nullptr;
@@ -90,7 +88,7 @@ private:
     ToneLabel* checked_;
     std::optional<ConnectionCard> connectionModel_;
     Card* schematicCard_;
-    LayoutView* layout_;
+    SchematicView* schematic_;
     Card* chartCard_;
     HistoryChart* chart_;
     SensorsSection* sensors_;

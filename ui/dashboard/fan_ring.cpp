@@ -8,10 +8,11 @@
 namespace kestrune {
 
 namespace {
-// A quotient kept to 0...limit; a negative or not-a-number one is 0.
-double limited(double quotient, double limit) {
+// The filled share of the ring, 0...1; a negative or not-a-number one is 0.
+double filledShare(const Fan& fan) {
+    const double quotient = fan.rpm / fan.maxRPM;
     if (std::isnan(quotient) || quotient < 0) return 0;
-    return std::min(quotient, limit);
+    return std::min(quotient, 1.0);
 }
 }  // namespace
 
@@ -33,17 +34,15 @@ FanRing FanRing::make(const std::vector<Fan>& fans, std::size_t index) {
     }
     const Fan& fan = fans[index];
     ring.speed = wholeText(truncatedWhole(fan.rpm));
-    if (!(fan.maxRPM > 0)) {
+    if (!fan.hasMax()) {
         ring.color = colorFor(0);
         ring.caption = "rpm";
         return ring;
     }
-    ring.share = limited(fan.rpm / fan.maxRPM, 1);
+    ring.share = filledShare(fan);
     ring.color = colorFor(ring.share);
-    // Scaling before dividing keeps exact ratios exact: 1450 of 5000 is 29 %, where 0.29 × 100 is
-    // 28.999... and would lose a whole percent when the fraction is dropped.
-    double percent = limited(fan.rpm * 100 / fan.maxRPM, 100);
-    ring.caption = "rpm, " + wholeText(truncatedWhole(percent)) + "% of max";
+    const auto percent = fanPercent(fan);
+    ring.caption = "rpm, " + (percent ? std::to_string(*percent) : std::string("--")) + "% of max";
     return ring;
 }
 

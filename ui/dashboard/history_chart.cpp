@@ -12,7 +12,6 @@
 #include <QLocale>
 #include <QVBoxLayout>
 #include <QValueAxis>
-#include <unordered_map>
 
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/colors.h"
@@ -146,33 +145,21 @@ QLineSeries* HistoryChart::addSeries() {
 }
 
 void HistoryChart::refresh() {
-    const auto& pins = store_.pinned();
-    const auto names = HistoryChartModel::domain(pins);
-    const auto colors = HistoryChartModel::seriesColors(pins);
+    const auto& history = store_.history();
+    const auto model = HistoryChartModel::series(history, store_.pinned());
+    const std::size_t pinCount = model.size() - fixed_.size();
 
-    // One series per domain entry; objects are added or removed only when the number of pins changes.
-    while (pinned_.size() < pins.size()) pinned_.push_back(addSeries());
-    while (pinned_.size() > pins.size()) {
+    // One series object per model series; objects are added or removed only when the number of pins changes.
+    while (pinned_.size() < pinCount) pinned_.push_back(addSeries());
+    while (pinned_.size() > pinCount) {
         chart_->removeSeries(pinned_.back());
         delete pinned_.back();
         pinned_.pop_back();
     }
     auto all = series();
 
-    // A key pinned twice (possible only through a stored list) is drawn once, in its first colour:
-    // drawnAt[i] is the first domain entry with the name of entry i.
-    std::unordered_map<std::string, std::size_t> firstOf;
-    std::vector<std::size_t> drawnAt(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) drawnAt[i] = firstOf.emplace(names[i], i).first->second;
-    std::vector<QList<QPointF>> lines(all.size());
-    HistoryChartModel::forEachPoint(store_.history(), pins,
-                                    [&](std::size_t series, Date date, double value, bool) {
-                                        lines[drawnAt[series]].append(QPointF(msecs(date), value));
-                                    });
-
     // The chart recomputes a series' geometry both when its points change and when the time axis moves;
     // moving the axis while the series are empty makes the second pass cost nothing.
-    const auto& history = store_.history();
     if (!history.empty()) {
         for (QLineSeries* s : all) s->clear();
         double first = msecs(history.front().date), last = msecs(history.back().date);
@@ -182,20 +169,24 @@ void HistoryChart::refresh() {
     }
 
     std::vector<std::pair<QLineSeries*, QPen>> dashed;
+    QList<QPointF> line;
     for (std::size_t i = 0; i < all.size(); ++i) {
         QLineSeries* s = all[i];
-        QString name = QString::fromStdString(names[i]);
+        const ChartSeries& entry = model[i];
+        QString name = QString::fromStdString(entry.name);
         if (s->name() != name) s->setName(name);
-        QColor color = toQColor(colors[i]);
-        bool duplicate = drawnAt[i] != i;
-        s->replace(duplicate ? QList<QPointF>{} : lines[i]);
-        for (QLegendMarker* marker : chart_->legend()->markers(s)) marker->setVisible(!duplicate);
-        if (i < fixed_.size()) {
+        line.clear();
+        line.reserve(static_cast<qsizetype>(entry.points.size()));
+        for (const ChartPoint& point : entry.points) line.append(QPointF(msecs(point.date), point.value));
+        s->replace(line);
+        for (QLegendMarker* marker : chart_->legend()->markers(s)) marker->setVisible(entry.visible);
+        QColor color = toQColor(entry.color);
+        if (!entry.pinned) {
             setPen(s, fixedPen(color));
         } else {
             // The colour stays on the series for its legend entry; the dashes are drawn on top.
             setPen(s, QPen(color, pinnedWidth, Qt::NoPen));
-            if (!duplicate) dashed.emplace_back(s, pinnedPen(color));
+            if (entry.visible) dashed.emplace_back(s, pinnedPen(color));
         }
     }
     pinnedLines_->setLines(std::move(dashed));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 namespace kestrune {
 
@@ -10,13 +12,66 @@ double HistoryChartModel::clamp(double value) {
     return std::min(std::max(value, minimum), maximum);
 }
 
+namespace {
+
+// Hands every plotted point to `visit` with its series' position in the domain, skipping a later entry
+// for a key already pinned: `firstOf[i]` is the first domain entry with the name of entry i.
+template <typename Visit>
+void forEachPoint(const std::deque<Snapshot>& history, const std::vector<std::string>& pinned,
+                  const std::vector<std::size_t>& firstOf, Visit&& visit) {
+    const auto& fixed = HistoryChartModel::fixedSeries;
+    const std::size_t step = history.size() > HistoryChartModel::densityLimit ? 2 : 1;
+    for (std::size_t i = 0; i < history.size(); i += step) {
+        const Snapshot& snapshot = history[i];
+        for (std::size_t s = 0; s < fixed.size(); ++s) {
+            if (const auto& value = snapshot.*fixed[s].field)
+                visit(s, snapshot.date, HistoryChartModel::clamp(*value), false);
+        }
+        for (std::size_t p = 0; p < pinned.size(); ++p) {
+            if (firstOf[fixed.size() + p] != fixed.size() + p) continue;
+            if (auto it = snapshot.readings.find(pinned[p]); it != snapshot.readings.end())
+                visit(fixed.size() + p, snapshot.date, HistoryChartModel::clamp(it->second), true);
+        }
+    }
+}
+
+std::vector<std::size_t> firstEntries(const std::vector<std::string>& names) {
+    std::unordered_map<std::string_view, std::size_t> first;
+    std::vector<std::size_t> out(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) out[i] = first.emplace(names[i], i).first->second;
+    return out;
+}
+
+}  // namespace
+
+std::vector<ChartSeries> HistoryChartModel::series(const std::deque<Snapshot>& history,
+                                                   const std::vector<std::string>& pinned) {
+    const auto names = domain(pinned);
+    const auto colors = seriesColors(pinned);
+    const auto firstOf = firstEntries(names);
+    std::vector<ChartSeries> out(names.size());
+    const std::size_t plotted = history.size() > densityLimit ? (history.size() + 1) / 2 : history.size();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        out[i].name = names[i];
+        out[i].color = colors[i];
+        out[i].pinned = i >= fixedSeries.size();
+        out[i].visible = firstOf[i] == i;
+        if (out[i].visible) out[i].points.reserve(plotted);
+    }
+    forEachPoint(history, pinned, firstOf, [&](std::size_t s, Date date, double value, bool isPinned) {
+        out[s].points.push_back({out[s].name, date, value, isPinned});
+    });
+    return out;
+}
+
 std::vector<ChartPoint> HistoryChartModel::points(const std::deque<Snapshot>& history,
                                                   const std::vector<std::string>& pinned) {
     const auto names = domain(pinned);
     std::vector<ChartPoint> out;
-    forEachPoint(history, pinned, [&](std::size_t series, Date date, double value, bool isPinned) {
-        out.push_back({names[series], date, value, isPinned});
-    });
+    forEachPoint(history, pinned, firstEntries(names),
+                 [&](std::size_t s, Date date, double value, bool isPinned) {
+                     out.push_back({names[s], date, value, isPinned});
+                 });
     return out;
 }
 

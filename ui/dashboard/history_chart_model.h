@@ -1,6 +1,6 @@
 #pragma once
-// What the history chart plots: the points of the kept history and the colour of every series. Pure;
-// the chart widget draws it.
+// What the history chart plots: one series per entry of the colour domain, each with its points, colour
+// and visibility. Pure; the chart widget draws exactly these.
 #include <array>
 #include <deque>
 #include <string>
@@ -12,6 +12,19 @@
 #include "ui/dashboard/chart_point.h"
 
 namespace kestrune {
+
+// One line of the chart and its legend entry.
+struct ChartSeries {
+    std::string name;
+    Color color;
+    bool pinned = false;  // drawn dashed
+    // A key pinned twice (possible only through a stored list) is drawn once, in its first entry's
+    // colour: a later entry for the same key has no points and no legend entry.
+    bool visible = true;
+    std::vector<ChartPoint> points;  // oldest first
+
+    friend bool operator==(const ChartSeries&, const ChartSeries&) = default;
+};
 
 struct HistoryChartModel {
     static constexpr double minimum = 20;
@@ -33,35 +46,17 @@ struct HistoryChartModel {
 
     // A temperature brought into the plotted range; not-a-number plots at the bottom.
     static double clamp(double value);
-    // Oldest first; per plotted snapshot the fixed series in order, then the pinned keys in order.
+    // One series per entry of `domain(pinned)`, in that order: what the chart widget draws.
+    static std::vector<ChartSeries> series(const std::deque<Snapshot>& history,
+                                           const std::vector<std::string>& pinned);
+    // Every drawn point, oldest first; per plotted snapshot the fixed series in order, then the pinned
+    // keys in order (a key pinned twice once).
     static std::vector<ChartPoint> points(const std::deque<Snapshot>& history,
                                           const std::vector<std::string>& pinned);
-    // The same points, each handed to `visit` with its series' position in `domain(pinned)` instead of a
-    // copy of its name: what the chart widget draws from, at every sample.
-    template <typename Visit>
-    static void forEachPoint(const std::deque<Snapshot>& history, const std::vector<std::string>& pinned,
-                             Visit&& visit);
     // The series names of the colour scale: the fixed series, then every pinned key.
     static std::vector<std::string> domain(const std::vector<std::string>& pinned);
     // One colour per entry of `domain`, index by index.
     static std::vector<Color> seriesColors(const std::vector<std::string>& pinned);
 };
-
-template <typename Visit>
-void HistoryChartModel::forEachPoint(const std::deque<Snapshot>& history,
-                                     const std::vector<std::string>& pinned, Visit&& visit) {
-    const std::size_t step = history.size() > densityLimit ? 2 : 1;
-    for (std::size_t i = 0; i < history.size(); i += step) {
-        const Snapshot& snapshot = history[i];
-        for (std::size_t s = 0; s < fixedSeries.size(); ++s) {
-            if (const auto& value = snapshot.*fixedSeries[s].field)
-                visit(s, snapshot.date, clamp(*value), false);
-        }
-        for (std::size_t p = 0; p < pinned.size(); ++p) {
-            if (auto it = snapshot.readings.find(pinned[p]); it != snapshot.readings.end())
-                visit(fixedSeries.size() + p, snapshot.date, clamp(it->second), true);
-        }
-    }
-}
 
 }  // namespace kestrune

@@ -3,16 +3,17 @@
 #include <algorithm>
 
 #include "core/model/fmt.h"
+#include "core/sampling/sensor_store.h"
 
 namespace kestrune {
 
 SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors,
                                               const std::vector<std::string>& pinned) {
     SensorsSectionModel model;
-    // The pin limit is the store's; it is written here as the fixed number the text has always said.
     model.countLine = sensors.empty() ? "Reading sensors"
                                       : std::to_string(sensors.size()) +
-                                            " live sensors. Tick to plot on the chart (up to 12).";
+                                            " live sensors. Tick to plot on the chart (up to " +
+                                            std::to_string(SensorStore::pinLimit) + ").";
     for (SensorGroup group : SensorGroup::allCases()) {
         Group card{group, std::string(group.rawValue()), {}, {}};
         double hottest = 0;

@@ -9,12 +9,12 @@
 #include <QWidget>
 
 #include "core/ports/system_info.h"
+#include "platform/desktop/launcher.h"
 #include "ui/dashboard/dashboard_model.h"
 #include "ui/dashboard/dashboard_view.h"
 #include "ui/menubar/menu_panel.h"
 #include "ui/menubar/panel_placement.h"
 #include "ui/menubar/tray_item.h"
-#include "ui/menubar/update_launcher.h"
 
 namespace kestrune {
 
@@ -25,7 +25,7 @@ namespace {
 std::unique_ptr<QWidget> makeDashboardWindow(SensorStore& store, ConnectionMonitor& connection,
                                              SystemInfo& systemInfo) {
     auto window = std::make_unique<DashboardView>(store, connection, systemInfo);
-    window->setObjectName(KestruneMacApp::dashboardIdentifier);
+    window->setObjectName(KestruneMacApp::dashboardObjectName);
     window->setWindowTitle(QString::fromStdString(DashboardModel::windowTitle(systemInfo.machineName())));
     window->setMinimumSize(KestruneMacApp::dashboardMinWidth, KestruneMacApp::dashboardMinHeight);
     return window;
@@ -36,6 +36,7 @@ std::unique_ptr<QWidget> makeDashboardWindow(SensorStore& store, ConnectionMonit
 KestruneMacApp::KestruneMacApp(Environment environment, QObject* parent)
     : QObject(parent),
       env_(std::move(environment)),
+      launcher_(std::make_unique<TerminalLauncher>(env_.userTerminal, env_.installed, env_.launch)),
       store_(std::make_unique<SensorStore>(env_.store)),
       connection_(std::make_unique<ConnectionMonitor>(env_.connection)),
       panel_(
@@ -43,7 +44,7 @@ KestruneMacApp::KestruneMacApp(Environment environment, QObject* parent)
       tray_(std::make_unique<TrayItem>(*store_, *connection_, env_.defaults)) {
     panel_->installEventFilter(this);
     connect(panel_.get(), &MenuPanel::openDashboardRequested, this, [this] {
-        openWindow(dashboardIdentifier);
+        openDashboard();
         if (!panelIsWindow_) panel_->hide();
     });
     connect(panel_.get(), &MenuPanel::updateRequested, this, &KestruneMacApp::openUpdateScript);
@@ -82,8 +83,7 @@ void KestruneMacApp::start() {
     tray_->start();
 }
 
-void KestruneMacApp::openWindow(const std::string& identifier) {
-    if (identifier != dashboardIdentifier) return;
+void KestruneMacApp::openDashboard() {
     if (!dashboard_) {
         dashboard_ = makeDashboardWindow(*store_, *connection_, env_.systemInfo);
         dashboard_->resize(dashboardWidth, dashboardHeight);
@@ -145,9 +145,7 @@ void KestruneMacApp::showPanelAsWindow() {
 
 void KestruneMacApp::openUpdateScript(const QString& script) {
     if (!panelIsWindow_) panel_->hide();
-    const auto command =
-        UpdateLauncher::terminalCommand(script.toStdString(), env_.userTerminal, env_.installed);
-    if (command && env_.launch && env_.launch(*command)) return;
+    if (launcher_->openInTerminal(script.toStdString())) return;
     QMessageBox::information(nullptr, "Kestrune",
                              QStringLiteral("No terminal application could be started to run the update. "
                                             "Run it from a terminal yourself:\n%1")

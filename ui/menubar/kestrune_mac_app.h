@@ -18,6 +18,7 @@ class QWidget;
 
 namespace kestrune {
 
+class Launcher;
 class LoginItem;
 class MenuPanel;
 class SystemInfo;
@@ -41,7 +42,8 @@ public:
         std::optional<std::string> userTerminal;  // $TERMINAL
     };
 
-    static constexpr const char* dashboardIdentifier = "dashboard";
+    // The window's object name, by which tests and accessibility tools find it.
+    static constexpr const char* dashboardObjectName = "dashboard";
     static constexpr int dashboardWidth = 1000, dashboardHeight = 880;
     static constexpr int dashboardMinWidth = 760, dashboardMinHeight = 600;
 
@@ -60,8 +62,8 @@ public:
     // The dashboard window, once it has been opened.
     QWidget* dashboard() const { return dashboard_.get(); }
 
-    // Opens the window by its identifier; "dashboard" is the only one. Opening it again raises it.
-    void openWindow(const std::string& identifier);
+    // Opens the dashboard window; opening it again raises the same window.
+    void openDashboard();
     // Shows the panel under the tray item (or at the click point).
     void showPanel(const QRect& anchor);
     // Opens the update script in a terminal window.
@@ -78,6 +80,7 @@ private:
     void showPanelAsWindow();
 
     Environment env_;
+    std::unique_ptr<Launcher> launcher_;
     // Destroyed bottom to top: the views stop observing before the model objects go.
     std::unique_ptr<SensorStore> store_;
     std::unique_ptr<ConnectionMonitor> connection_;

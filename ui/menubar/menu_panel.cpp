@@ -13,18 +13,19 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/connection/connection_monitor.h"
 #include "core/sampling/sensor_store.h"
+#include "platform/desktop/login_item.h"
+#include "platform/desktop/update_launcher.h"
 #include "platform/ui/change_bridge.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/elided_label.h"
 #include "platform/ui/stored_setting.h"
 #include "platform/ui/symbol.h"
 #include "platform/ui/text_role.h"
-#include "ui/menubar/login_item.h"
 #include "ui/menubar/status_dot_widget.h"
-#include "ui/menubar/update_launcher.h"
 
 namespace kestrune {
 
@@ -58,8 +59,7 @@ MenuPanel::MenuPanel(SensorStore& store, ConnectionMonitor& connection, UserDefa
       loginItem_(loginItem),
       sourceDir_(std::move(sourceDir)),
       mode_(new StoredSetting(defaults, MenuBarModes::key, MenuBarModes::rawValue(MenuBarModes::defaultMode),
-                              this)),
-      bridge_(new ChangeBridge(this)) {
+                              this)) {
     setObjectName("menuPanel");
     setWindowTitle("Kestrune");
     // Compositors give drop-down menus their drop shadow; this tells them the panel is one.
@@ -71,38 +71,69 @@ MenuPanel::MenuPanel(SensorStore& store, ConnectionMonitor& connection, UserDefa
                                MenuPanelModel::margin);
     column->setSpacing(MenuPanelModel::spacing);
 
-    // 1. Header.
+    using I = PanelItem;
+    auto place = [&](PanelItem item, QWidget* widget, Qt::Alignment alignment = {}) {
+        items_[static_cast<std::size_t>(item)] = widget;
+        column->addWidget(widget, 0, alignment);
+    };
+    place(I::header, buildHeader());
+    place(I::readings, buildReadings(), Qt::AlignLeft);
+    place(I::connection, buildConnection());
+    place(I::error, buildError());
+    place(I::divider, buildDivider());
+    place(I::openDashboard, buildOpenDashboard(), Qt::AlignLeft);
+    place(I::update, buildUpdate(), Qt::AlignLeft);
+    place(I::menuBarMode, buildMenuBarMode());
+    place(I::openAtLogin, buildOpenAtLogin(), Qt::AlignLeft);
+    place(I::quit, buildQuit(), Qt::AlignLeft);
+
+    auto* bridge = new ChangeBridge(this);
+    bridge->watch(store_);
+    bridge->watch(connection_);
+    connect(bridge, &ChangeBridge::changed, this, [this] {
+        if (isVisible()) refresh();
+    });
+
+    restyle();
+    showMode();
+    refresh();
+}
+
+QWidget* MenuPanel::buildHeader() {
     auto* header = new QWidget(this);
     header->setObjectName("header");
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->addWidget(label("Kestrune", TextRole::headline, header), 0, Qt::AlignVCenter);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(label("Kestrune", TextRole::headline, header), 0, Qt::AlignVCenter);
     chip_ = elidedLabel(TextRole::subheadline, header);
     chip_->setObjectName("chip");
-    headerRow->addWidget(chip_, 1, Qt::AlignVCenter);
-    headerRow->addStretch(1);
+    row->addWidget(chip_, 1, Qt::AlignVCenter);
+    row->addStretch(1);
     status_ = new StatusDotWidget(0, header);
-    headerRow->addWidget(status_, 0, Qt::AlignVCenter);
-    column->addWidget(header);
+    row->addWidget(status_, 0, Qt::AlignVCenter);
+    return header;
+}
 
-    // 2. Readings and fans.
+QWidget* MenuPanel::buildReadings() {
     readings_ = new QWidget(this);
     readings_->setObjectName("readings");
     grid_ = new QGridLayout(readings_);
     grid_->setContentsMargins(0, 0, 0, 0);
     grid_->setHorizontalSpacing(MenuPanelModel::columnSpacing);
     grid_->setVerticalSpacing(MenuPanelModel::rowSpacing);
-    column->addWidget(readings_, 0, Qt::AlignLeft);
+    return readings_;
+}
 
-    // 3. Connection: the caption until the first reading, then summary and detail.
-    connectionItem_ = new QWidget(this);
-    connectionItem_->setObjectName("connection");
-    auto* connectionColumn = new QVBoxLayout(connectionItem_);
-    connectionColumn->setContentsMargins(0, 0, 0, 0);
-    connectionColumn->setSpacing(0);
-    measuring_ = label(MenuPanelModel::measuringText, TextRole::caption, connectionItem_);
-    connectionColumn->addWidget(measuring_);
-    connectionBlock_ = new QWidget(connectionItem_);
+// The caption until the first reading, then summary and detail.
+QWidget* MenuPanel::buildConnection() {
+    auto* item = new QWidget(this);
+    item->setObjectName("connection");
+    auto* column = new QVBoxLayout(item);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    measuring_ = label(MenuPanelModel::measuringText, TextRole::caption, item);
+    column->addWidget(measuring_);
+    connectionBlock_ = new QWidget(item);
     auto* block = new QVBoxLayout(connectionBlock_);
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(2);
@@ -117,77 +148,77 @@ MenuPanel::MenuPanel(SensorStore& store, ConnectionMonitor& connection, UserDefa
     detail_ = elidedLabel(TextRole::caption, connectionBlock_);
     detail_->setObjectName("connectionDetail");
     block->addWidget(detail_);
-    connectionColumn->addWidget(connectionBlock_);
-    column->addWidget(connectionItem_);
+    column->addWidget(connectionBlock_);
+    return item;
+}
 
-    // 4. Error.
+QLabel* MenuPanel::buildError() {
     error_ = label(QString(), TextRole::caption, this);
     error_->setObjectName("error");
     error_->setWordWrap(true);
-    column->addWidget(error_);
+    return error_;
+}
 
-    // 5. Divider.
+QWidget* MenuPanel::buildDivider() {
     auto* line = new QFrame(this);
     line->setObjectName("divider");
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    divider_ = line;
-    column->addWidget(divider_);
+    return line;
+}
 
-    // 6. to 10. Controls.
+QPushButton* MenuPanel::buildOpenDashboard() {
     openDashboard_ = new QPushButton("Open dashboard", this);
     openDashboard_->setObjectName("openDashboard");
-    column->addWidget(openDashboard_, 0, Qt::AlignLeft);
     connect(openDashboard_, &QPushButton::clicked, this, &MenuPanel::openDashboardRequested);
+    return openDashboard_;
+}
 
+QPushButton* MenuPanel::buildUpdate() {
     update_ = new QPushButton("Update from GitHub", this);
     update_->setObjectName("update");
-    column->addWidget(update_, 0, Qt::AlignLeft);
     connect(update_, &QPushButton::clicked, this, [this] {
         // Looked up again at the click: the script may have gone since the last redraw.
         if (auto script = UpdateLauncher::updateScript(sourceDir_)) emit updateRequested(qs(*script));
     });
+    return update_;
+}
 
-    modeItem_ = new QWidget(this);
-    modeItem_->setObjectName("menuBarMode");
-    auto* modeRow = new QHBoxLayout(modeItem_);
-    modeRow->setContentsMargins(0, 0, 0, 0);
-    modeRow->addWidget(new QLabel("Menu bar", modeItem_));
-    modePicker_ = new QComboBox(modeItem_);
+QWidget* MenuPanel::buildMenuBarMode() {
+    auto* item = new QWidget(this);
+    item->setObjectName("menuBarMode");
+    auto* row = new QHBoxLayout(item);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel("Menu bar", item));
+    modePicker_ = new QComboBox(item);
     for (MenuBarMode mode : MenuBarModes::allCases) {
         modePicker_->addItem(MenuPanelModel::modeTitle(mode), QString(MenuBarModes::rawValue(mode)));
     }
-    modeRow->addWidget(modePicker_, 1);
-    column->addWidget(modeItem_);
+    row->addWidget(modePicker_, 1);
     connect(modePicker_, &QComboBox::activated, this,
             [this](int index) { mode_->setValue(modePicker_->itemData(index).toString().toStdString()); });
     connect(mode_, &StoredSetting::changed, this, &MenuPanel::showMode);
+    return item;
+}
 
+QCheckBox* MenuPanel::buildOpenAtLogin() {
     openAtLogin_ = new QCheckBox("Open at login", this);
     openAtLogin_->setObjectName("openAtLogin");
-    column->addWidget(openAtLogin_, 0, Qt::AlignLeft);
     launchAtLogin_ = loginItem_.isEnabled();
     openAtLogin_->setChecked(launchAtLogin_);
     connect(openAtLogin_, &QCheckBox::toggled, this, &MenuPanel::setLaunchAtLogin);
+    return openAtLogin_;
+}
 
-    quit_ = new QPushButton("Quit Kestrune", this);
-    quit_->setObjectName("quit");
-    quit_->setToolTip(QKeySequence(QKeySequence::Quit).toString(QKeySequence::NativeText));
-    column->addWidget(quit_, 0, Qt::AlignLeft);
-    connect(quit_, &QPushButton::clicked, this, &MenuPanel::quitRequested);
-    auto* quitShortcut = new QShortcut(QKeySequence::Quit, this);
-    quitShortcut->setContext(Qt::WindowShortcut);
-    connect(quitShortcut, &QShortcut::activated, this, &MenuPanel::quitRequested);
-
-    bridge_->watch(store_);
-    bridge_->watch(connection_);
-    connect(bridge_, &ChangeBridge::changed, this, [this] {
-        if (isVisible()) refresh();
-    });
-
-    restyle();
-    showMode();
-    refresh();
+QPushButton* MenuPanel::buildQuit() {
+    auto* quit = new QPushButton("Quit Kestrune", this);
+    quit->setObjectName("quit");
+    quit->setToolTip(QKeySequence(QKeySequence::Quit).toString(QKeySequence::NativeText));
+    connect(quit, &QPushButton::clicked, this, &MenuPanel::quitRequested);
+    auto* shortcut = new QShortcut(QKeySequence::Quit, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &MenuPanel::quitRequested);
+    return quit;
 }
 
 MenuPanel::~MenuPanel() = default;
@@ -272,9 +303,8 @@ void MenuPanel::render(const MenuPanelModel& m) {
         detail_->setText(qs(m.connection->detail));
     }
 
-    error_->setVisible(m.error.has_value());
     error_->setText(m.error ? qs(*m.error) : QString());
-    update_->setVisible(m.showsUpdate);
+    showItems(m.items());
     // The height follows the content (fans, error text); the width stays fixed.
     if (isWindow() && isVisible()) adjustSize();
 }
@@ -305,6 +335,13 @@ void MenuPanel::setLaunchAtLogin(bool on) {
     launchAtLogin_ = loginItem_.isEnabled();
     QSignalBlocker block(openAtLogin_);
     openAtLogin_->setChecked(launchAtLogin_);
+}
+
+void MenuPanel::showItems(const std::vector<PanelItem>& items) {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const bool shown = std::find(items.begin(), items.end(), static_cast<PanelItem>(i)) != items.end();
+        items_[i]->setVisible(shown);  // returns at once when nothing changes
+    }
 }
 
 std::vector<QWidget*> MenuPanel::shownItems() const {

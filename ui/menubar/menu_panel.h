@@ -3,6 +3,7 @@
 // and the monitor, writes the menu-bar mode and the login item, and asks the shell for the rest
 // (opening the dashboard, the update script, quitting) through its signals.
 #include <QWidget>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,7 +18,6 @@ class QPushButton;
 
 namespace kestrune {
 
-class ChangeBridge;
 class ConnectionMonitor;
 class LoginItem;
 class SensorStore;
@@ -57,10 +57,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QWidget* buildHeader();
+    QWidget* buildReadings();
+    QWidget* buildConnection();
+    QLabel* buildError();
+    QWidget* buildDivider();
+    QPushButton* buildOpenDashboard();
+    QPushButton* buildUpdate();
+    QWidget* buildMenuBarMode();
+    QCheckBox* buildOpenAtLogin();
+    QPushButton* buildQuit();
+
     void refresh();
     void restyle();
     void setLaunchAtLogin(bool on);
     void showMode();
+    void showItems(const std::vector<PanelItem>& items);
     void buildRows(std::size_t count);
 
     SensorStore& store_;
@@ -68,10 +80,8 @@ private:
     LoginItem& loginItem_;
     std::optional<std::string> sourceDir_;
     StoredSetting* mode_;
-    ChangeBridge* bridge_;
     bool launchAtLogin_ = false;
     int renderCount_ = 0;
-    std::optional<std::string> script_;
 
     QLabel* chip_;
     StatusDotWidget* status_;
@@ -79,20 +89,18 @@ private:
     QGridLayout* grid_;
     std::vector<std::pair<QLabel*, QLabel*>> rowLabels_;
     std::vector<std::optional<QColor>> rowColors_;
-    QWidget* connectionItem_;
     QLabel* measuring_;
     QWidget* connectionBlock_;
     QLabel* connectionTitle_;
     QLabel* summary_;
     QLabel* detail_;
     QLabel* error_;
-    QWidget* divider_;
     QPushButton* openDashboard_;
     QPushButton* update_;
-    QWidget* modeItem_;
     QComboBox* modePicker_;
     QCheckBox* openAtLogin_;
-    QPushButton* quit_;
+    // The widget of every PanelItem, indexed by it, in the column's order.
+    std::array<QWidget*, panelItemCount> items_{};
 };
 
 }  // namespace kestrune

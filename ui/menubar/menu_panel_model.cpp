@@ -15,32 +15,20 @@ PanelRow MenuPanelModel::reading(const std::string& label, std::optional<double>
 PanelRow MenuPanelModel::fan(const Fan& fan) {
     const std::string label = "Fan " + std::to_string(static_cast<long long>(fan.id) + 1);
     const std::string rpm = wholeText(truncatedWhole(fan.rpm));
-    if (!(fan.maxRPM > 0)) return {label, rpm + " rpm", std::nullopt};
-    const double ratio = fan.rpm / fan.maxRPM;
-    // A ratio that is not a number (a speed that is not one) has no percentage; above 1 is full speed.
-    std::optional<std::int64_t> percent;
-    if (ratio < 0) {
-        percent = 0;
-    } else if (ratio >= 0) {
-        percent = truncatedWhole(100.0 * std::min(ratio, 1.0));
-    }
-    return {label, rpm + " rpm, " + wholeText(percent) + "%", std::nullopt};
-}
-
-Color MenuPanelModel::qualityColor(ConnectionQuality quality) {
-    switch (quality) {
-        case ConnectionQuality::good: return Palette::mild;
-        case ConnectionQuality::slow: return Palette::warm;
-        case ConnectionQuality::offline: break;
-    }
-    return Palette::hot;
+    if (!fan.hasMax()) return {label, rpm + " rpm", std::nullopt};
+    const auto percent = fanPercent(fan);
+    return {label, rpm + " rpm, " + (percent ? std::to_string(*percent) : std::string("--")) + "%",
+            std::nullopt};
 }
 
 const char* MenuPanelModel::modeTitle(MenuBarMode mode) {
     switch (mode) {
-        case MenuBarMode::temperature: return "Temperature only";
-        case MenuBarMode::icon: return "Icon only";
-        case MenuBarMode::both: break;
+        case MenuBarMode::temperature:
+            return "Temperature only";
+        case MenuBarMode::icon:
+            return "Icon only";
+        case MenuBarMode::both:
+            break;
     }
     return "Temperature and latency";
 }
@@ -58,8 +46,8 @@ MenuPanelModel MenuPanelModel::make(const Inputs& in) {
     };
     for (const Fan& f : in.fans) model.rows.push_back(fan(f));
     if (in.reading) {
-        model.connection =
-            PanelConnection{in.reading->summary(), qualityColor(in.reading->quality()), in.reading->detail()};
+        model.connection = PanelConnection{in.reading->summary(), Palette::quality(in.reading->quality()),
+                                           in.reading->detail()};
     }
     model.error = in.errorMessage;
     model.showsUpdate = in.updateAvailable;

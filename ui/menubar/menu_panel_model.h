@@ -31,7 +31,19 @@ struct PanelConnection {
 };
 
 // The panel's items, top to bottom.
-enum class PanelItem { header, readings, connection, error, divider, openDashboard, update, menuBarMode, openAtLogin, quit };
+enum class PanelItem {
+    header,
+    readings,
+    connection,
+    error,
+    divider,
+    openDashboard,
+    update,
+    menuBarMode,
+    openAtLogin,
+    quit
+};
+inline constexpr std::size_t panelItemCount = static_cast<std::size_t>(PanelItem::quit) + 1;
 
 struct MenuPanelModel {
     static constexpr int width = 290;
@@ -43,7 +55,7 @@ struct MenuPanelModel {
 
     std::string chip;
     int thermalState = 0;
-    std::vector<PanelRow> rows;                // five readings, then one per fan
+    std::vector<PanelRow> rows;                 // five readings, then one per fan
     std::optional<PanelConnection> connection;  // none: "Measuring connection..."
     std::optional<std::string> error;
     bool showsUpdate = false;
@@ -65,7 +77,6 @@ struct MenuPanelModel {
     static PanelRow reading(const std::string& label, std::optional<double> celsius, HeatBand band);
     // "Fan 1" and "240 rpm, 40%", or "240 rpm" without a maximum; a speed with no whole number shows "--".
     static PanelRow fan(const Fan& fan);
-    static Color qualityColor(ConnectionQuality quality);
     static const char* modeTitle(MenuBarMode mode);
 };
 

@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QtEndian>
 #include <cmath>
 
 #include "platform/ui/symbol.h"
@@ -122,18 +121,6 @@ QImage TrayIconImage::outlined(const QImage& picture, const QColor& outline, int
     painter.drawImage(QPoint(0, 0), picture);
     painter.end();
     return result;
-}
-
-QByteArray TrayIconImage::networkOrderArgb(const QImage& image) {
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    QByteArray bytes;
-    bytes.resize(static_cast<qsizetype>(argb.width()) * argb.height() * 4);
-    auto* out = reinterpret_cast<uchar*>(bytes.data());
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* row = reinterpret_cast<const quint32*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x, out += 4) qToBigEndian<quint32>(row[x], out);
-    }
-    return bytes;
 }
 
 }  // namespace kestrune

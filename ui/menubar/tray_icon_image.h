@@ -2,7 +2,6 @@
 // The tray item's picture: the thermometer, followed by the temperature digits when the label shows a
 // temperature. Drawn for each height a tray may ask for; digits are tabular, so the picture keeps its
 // width as the numbers change.
-#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -25,10 +24,6 @@ public:
     // `picture` with a ring `width` pixels wide of `outline` around everything drawn in it, so a light
     // picture stays legible on a light panel. The picture keeps its size.
     static QImage outlined(const QImage& picture, const QColor& outline, int width);
-
-    // The image's pixels as a tray host on D-Bus reads them: ARGB32, not premultiplied, every pixel in
-    // network byte order (A, R, G, B), rows top to bottom without padding.
-    static QByteArray networkOrderArgb(const QImage& image);
 };
 
 }  // namespace kestrune

@@ -1,11 +1,6 @@
 #include "ui/menubar/tray_item.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-#include <QIcon>
-#include <QPalette>
-#include <QPixmap>
-#include <QSystemTrayIcon>
+#include <iterator>
 
 #include "core/connection/connection_monitor.h"
 #include "core/sampling/sensor_store.h"
@@ -14,26 +9,32 @@
 #include "platform/ui/stored_setting.h"
 #include "platform/ui/text_role.h"
 #include "platform/ui/xembed_tray_colors.h"
-#include "ui/menubar/status_notifier_item.h"
 #include "ui/menubar/tray_icon_image.h"
 
 namespace kestrune {
 
-TrayItem::TrayItem(SensorStore& store, ConnectionMonitor& connection, UserDefaults& defaults, QObject* parent)
+TrayItem::TrayItem(SensorStore& store, ConnectionMonitor& connection, UserDefaults& defaults,
+                   TrayHosts& hosts, QObject* parent)
     : QObject(parent),
       store_(store),
       connection_(connection),
+      hosts_(hosts),
       mode_(new StoredSetting(defaults, MenuBarModes::key, MenuBarModes::rawValue(MenuBarModes::defaultMode),
-                              this)),
-      bridge_(new ChangeBridge(this)) {
-    bridge_->watch(store_);
-    bridge_->watch(connection_);
-    connect(bridge_, &ChangeBridge::changed, this, &TrayItem::refresh);
+                              this)) {
+    auto* bridge = new ChangeBridge(this);
+    bridge->watch(store_);
+    bridge->watch(connection_);
+    connect(bridge, &ChangeBridge::changed, this, &TrayItem::refresh);
     connect(mode_, &StoredSetting::changed, this, &TrayItem::refresh);
     refresh();
 }
 
 TrayItem::~TrayItem() = default;
+
+TrayHosts& TrayItem::desktopTrayHosts() {
+    static DesktopTrayHosts hosts;
+    return hosts;
+}
 
 MenuBarLabel TrayItem::readLabel() const {
     const MenuBarMode mode = MenuBarModes::fromStored(mode_->value());
@@ -75,74 +76,49 @@ QImage TrayItem::image(int height, bool square) const {
 }
 
 void TrayItem::publish() {
-    if (!notifierItem_ && !trayIcon_) return;
-    const QString text = QString::fromStdString(label_.text());
-    if (notifierItem_) {
-        SniPixmaps pixmaps;
-        for (int height : TrayIconImage::heights) {
-            const QImage picture = image(height);
-            pixmaps.append({picture.width(), picture.height(), TrayIconImage::networkOrderArgb(picture)});
-        }
-        notifierItem_->setIcon(pixmaps);
-        notifierItem_->setToolTip("Kestrune", text);
-        notifierItem_->setLabel(text, labelGuide(label_.mode));
-    }
-    if (trayIcon_) {
-        QIcon icon;
-        // This tray squeezes every icon into a square; draw for that rather than be squeezed.
-        for (int height : TrayIconImage::heights) icon.addPixmap(QPixmap::fromImage(image(height, true)));
-        trayIcon_->setIcon(icon);
-        trayIcon_->setToolTip(text.isEmpty() ? QStringLiteral("Kestrune")
-                                             : QStringLiteral("Kestrune\n") + text);
-    }
+    if (!statusNotifier_ && !xembed_) return;
+    // Each host draws only the pictures it shows.
+    const TrayPicture picture{
+        QString::fromStdString(label_.text()), labelGuide(label_.mode),
+        std::vector<int>(std::begin(TrayIconImage::heights), std::end(TrayIconImage::heights)),
+        [this](int height, bool square) { return image(height, square); }};
+    if (statusNotifier_) statusNotifier_->show(picture);
+    if (xembed_) xembed_->show(picture);
 }
 
 void TrayItem::start() {
     colorScheme_ = new DesktopColorScheme(this);
     connect(colorScheme_, &DesktopColorScheme::changed, this, &TrayItem::publish);
-    if (StatusNotifierItem::watcherPresent()) {
-        notifierItem_ = new StatusNotifierItem(this);
-        connect(notifierItem_, &StatusNotifierItem::activated, this, [this](QPoint point) {
-            // Some hosts send no position; the pointer is where the click was.
-            if (point.isNull()) point = QCursor::pos();
-            emit activated(QRect(point, QSize(0, 0)));
-        });
-        connect(notifierItem_, &StatusNotifierItem::availabilityChanged, this, [this](bool registered) {
-            if (registered) {
-                delete trayIcon_;
-                trayIcon_ = nullptr;
+    if ((statusNotifier_ = hosts_.statusNotifier())) {
+        connect(statusNotifier_.get(), &TrayHost::activated, this, &TrayItem::activated);
+        connect(statusNotifier_.get(), &TrayHost::availabilityChanged, this, [this](bool shown) {
+            if (shown) {
+                xembed_.reset();
                 setKind(Kind::statusNotifier);
             } else {
                 useXEmbedOrNothing();
             }
         });
         publish();
-        if (notifierItem_->publish()) return;
+        if (statusNotifier_->start()) return;
     }
     useXEmbedOrNothing();
 }
 
 void TrayItem::useXEmbedOrNothing() {
-    if (!trayIcon_) {
-        trayIcon_ = new QSystemTrayIcon(this);
-        connect(trayIcon_, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
-                    const QRect geometry = trayIcon_->geometry();
-                    emit activated(geometry.isValid() ? geometry : QRect(QCursor::pos(), QSize(0, 0)));
-                });
+    if (!xembed_) {
+        xembed_ = hosts_.xembed();
+        connect(xembed_.get(), &TrayHost::activated, this, &TrayItem::activated);
+        connect(xembed_.get(), &TrayHost::availabilityChanged, this,
+                [this](bool shown) { setKind(shown ? Kind::xembed : Kind::none); });
         publish();
     }
-    // Qt keeps the icon and docks it when a tray appears later.
-    trayIcon_->show();
-    setKind(QSystemTrayIcon::isSystemTrayAvailable() ? Kind::xembed : Kind::none);
+    xembed_->start();
 }
 
 void TrayItem::setKind(Kind kind) {
     if (kind == kind_) return;
     kind_ = kind;
-    // A tray that has docked the icon may have told its colours only now.
-    if (kind == Kind::xembed) publish();
     emit kindChanged(kind);
 }
 

@@ -2,23 +2,21 @@
 // The tray item: keeps the label (symbol, temperature, latency by mode) current and publishes it where
 // the desktop can show it: as a StatusNotifierItem when a watcher runs, else as an XEmbed tray icon,
 // else nowhere, and then the shell shows the panel as a window so the program is never invisible.
+// The hosts come from `TrayHosts`, so this choice is the item's own and testable without a desktop.
 #include <QImage>
 #include <QObject>
 #include <QRect>
 #include <memory>
 
+#include "platform/desktop/tray_host.h"
 #include "ui/menubar/menu_bar_label.h"
 #include "ui/menubar/tray_foreground.h"
 
-class QSystemTrayIcon;
-
 namespace kestrune {
 
-class ChangeBridge;
 class ConnectionMonitor;
 class DesktopColorScheme;
 class SensorStore;
-class StatusNotifierItem;
 class StoredSetting;
 class UserDefaults;
 
@@ -30,7 +28,10 @@ public:
 
     // Every reference must outlive the item.
     TrayItem(SensorStore& store, ConnectionMonitor& connection, UserDefaults& defaults,
-             QObject* parent = nullptr);
+             TrayHosts& hosts = desktopTrayHosts(), QObject* parent = nullptr);
+
+    // The hosts of this desktop session.
+    static TrayHosts& desktopTrayHosts();
     ~TrayItem() override;
 
     // Publishes the item; the outcome (possibly later, when a watcher answers) arrives as `kindChanged`.
@@ -41,7 +42,7 @@ public:
     const MenuBarLabel& label() const { return label_; }
     // How often the label has been redrawn and published; for tests.
     int redrawCount() const { return redraws_; }
-    // The picture at one of TrayIconImage::heights; `square` for trays that show icons square (XEmbed).
+    // The picture at one of TrayIconImage::heights; `square` for trays that show icons square.
     QImage image(int height, bool square = false) const;
     // The colours the picture is drawn in, for the kind of tray that shows it.
     TrayForeground foreground(bool xembed) const;
@@ -63,14 +64,14 @@ private:
 
     SensorStore& store_;
     ConnectionMonitor& connection_;
+    TrayHosts& hosts_;
     StoredSetting* mode_;
-    ChangeBridge* bridge_;
     MenuBarLabel label_;
     bool drawn_ = false;
     int redraws_ = 0;
     Kind kind_ = Kind::pending;
-    StatusNotifierItem* notifierItem_ = nullptr;
-    QSystemTrayIcon* trayIcon_ = nullptr;
+    std::unique_ptr<TrayHost> statusNotifier_;
+    std::unique_ptr<TrayHost> xembed_;
     DesktopColorScheme* colorScheme_ = nullptr;
 };
 

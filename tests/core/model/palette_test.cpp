@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "core/model/fmt.h"
 
@@ -41,6 +43,12 @@ TEST(PaletteTest, BandFollowsGroup) {
         EXPECT_EQ(heatBand(g), HeatBand::standard);
 }
 
+TEST(PaletteTest, ConnectionQualityColours) {
+    EXPECT_EQ(Palette::quality(ConnectionQuality::good), Palette::mild);
+    EXPECT_EQ(Palette::quality(ConnectionQuality::slow), Palette::warm);
+    EXPECT_EQ(Palette::quality(ConnectionQuality::offline), Palette::hot);
+}
+
 TEST(PaletteTest, PinColoursRepeatAfterTwelve) {
     EXPECT_EQ(Palette::pins.size(), 12u);
     EXPECT_EQ(Palette::pin(12), Palette::pins[0]);
@@ -55,14 +63,23 @@ TEST(FmtTest, FixedDecimalsOrPlaceholder) {
         const char* expected;
     };
     const Case cases[] = {
-        {{}, 1, "--"},     {{}, 0, "--"},       {45.0, 1, "45.0"},  {61.66, 1, "61.7"},
-        {45.0, 0, "45"},   {-0.04, 1, "-0.0"},  {105.96, 1, "106.0"}, {1e300, 1, nullptr},
+        {{}, 1, "--"},   {{}, 0, "--"},      {45.0, 1, "45.0"},    {61.66, 1, "61.7"},
+        {45.0, 0, "45"}, {-0.04, 1, "-0.0"}, {105.96, 1, "106.0"}, {1e300, 1, nullptr},
     };
     for (const auto& c : cases) {
         auto text = fmt(c.value, c.digits);
-        if (c.expected) EXPECT_EQ(text, c.expected);
-        else EXPECT_EQ(text.size(), 303u) << "a huge value is printed whole, not cut";
+        if (c.expected)
+            EXPECT_EQ(text, c.expected);
+        else
+            EXPECT_EQ(text.size(), 303u) << "a huge value is printed whole, not cut";
     }
+    // Past thirty decimals the text is still printf's own, not cut to thirty.
+    for (int digits : {31, 60, 400}) {
+        std::vector<char> expected(1000);
+        std::snprintf(expected.data(), expected.size(), "%.*f", digits, 0.1);
+        EXPECT_EQ(fmt(0.1, digits), expected.data()) << digits;
+    }
+    EXPECT_EQ(fmt(1e300, 40).size(), 301u + 1 + 40);
 }
 
 TEST(FmtTest, WholeNumbersNeverConvertWhatDoesNotFit) {

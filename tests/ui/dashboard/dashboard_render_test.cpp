@@ -12,8 +12,8 @@
 #include "support/gui_test_app.h"
 #include "ui/dashboard/dashboard_view.h"
 #include "ui/dashboard/fan_ring.h"
-#include "ui/dashboard/layout_geometry.h"
-#include "ui/dashboard/layout_view.h"
+#include "ui/dashboard/schematic_geometry.h"
+#include "ui/dashboard/schematic_view.h"
 #include "ui/dashboard/tone_label.h"
 
 namespace kestrune {
@@ -75,9 +75,9 @@ TEST(DashboardRenderTest, WholeDashboardAt1000PixelsOnTheSimulatedMachine) {
     QImage image = page->grab().toImage();
     ASSERT_TRUE(image.save(KESTRUNE_BUILD_DIR "/dashboard-simulated-1000.png"));
 
-    QWidget* canvas = view.layoutView()->canvas();
+    QWidget* canvas = view.schematicView()->canvas();
     const QPoint origin = canvas->mapTo(page, QPoint(0, 0));
-    const double scale = canvas->width() / LayoutGeometry::width;
+    const double scale = canvas->width() / SchematicGeometry::width;
     EXPECT_NEAR(canvas->height(), canvas->width() / 1.5, 0.5);
     auto pixel = [&](double x, double y) {
         return image.pixelColor(origin.x() + static_cast<int>(x * scale),
@@ -90,13 +90,13 @@ TEST(DashboardRenderTest, WholeDashboardAt1000PixelsOnTheSimulatedMachine) {
     auto cpu = rig.store->current().cpu;
     ASSERT_TRUE(cpu);
     QColor tint = faded(toQColor(Palette::heat(cpu, HeatBand::standard)), 0.22);
-    EXPECT_TRUE(near(pixel(LayoutGeometry::cpuBox.x + 8, LayoutGeometry::cpuBox.y + 8), over(base, tint)));
+    EXPECT_TRUE(near(pixel(SchematicGeometry::cpuBox.x + 8, SchematicGeometry::cpuBox.y + 8), over(base, tint)));
 
     // The middle of the first fan's arc, which runs clockwise from 12 o'clock.
     FanRing ring = FanRing::make(rig.store->fans(), 0);
     ASSERT_GT(ring.share, 0.05);
     const double angle = ring.share * std::numbers::pi, radius = 72;
-    auto centre = LayoutGeometry::fanCenters[0];
+    auto centre = SchematicGeometry::fanCenters[0];
     EXPECT_TRUE(near(pixel(centre.x + radius * std::sin(angle), centre.y - radius * std::cos(angle)),
                      toQColor(ring.color)));
 
@@ -104,8 +104,8 @@ TEST(DashboardRenderTest, WholeDashboardAt1000PixelsOnTheSimulatedMachine) {
     ASSERT_FALSE(rig.store->current().ssd);
     QColor board = over(over(base, faded(secondaryText(palette), 0.06)), faded(toQColor(Palette::mild), 0.1));
     QColor idle = over(board, faded(toQColor(Palette::idle), 0.22));
-    EXPECT_TRUE(near(pixel(LayoutGeometry::ssdBoxes[0].x + 8, LayoutGeometry::ssdBoxes[0].y + 8), idle));
-    EXPECT_TRUE(near(pixel(LayoutGeometry::ssdBoxes[1].x + 8, LayoutGeometry::ssdBoxes[1].y + 8), idle));
+    EXPECT_TRUE(near(pixel(SchematicGeometry::ssdBoxes[0].x + 8, SchematicGeometry::ssdBoxes[0].y + 8), idle));
+    EXPECT_TRUE(near(pixel(SchematicGeometry::ssdBoxes[1].x + 8, SchematicGeometry::ssdBoxes[1].y + 8), idle));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "ui/dashboard/card.h"
 #include "ui/dashboard/group_list.h"
 #include "ui/dashboard/history_chart.h"
-#include "ui/dashboard/layout_view.h"
+#include "ui/dashboard/schematic_view.h"
 #include "ui/dashboard/sensors_section.h"
 #include "ui/menubar/status_dot_widget.h"
 
@@ -164,7 +164,7 @@ TEST_F(DashboardViewTest, SchematicKeepsItsAspectWhenTheWindowIsResized) {
     for (int width : {1000, 760, 1400}) {
         view->resize(width, 700);
         settle();
-        QWidget* canvas = view->layoutView()->canvas();
+        QWidget* canvas = view->schematicView()->canvas();
         EXPECT_GT(canvas->width(), width - 120);
         EXPECT_NEAR(canvas->height(), canvas->width() / 1.5, 0.5) << width;
     }
@@ -213,7 +213,7 @@ TEST_F(DashboardViewTest, LongNamesEndInAnEllipsisAndNothingIsPushedOutOfTheWind
                                     [](ElidedLabel* l) { return l->text().startsWith("Checked"); });
         ASSERT_NE(checked, labels.end());
         EXPECT_TRUE(inside(*checked)) << "the Checked time";
-        EXPECT_TRUE(inside(view->layoutView()->canvas())) << "the schematic with both fan rings";
+        EXPECT_TRUE(inside(view->schematicView()->canvas())) << "the schematic with both fan rings";
         const auto groups = view->sensorsSection()->findChildren<GroupList*>();
         ASSERT_FALSE(groups.isEmpty());
         for (const GroupList* group : groups) EXPECT_TRUE(inside(group)) << "a column of sensor cards";

@@ -90,6 +90,43 @@ TEST(HistoryChartModelTest, ColourDomainListsEveryPinInOrderAndRepeatsPinColours
     EXPECT_EQ(colors[16], Palette::pins[0]);
 }
 
+TEST(HistoryChartModelTest, OneSeriesPerDomainEntryWithItsPointsColourAndStyle) {
+    std::deque<Snapshot> history{
+        Snapshot(Date{10}, {{"Tp01", 50.0}, {"TB0T", 30.0}, {"TA0P", 33.0}}),
+        Snapshot(Date{12}, {{"Tp01", 51.0}, {"Tp02", 60.0}}),
+    };
+    auto series = HistoryChartModel::series(history, {"TA0P", "Tzzz"});
+    ASSERT_EQ(series.size(), 6u);
+    EXPECT_EQ(series[0], (ChartSeries{"CPU",
+                                      Palette::cpu,
+                                      false,
+                                      true,
+                                      {{"CPU", Date{10}, 50, false}, {"CPU", Date{12}, 55.5, false}}}));
+    EXPECT_TRUE(series[1].points.empty());  // no GPU reading at all: a legend entry without a line
+    EXPECT_EQ(series[3].points, (std::vector<ChartPoint>{{"Battery", Date{10}, 30, false}}));
+    EXPECT_EQ(series[4], (ChartSeries{"TA0P", Palette::pins[0], true, true, {{"TA0P", Date{10}, 33, true}}}));
+    EXPECT_EQ(series[5], (ChartSeries{"Tzzz", Palette::pins[1], true, true, {}}));
+}
+
+TEST(HistoryChartModelTest, AKeyPinnedTwiceIsDrawnOnceInItsFirstColour) {
+    // Only a stored pin list can hold a key twice; the store itself never pins one again.
+    auto history = historyOf(3);
+    auto series = HistoryChartModel::series(history, {"TB0T", "Tp01", "TB0T"});
+    ASSERT_EQ(series.size(), 7u);
+    EXPECT_TRUE(series[4].visible);
+    EXPECT_EQ(series[4].color, Palette::pins[0]);
+    EXPECT_EQ(series[4].points.size(), 3u);
+    EXPECT_TRUE(series[5].visible);
+    EXPECT_EQ(series[6].name, "TB0T");
+    EXPECT_FALSE(series[6].visible);
+    EXPECT_TRUE(series[6].points.empty());
+
+    std::size_t drawn = 0;
+    for (const auto& point : HistoryChartModel::points(history, {"TB0T", "Tp01", "TB0T"}))
+        drawn += point.series == "TB0T";
+    EXPECT_EQ(drawn, 3u);
+}
+
 TEST(HistoryChartModelTest, PointIdIsSeriesAndShortestRoundTripSeconds) {
     EXPECT_EQ((ChartPoint{"CPU", Date{700000000.0}, 50, false}.id()), "CPU-700000000");
     EXPECT_EQ((ChartPoint{"TB0T", Date{700000000.25}, 50, true}.id()), "TB0T-700000000.25");

@@ -55,15 +55,5 @@ TEST(MenuBarLabel, TrayPictureKeepsItsWidthAsDigitsChangeAndIsSquareAlone) {
     EXPECT_TRUE(TrayItem::labelGuide(MenuBarMode::icon).isEmpty());
 }
 
-TEST(MenuBarLabel, PixelsGoOutInNetworkByteOrder) {
-    QImage image(2, 1, QImage::Format_ARGB32);
-    image.setPixel(0, 0, qRgba(0x11, 0x22, 0x33, 0xff));
-    image.setPixel(1, 0, qRgba(0xaa, 0xbb, 0xcc, 0x80));
-    const QByteArray bytes = TrayIconImage::networkOrderArgb(image);
-    ASSERT_EQ(bytes.size(), 8);
-    const QByteArray expected("\xff\x11\x22\x33\x80\xaa\xbb\xcc", 8);
-    EXPECT_EQ(bytes, expected);
-}
-
 }  // namespace
 }  // namespace kestrune

@@ -9,7 +9,6 @@
 
 #include "support/scratch_dir.h"
 #include "ui/menubar/panel_placement.h"
-#include "ui/menubar/update_launcher.h"
 
 namespace kestrune {
 namespace {
@@ -28,7 +27,7 @@ TEST(MenuPanelModel, FanRows) {
         {{0, 240.9, 0, 0}, "Fan 1", "240 rpm"},
         {{0, 240.9, 0, 600}, "Fan 1", "240 rpm, 40%"},
         {{1, 700, 0, 600}, "Fan 2", "700 rpm, 100%"},  // above the maximum: never more than 100
-        {{0, -5, 0, 600}, "Fan 1", "-5 rpm, 0%"},       // a negative ratio is 0%
+        {{0, -5, 0, 600}, "Fan 1", "-5 rpm, 0%"},      // a negative ratio is 0%
         {{0, 1200, 0, -1}, "Fan 1", "1200 rpm"},
         {{0, 1200, 0, nan}, "Fan 1", "1200 rpm"},
         // Speeds with no whole number never reach an integer conversion.
@@ -54,10 +53,7 @@ TEST(MenuPanelModel, ReadingRowsUseTheirBandsAndIdleWithoutAValue) {
     EXPECT_EQ(MenuPanelModel::reading("SSD", 61.26, HeatBand::storage).value, "61.3 \u00B0C");
 }
 
-TEST(MenuPanelModel, QualityColoursAndModeTitles) {
-    EXPECT_EQ(MenuPanelModel::qualityColor(ConnectionQuality::good), Palette::mild);
-    EXPECT_EQ(MenuPanelModel::qualityColor(ConnectionQuality::slow), Palette::warm);
-    EXPECT_EQ(MenuPanelModel::qualityColor(ConnectionQuality::offline), Palette::hot);
+TEST(MenuPanelModel, ModeTitles) {
     EXPECT_STREQ(MenuPanelModel::modeTitle(MenuBarMode::both), "Temperature and latency");
     EXPECT_STREQ(MenuPanelModel::modeTitle(MenuBarMode::temperature), "Temperature only");
     EXPECT_STREQ(MenuPanelModel::modeTitle(MenuBarMode::icon), "Icon only");
@@ -66,7 +62,8 @@ TEST(MenuPanelModel, QualityColoursAndModeTitles) {
 TEST(MenuPanelModel, ItemsInOrder) {
     const Snapshot snapshot(Date{}, {{"Tp01", 50.0}});
     const std::vector<Fan> fans = {{0, 1200, 0, 6000}, {1, 1300, 0, 6000}};
-    const std::optional<ConnectionReading> reading = ConnectionReading{"Wi-Fi", ProbeStats{20.0, 2.0, 0}, Date{}};
+    const std::optional<ConnectionReading> reading =
+        ConnectionReading{"Wi-Fi", ProbeStats{20.0, 2.0, 0}, Date{}};
     const std::optional<std::string> error = "The SMC could not be opened.";
     const std::string chip = "Apple M3 Pro";
 
@@ -74,8 +71,8 @@ TEST(MenuPanelModel, ItemsInOrder) {
     EXPECT_EQ(bare.rows.size(), 5u);
     EXPECT_FALSE(bare.connection.has_value());
     using I = PanelItem;
-    EXPECT_EQ(bare.items(), (std::vector<I>{I::header, I::readings, I::connection, I::divider, I::openDashboard,
-                                            I::menuBarMode, I::openAtLogin, I::quit}));
+    EXPECT_EQ(bare.items(), (std::vector<I>{I::header, I::readings, I::connection, I::divider,
+                                            I::openDashboard, I::menuBarMode, I::openAtLogin, I::quit}));
 
     auto full = MenuPanelModel::make({snapshot, fans, reading, error, chip, 2, true});
     ASSERT_EQ(full.rows.size(), 7u);
@@ -84,63 +81,10 @@ TEST(MenuPanelModel, ItemsInOrder) {
     ASSERT_TRUE(full.connection.has_value());
     EXPECT_EQ(full.connection->summary, reading->summary());
     EXPECT_EQ(full.connection->detail, reading->detail());
-    EXPECT_EQ(full.items(), (std::vector<I>{I::header, I::readings, I::connection, I::error, I::divider,
-                                            I::openDashboard, I::update, I::menuBarMode, I::openAtLogin, I::quit}));
-}
-
-TEST(UpdateLauncher, ScriptOnlyWhenExecutable) {
-    test::ScratchDir scratch;
-    const fs::path& root = scratch.path();
-    fs::create_directories(root / "plain");
-    fs::create_directories(root / "runnable");
-    fs::create_directories(root / "missing");
-    fs::create_directories(root / "folder" / "update.sh");
-    for (const char* dir : {"plain", "runnable"}) std::ofstream(root / dir / "update.sh") << "#!/bin/sh\n";
-    fs::permissions(root / "plain" / "update.sh", fs::perms::owner_read | fs::perms::owner_write);
-    fs::permissions(root / "runnable" / "update.sh", fs::perms::owner_all);
-
-    EXPECT_EQ(UpdateLauncher::updateScript(std::nullopt), std::nullopt);
-    EXPECT_EQ(UpdateLauncher::updateScript((root / "missing").string()), std::nullopt);
-    EXPECT_EQ(UpdateLauncher::updateScript((root / "plain").string()), std::nullopt);
-    EXPECT_EQ(UpdateLauncher::updateScript((root / "folder").string()), std::nullopt);
-    EXPECT_EQ(UpdateLauncher::updateScript("runnable"), std::nullopt);  // relative: not the checkout
-    EXPECT_EQ(UpdateLauncher::updateScript((root / "runnable").string()), (root / "runnable" / "update.sh").string());
-    // Removing the permission hides it again, without a restart.
-    fs::permissions(root / "runnable" / "update.sh", fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(UpdateLauncher::updateScript((root / "runnable").string()), std::nullopt);
-}
-
-TEST(UpdateLauncher, TerminalCommandPassesTheScriptAsOneArgument) {
-    const std::string script = "/home/me/my src/kestrune/update.sh";
-    using Args = std::vector<std::string>;
-    struct Row {
-        std::vector<std::string> installed;
-        std::optional<std::string> userTerminal;
-        std::optional<Args> expected;
-    };
-    const Row rows[] = {
-        {{"x-terminal-emulator", "xterm"}, std::nullopt, Args{"x-terminal-emulator", "-e", script}},
-        {{"gnome-terminal"}, std::nullopt, Args{"gnome-terminal", "--", script}},
-        {{"konsole"}, std::nullopt, Args{"konsole", "-e", script}},
-        {{"xfce4-terminal"}, std::nullopt, Args{"xfce4-terminal", "-x", script}},
-        {{"kitty"}, std::nullopt, Args{"kitty", script}},
-        {{"wezterm"}, std::nullopt, Args{"wezterm", "start", "--", script}},
-        {{"x-terminal-emulator", "foot"}, "foot", Args{"foot", script}},  // the user's own terminal first
-        {{"x-terminal-emulator"}, "/opt/term/bin/myterm", Args{"x-terminal-emulator", "-e", script}},
-        {{"x-terminal-emulator", "/opt/term/bin/myterm"}, "/opt/term/bin/myterm", Args{"/opt/term/bin/myterm", "-e", script}},
-        {{"x-terminal-emulator", "kitty --single"}, "kitty --single", Args{"x-terminal-emulator", "-e", script}},
-        {{}, std::nullopt, std::nullopt},
-    };
-    for (const auto& row : rows) {
-        auto installed = [&](const std::string& p) {
-            return std::find(row.installed.begin(), row.installed.end(), p) != row.installed.end();
-        };
-        EXPECT_EQ(UpdateLauncher::terminalCommand(script, row.userTerminal, installed), row.expected)
-            << row.userTerminal.value_or("(no $TERMINAL)");
-    }
-    EXPECT_TRUE(UpdateLauncher::onPath("sh", "/nonexistent:/bin:/usr/bin"));
-    EXPECT_FALSE(UpdateLauncher::onPath("sh", "bin:relative"));
-    EXPECT_FALSE(UpdateLauncher::onPath("no-such-program-here", "/bin:/usr/bin"));
+    EXPECT_EQ(full.connection->summaryColor, Palette::quality(reading->quality()));
+    EXPECT_EQ(full.items(),
+              (std::vector<I>{I::header, I::readings, I::connection, I::error, I::divider, I::openDashboard,
+                              I::update, I::menuBarMode, I::openAtLogin, I::quit}));
 }
 
 TEST(PanelPlacement, UnderTheItemAboveItAtTheBottomAndAlwaysOnScreen) {
@@ -151,10 +95,10 @@ TEST(PanelPlacement, UnderTheItemAboveItAtTheBottomAndAlwaysOnScreen) {
         QPoint origin;
     };
     const Row rows[] = {
-        {QRect(1000, 0, 24, 24), QPoint(1000 + 12 - 145, 28)},  // top bar: centred under the item
-        {QRect(QPoint(600, 10), QSize(0, 0)), QPoint(455, 14)},  // a click point
-        {QRect(1900, 0, 20, 24), QPoint(1920 - 290, 28)},        // right edge: kept on screen
-        {QRect(5, 0, 20, 24), QPoint(0, 28)},                    // left edge
+        {QRect(1000, 0, 24, 24), QPoint(1000 + 12 - 145, 28)},     // top bar: centred under the item
+        {QRect(QPoint(600, 10), QSize(0, 0)), QPoint(455, 14)},    // a click point
+        {QRect(1900, 0, 20, 24), QPoint(1920 - 290, 28)},          // right edge: kept on screen
+        {QRect(5, 0, 20, 24), QPoint(0, 28)},                      // left edge
         {QRect(1000, 1050, 24, 30), QPoint(867, 1050 - 4 - 500)},  // bottom panel: opens upward
     };
     for (const auto& row : rows) {

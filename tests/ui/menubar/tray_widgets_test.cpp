@@ -16,7 +16,7 @@
 #include "support/gui_test_app.h"
 #include "support/scratch_dir.h"
 #include "ui/menubar/kestrune_mac_app.h"
-#include "ui/menubar/login_item.h"
+#include "platform/desktop/xdg_autostart.h"
 #include "ui/menubar/menu_panel.h"
 #include "ui/menubar/tray_item.h"
 
@@ -48,7 +48,7 @@ protected:
     }
 
     test::ScratchDir scratch;
-    LoginItem loginItem{scratch / "autostart", "/usr/bin/kestrune"};
+    XdgAutostart loginItem{scratch / "autostart", "/usr/bin/kestrune"};
 };
 
 TEST_F(TrayWidgets, PanelItemsInOrderBeforeReadingsAndWithoutSensors) {
@@ -176,7 +176,7 @@ TEST_F(TrayWidgets, OpenAtLoginShowsWhatIsReallyRegistered) {
 
     // The autostart folder cannot be made (a file stands where its parent should be): the switch stays off.
     std::ofstream(scratch / "config") << "not a folder";
-    LoginItem broken(scratch / "config" / "autostart", "/usr/bin/kestrune");
+    XdgAutostart broken(scratch / "config" / "autostart", "/usr/bin/kestrune");
     MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, broken, std::nullopt);
     auto* toggle = panel.findChild<QCheckBox*>("openAtLogin");
     toggle->click();
@@ -238,7 +238,7 @@ TEST_F(TrayWidgets, ShellOwnsOneStoreAndMonitorAndOpensOneDashboard) {
     EXPECT_EQ(app.dashboard(), nullptr);  // not opened at start
     EXPECT_EQ(smcQueues(), queuesBefore + 1);
 
-    app.openWindow(KestruneMacApp::dashboardIdentifier);
+    app.openDashboard();
     QWidget* window = app.dashboard();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Kestrune for Mac");  // the rig's machine is a Mac
@@ -250,7 +250,7 @@ TEST_F(TrayWidgets, ShellOwnsOneStoreAndMonitorAndOpensOneDashboard) {
     rig.sample();
     settle();
     EXPECT_FALSE(window->isVisible());
-    app.openWindow(KestruneMacApp::dashboardIdentifier);
+    app.openDashboard();
     EXPECT_EQ(app.dashboard(), window);  // the same window, raised again
     EXPECT_TRUE(window->isVisible());
 

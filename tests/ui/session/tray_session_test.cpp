@@ -22,8 +22,8 @@
 #include <unistd.h>
 #include <QElapsedTimer>
 
+#include "platform/desktop/status_notifier_item.h"
 #include "support/gui_test_app.h"
-#include "ui/menubar/status_notifier_item.h"
 #include "ui/session/desktop_session.h"
 #include "ui/session/wayland_compositor.h"
 
@@ -31,6 +31,8 @@ namespace kestrune {
 namespace {
 
 const QString program = QStringLiteral(KESTRUNE_BUILD_DIR "/app/kestrune");
+// The interface every item on the bus offers, as a watcher knows it.
+constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
 const QString screenshots = QStringLiteral(KESTRUNE_BUILD_DIR "/screenshots");
 
 // The desktop's side of the protocol, as small as an item needs: it records who registered.
@@ -87,7 +89,7 @@ protected:
 QDBusMessage property(QDBusConnection& bus, const QString& service, const char* name) {
     auto call = QDBusMessage::createMethodCall(service, StatusNotifierItem::itemPath,
                                                "org.freedesktop.DBus.Properties", "Get");
-    call << QString(StatusNotifierItem::itemInterface) << QString(name);
+    call << QString(itemInterface) << QString(name);
     return bus.call(call, QDBus::Block, 5000);
 }
 
@@ -178,8 +180,8 @@ TEST_F(TraySession, WatcherReadsTheItemAndActivateOpensThePanelThere) {
     EXPECT_FALSE(toolTip.pixmaps.isEmpty());
 
     // A click on the item at (600, 30): the panel drops down under that point.
-    auto activate = QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath,
-                                                   StatusNotifierItem::itemInterface, "Activate");
+    auto activate =
+        QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath, itemInterface, "Activate");
     activate << 600 << 30;
     EXPECT_EQ(bus.call(activate, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
     const auto panel = panelOnScreen();
@@ -441,8 +443,8 @@ TEST_F(TraySession, RunsAsANativeWaylandClient) {
         << "no item registered";
     const QString item = watcher.registered.first();
     auto activate = [&] {
-        auto call = QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath,
-                                                   StatusNotifierItem::itemInterface, "Activate");
+        auto call =
+            QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath, itemInterface, "Activate");
         call << 0 << 0;  // hosts on Wayland do not know where the item is on the screen
         return bus.call(call, QDBus::Block, 5000).type();
     };

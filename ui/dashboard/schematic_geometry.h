@@ -15,7 +15,7 @@ struct CanvasPoint {
     double x, y;
 };
 
-namespace LayoutGeometry {
+namespace SchematicGeometry {
 inline constexpr double width = 900;
 inline constexpr double height = 600;
 
@@ -49,6 +49,6 @@ inline constexpr std::array<CanvasRect, 6> batteryCells{{
 }};
 inline constexpr CanvasRect trackpad{318, 338, 264, 170};
 inline constexpr CanvasPoint batteryText{450, 424};  // centre of a 264 x 160 frame
-}  // namespace LayoutGeometry
+}  // namespace SchematicGeometry
 
 }  // namespace kestrune

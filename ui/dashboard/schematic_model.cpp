@@ -1,17 +1,18 @@
-#include "ui/dashboard/layout_model.h"
+#include "ui/dashboard/schematic_model.h"
 
 #include "core/model/fmt.h"
 
 namespace kestrune {
 
-LayoutModel::Battery LayoutModel::batteryFor(std::optional<double> celsius) {
+SchematicModel::Battery SchematicModel::batteryFor(std::optional<double> celsius) {
     if (!celsius) return {Palette::idle, 0.08, "--", "No battery sensors found"};
     return {Palette::heat(celsius, HeatBand::battery), 0.2, fmt(celsius, 1),
             "°C, keep under 35 for battery health"};
 }
 
-LayoutModel LayoutModel::make(const Snapshot& current, const std::vector<Fan>& fans, const std::string& chip,
-                              std::optional<double> cpuPeak, std::optional<double> gpuPeak) {
+SchematicModel SchematicModel::make(const Snapshot& current, const std::vector<Fan>& fans,
+                                    const std::string& chip, std::optional<double> cpuPeak,
+                                    std::optional<double> gpuPeak) {
     return {PartBox::ssd(current.ssd),
             PartBox::chipSide("CPU", current.cpu, cpuPeak),
             PartBox::chipSide("GPU", current.gpu, gpuPeak),

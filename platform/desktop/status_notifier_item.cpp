@@ -1,4 +1,4 @@
-#include "ui/menubar/status_notifier_item.h"
+#include "platform/desktop/status_notifier_item.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -8,8 +8,21 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
+#include <QtEndian>
 
 namespace kestrune {
+
+SniPixmap SniPixmap::from(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    SniPixmap pixmap{argb.width(), argb.height(), {}};
+    pixmap.bytes.resize(static_cast<qsizetype>(argb.width()) * argb.height() * 4);
+    auto* out = reinterpret_cast<uchar*>(pixmap.bytes.data());
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x, out += 4) qToBigEndian<quint32>(row[x], out);
+    }
+    return pixmap;
+}
 
 QDBusArgument& operator<<(QDBusArgument& arg, const SniPixmap& pixmap) {
     arg.beginStructure();
@@ -144,8 +157,8 @@ bool StatusNotifierItem::publish() {
         if (!bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors)) return false;
         bus.registerService(serviceName_);
         exported_ = true;
-        auto* watcher = new QDBusServiceWatcher(watcherService, bus,
-                                                QDBusServiceWatcher::WatchForOwnerChange, this);
+        auto* watcher =
+            new QDBusServiceWatcher(watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString&, const QString&, const QString& newOwner) {
                     if (!newOwner.isEmpty()) {
@@ -177,7 +190,8 @@ void StatusNotifierItem::setIcon(const SniPixmaps& pixmaps) {
     auto same = [](const SniPixmaps& a, const SniPixmaps& b) {
         if (a.size() != b.size()) return false;
         for (qsizetype i = 0; i < a.size(); ++i) {
-            if (a[i].width != b[i].width || a[i].height != b[i].height || a[i].bytes != b[i].bytes) return false;
+            if (a[i].width != b[i].width || a[i].height != b[i].height || a[i].bytes != b[i].bytes)
+                return false;
         }
         return true;
     };
@@ -200,7 +214,9 @@ void StatusNotifierItem::setLabel(const QString& label, const QString& guide) {
     emit newLabel(label_, guide_);
 }
 
-SniToolTip StatusNotifierItem::toolTip() const { return SniToolTip{QString(), icon_, tipTitle_, tipText_}; }
+SniToolTip StatusNotifierItem::toolTip() const {
+    return SniToolTip{QString(), icon_, tipTitle_, tipText_};
+}
 
 }  // namespace kestrune
 

@@ -3,6 +3,7 @@
 // our own picture at its own width and, where they support it, the label text beside it.
 #include <QByteArray>
 #include <QDBusArgument>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -15,6 +16,10 @@ struct SniPixmap {
     int width = 0;
     int height = 0;
     QByteArray bytes;
+
+    // The image as a host on the bus reads it: ARGB32, not premultiplied, every pixel in network byte
+    // order (A, R, G, B), rows top to bottom without padding.
+    static SniPixmap from(const QImage& image);
 };
 using SniPixmaps = QList<SniPixmap>;
 
@@ -36,7 +41,6 @@ class StatusNotifierItem : public QObject {
 public:
     static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
     static constexpr const char* watcherPath = "/StatusNotifierWatcher";
-    static constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
     static constexpr const char* itemPath = "/StatusNotifierItem";
 
     explicit StatusNotifierItem(QObject* parent = nullptr);

@@ -9,12 +9,17 @@
 namespace kestrune {
 
 struct UpdateLauncher {
-    static constexpr const char* sourceDirKey = "KestruneSourceDir";
     static constexpr const char* scriptName = "update.sh";
 
     // `<sourceDir>/update.sh` when it is an executable file for this user; none without a source folder
     // (or with a relative one), or when the script is missing or not executable.
     static std::optional<std::string> updateScript(const std::optional<std::string>& sourceDir);
+
+    // The checkout the running program belongs to: `sourceDir` when `program` (the running executable)
+    // lies inside `buildDir`, the folder it was built in; none for an installed copy, even while the
+    // checkout it was built from is still on this machine, since updating that would not change it.
+    static std::optional<std::string> checkoutOf(const std::string& program, const std::string& buildDir,
+                                                 const std::string& sourceDir);
 
     // The terminal command that runs `script`: program first, then its arguments. The user's own
     // terminal ($TERMINAL) when it is installed, else x-terminal-emulator, else the first installed of

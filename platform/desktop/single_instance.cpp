@@ -1,4 +1,4 @@
-#include "ui/menubar/single_instance.h"
+#include "platform/desktop/single_instance.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -20,18 +20,22 @@ SingleInstance::Claim SingleInstance::claim() {
     if (!bus.isConnected()) return Claim::noBus;
     // The object first, so a second launch that finds the name can always reach it.
     bus.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots);
-    const auto reply = bus.interface()->registerService(serviceName, QDBusConnectionInterface::DontQueueService,
-                                                        QDBusConnectionInterface::DontAllowReplacement);
+    const auto reply =
+        bus.interface()->registerService(serviceName, QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
         owned_ = true;
         return Claim::first;
     }
     bus.unregisterObject(objectPath);
-    auto call = QDBusMessage::createMethodCall(serviceName, objectPath, "org.kestrune.Kestrune", "ShowDashboard");
+    auto call =
+        QDBusMessage::createMethodCall(serviceName, objectPath, "org.kestrune.Kestrune", "ShowDashboard");
     bus.call(call, QDBus::Block, 5000);
     return Claim::alreadyRunning;
 }
 
-void SingleInstance::ShowDashboard() { emit showDashboardRequested(); }
+void SingleInstance::ShowDashboard() {
+    emit showDashboardRequested();
+}
 
 }  // namespace kestrune

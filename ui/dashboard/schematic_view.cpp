@@ -1,4 +1,4 @@
-#include "ui/dashboard/layout_view.h"
+#include "ui/dashboard/schematic_view.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -14,14 +14,14 @@
 #include "platform/ui/colors.h"
 #include "platform/ui/text_role.h"
 #include "ui/dashboard/dash_pattern.h"
-#include "ui/dashboard/layout_geometry.h"
+#include "ui/dashboard/schematic_geometry.h"
 #include "ui/dashboard/tone_label.h"
 
 namespace kestrune {
 
 namespace {
 
-namespace G = LayoutGeometry;
+namespace G = SchematicGeometry;
 
 QRectF toRect(const CanvasRect& r) {
     return QRectF(r.x, r.y, r.w, r.h);
@@ -75,9 +75,9 @@ TextLine fittedValue(const QString& text, double size, double width, const QColo
 
 }  // namespace
 
-class LayoutView::Canvas : public QWidget {
+class SchematicView::Canvas : public QWidget {
 public:
-    Canvas(const LayoutModel& model, double width, double height, QWidget* parent)
+    Canvas(const SchematicModel& model, double width, double height, QWidget* parent)
         : QWidget(parent), model_(model), width_(width), height_(height) {
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
@@ -253,7 +253,7 @@ private:
         drawColumn(painter, frame, lines, 2);
     }
 
-    const LayoutModel& model_;
+    const SchematicModel& model_;
     double width_, height_;
     QImage static_;
     qint64 staticPalette_ = 0;
@@ -288,10 +288,10 @@ protected:
 
 }  // namespace
 
-LayoutView::LayoutView(SensorStore& store, double width, double height, QWidget* parent)
+SchematicView::SchematicView(SensorStore& store, double width, double height, QWidget* parent)
     : QWidget(parent),
       store_(store),
-      model_(LayoutModel::make(Snapshot::empty(), {}, store.chip(), std::nullopt, std::nullopt)),
+      model_(SchematicModel::make(Snapshot::empty(), {}, store.chip(), std::nullopt, std::nullopt)),
       canvas_(new Canvas(model_, width, height, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -311,13 +311,13 @@ LayoutView::LayoutView(SensorStore& store, double width, double height, QWidget*
     refresh();
 }
 
-QWidget* LayoutView::canvas() const {
+QWidget* SchematicView::canvas() const {
     return canvas_;
 }
 
-void LayoutView::refresh() {
-    model_ = LayoutModel::make(store_.current(), store_.fans(), store_.chip(), store_.peak(&Snapshot::cpu),
-                               store_.peak(&Snapshot::gpu));
+void SchematicView::refresh() {
+    model_ = SchematicModel::make(store_.current(), store_.fans(), store_.chip(), store_.peak(&Snapshot::cpu),
+                                  store_.peak(&Snapshot::gpu));
     canvas_->update();
 }
 

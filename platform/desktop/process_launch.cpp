@@ -1,4 +1,4 @@
-#include "app/process_launch.h"
+#include "platform/desktop/process_launch.h"
 
 #include <QProcess>
 #include <QStringList>

@@ -6,15 +6,17 @@
 #include <optional>
 #include <string>
 
+#include "platform/desktop/login_item.h"
+
 namespace kestrune {
 
-class LoginItem {
+class XdgAutostart : public LoginItem {
 public:
     static constexpr const char* fileName = "kestrune.desktop";
 
     // `program` is the absolute path the entry starts. An empty folder (none known) can hold nothing:
     // the item is off and cannot be switched on.
-    LoginItem(std::filesystem::path autostartDirectory, std::string program);
+    XdgAutostart(std::filesystem::path autostartDirectory, std::string program);
 
     // `$XDG_CONFIG_HOME/autostart`, or `$HOME/.config/autostart`; a relative XDG_CONFIG_HOME is ignored,
     // as the base-directory rules say. None when neither gives an absolute folder.
@@ -23,9 +25,9 @@ public:
 
     // The entry exists and neither hides itself (Hidden=true) nor is switched off
     // (X-GNOME-Autostart-enabled=false).
-    bool isEnabled() const;
+    bool isEnabled() const override;
     // Writes or removes the entry. False when that failed; the file is then as it was.
-    bool setEnabled(bool enabled);
+    bool setEnabled(bool enabled) override;
 
     std::filesystem::path file() const { return directory_ / fileName; }
 

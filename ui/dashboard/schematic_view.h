@@ -3,31 +3,31 @@
 // to the width it is given (height = width / 1.5), with the cool-to-hot legend row below it.
 #include <QWidget>
 
-#include "ui/dashboard/layout_model.h"
+#include "ui/dashboard/schematic_model.h"
 
 namespace kestrune {
 
 class SensorStore;
 
-class LayoutView : public QWidget {
+class SchematicView : public QWidget {
     Q_OBJECT
 public:
     // The store must outlive the view. `width` and `height` are the logical canvas size, which sets
     // the aspect ratio and the scale; the elements keep their fixed canvas positions.
-    explicit LayoutView(SensorStore& store, double width = 900, double height = 600,
-                        QWidget* parent = nullptr);
+    explicit SchematicView(SensorStore& store, double width = 900, double height = 600,
+                           QWidget* parent = nullptr);
 
     // Reads the store again and schedules one repaint.
     void refresh();
 
-    const LayoutModel& model() const { return model_; }
+    const SchematicModel& model() const { return model_; }
     // The drawing area, for tests that map canvas points to pixels.
     QWidget* canvas() const;
 
 private:
     class Canvas;
     SensorStore& store_;
-    LayoutModel model_;
+    SchematicModel model_;
     Canvas* canvas_;
 };
 

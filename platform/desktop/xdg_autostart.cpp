@@ -1,9 +1,9 @@
-#include "ui/menubar/login_item.h"
+#include "platform/desktop/xdg_autostart.h"
 
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace kestrune {
 
@@ -19,10 +19,10 @@ std::string trim(const std::string& s) {
 
 }  // namespace
 
-LoginItem::LoginItem(fs::path autostartDirectory, std::string program)
+XdgAutostart::XdgAutostart(fs::path autostartDirectory, std::string program)
     : directory_(std::move(autostartDirectory)), program_(std::move(program)) {}
 
-std::optional<fs::path> LoginItem::autostartDirectory(
+std::optional<fs::path> XdgAutostart::autostartDirectory(
     const std::function<std::optional<std::string>(const char*)>& environment) {
     if (auto config = environment("XDG_CONFIG_HOME"); config && fs::path(*config).is_absolute()) {
         return fs::path(*config) / "autostart";
@@ -33,7 +33,7 @@ std::optional<fs::path> LoginItem::autostartDirectory(
     return std::nullopt;
 }
 
-bool LoginItem::isEnabled() const {
+bool XdgAutostart::isEnabled() const {
     if (directory_.empty()) return false;  // no config folder known: nothing can be registered
     std::error_code ec;
     if (!fs::is_regular_file(file(), ec)) return false;
@@ -58,7 +58,7 @@ bool LoginItem::isEnabled() const {
     return true;
 }
 
-std::string LoginItem::execValue(const std::string& program) {
+std::string XdgAutostart::execValue(const std::string& program) {
     // Two layers: the Exec rules quote the argument and escape " ` $ \ inside the quotes, and % is
     // doubled; then the file's string rules escape every backslash once more.
     std::string quoted = "\"";
@@ -76,7 +76,7 @@ std::string LoginItem::execValue(const std::string& program) {
     return value;
 }
 
-std::optional<std::string> LoginItem::desktopEntry(const std::string& program) {
+std::optional<std::string> XdgAutostart::desktopEntry(const std::string& program) {
     if (!fs::path(program).is_absolute()) return std::nullopt;
     for (unsigned char c : program) {
         if (c < 0x20 || c == 0x7f) return std::nullopt;
@@ -92,7 +92,7 @@ std::optional<std::string> LoginItem::desktopEntry(const std::string& program) {
     return out.str();
 }
 
-bool LoginItem::setEnabled(bool enabled) {
+bool XdgAutostart::setEnabled(bool enabled) {
     std::error_code ec;
     if (directory_.empty()) return !enabled;
     if (!enabled) {

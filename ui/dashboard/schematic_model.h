@@ -1,6 +1,6 @@
 #pragma once
 // Everything the schematic shows that depends on the store: the tiles, the two fan rings, the battery
-// cells and the chip caption. Pure; the layout view draws it at fixed positions.
+// cells and the chip caption. Pure; the schematic view draws it at fixed positions.
 #include <array>
 #include <optional>
 #include <string>
@@ -14,7 +14,7 @@
 
 namespace kestrune {
 
-struct LayoutModel {
+struct SchematicModel {
     struct Battery {
         Color color;             // shared by all six cells
         double fillOpacity = 0;  // fainter when there is no reading
@@ -32,8 +32,8 @@ struct LayoutModel {
     std::string chipCaption;
 
     // `cpuPeak` and `gpuPeak` are the store's peaks over the history of the cpu and gpu fields.
-    static LayoutModel make(const Snapshot& current, const std::vector<Fan>& fans, const std::string& chip,
-                            std::optional<double> cpuPeak, std::optional<double> gpuPeak);
+    static SchematicModel make(const Snapshot& current, const std::vector<Fan>& fans, const std::string& chip,
+                               std::optional<double> cpuPeak, std::optional<double> gpuPeak);
     static Battery batteryFor(std::optional<double> celsius);
 };
 

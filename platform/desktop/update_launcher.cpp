@@ -1,8 +1,8 @@
-#include "ui/menubar/update_launcher.h"
+#include "platform/desktop/update_launcher.h"
 
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 namespace kestrune {
 
@@ -15,10 +15,10 @@ bool executableFile(const std::string& path) {
 
 // How a terminal is told to run a program with arguments, each one argument of its own.
 enum class Convention {
-    dashE,         // -e program args...   (x-terminal-emulator's rule, xterm, konsole, alacritty)
-    doubleDash,    // -- program args...   (gnome-terminal)
-    dashX,         // -x program args...   (xfce4-terminal, mate-terminal, terminator)
-    positional,    // program args...      (kitty, foot)
+    dashE,           // -e program args...   (x-terminal-emulator's rule, xterm, konsole, alacritty)
+    doubleDash,      // -- program args...   (gnome-terminal)
+    dashX,           // -x program args...   (xfce4-terminal, mate-terminal, terminator)
+    positional,      // program args...      (kitty, foot)
     startDoubleDash  // start -- program    (wezterm)
 };
 
@@ -33,11 +33,16 @@ Convention conventionOf(const std::string& program) {
 
 std::vector<std::string> command(const std::string& terminal, const std::string& script) {
     switch (conventionOf(terminal)) {
-        case Convention::doubleDash: return {terminal, "--", script};
-        case Convention::dashX: return {terminal, "-x", script};
-        case Convention::positional: return {terminal, script};
-        case Convention::startDoubleDash: return {terminal, "start", "--", script};
-        case Convention::dashE: break;
+        case Convention::doubleDash:
+            return {terminal, "--", script};
+        case Convention::dashX:
+            return {terminal, "-x", script};
+        case Convention::positional:
+            return {terminal, script};
+        case Convention::startDoubleDash:
+            return {terminal, "start", "--", script};
+        case Convention::dashE:
+            break;
     }
     return {terminal, "-e", script};
 }
@@ -49,6 +54,22 @@ std::optional<std::string> UpdateLauncher::updateScript(const std::optional<std:
     const std::string script = (std::filesystem::path(*sourceDir) / scriptName).string();
     if (!executableFile(script)) return std::nullopt;
     return script;
+}
+
+std::optional<std::string> UpdateLauncher::checkoutOf(const std::string& program, const std::string& buildDir,
+                                                      const std::string& sourceDir) {
+    namespace fs = std::filesystem;
+    if (program.empty() || program.front() != '/') return std::nullopt;
+    if (buildDir.empty() || buildDir.front() != '/') return std::nullopt;
+    // Both resolved, so a build folder reached through a symbolic link still counts.
+    std::error_code ec;
+    const fs::path build = fs::weakly_canonical(buildDir, ec);
+    if (ec) return std::nullopt;
+    const fs::path running = fs::weakly_canonical(program, ec);
+    if (ec) return std::nullopt;
+    const fs::path inside = running.lexically_relative(build);
+    if (inside.empty() || *inside.begin() == ".." || *inside.begin() == ".") return std::nullopt;
+    return sourceDir;
 }
 
 const std::vector<std::string>& UpdateLauncher::knownTerminals() {

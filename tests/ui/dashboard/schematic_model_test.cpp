@@ -1,4 +1,4 @@
-#include "ui/dashboard/layout_model.h"
+#include "ui/dashboard/schematic_model.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST(FanRingTest, ShareColourSpeedAndCaption) {
          0,
          {"Fan 1", 0.29, Palette::cool, "1450", "rpm, 29% of max"}},
         {"negative speed", {{0, -300, 0, 5000}}, 0, {"Fan 1", 0, Palette::cool, "-300", "rpm, 0% of max"}},
-        {"speed not a number", {{0, nan, 0, 5000}}, 0, {"Fan 1", 0, Palette::cool, "--", "rpm, 0% of max"}},
+        {"speed not a number", {{0, nan, 0, 5000}}, 0, {"Fan 1", 0, Palette::cool, "--", "rpm, --% of max"}},
         {"speed beyond 64 bits",
          {{0, 1e30, 0, 5000}},
          0,
@@ -49,7 +49,7 @@ TEST(FanRingTest, ShareColourSpeedAndCaption) {
 
 TEST(FanRingTest, OnlyTheFirstTwoFansAreDrawn) {
     std::vector<Fan> three = {{0, 1000, 0, 5000}, {1, 2000, 0, 5000}, {2, 3000, 0, 5000}};
-    auto model = LayoutModel::make(Snapshot::empty(), three, "M2", {}, {});
+    auto model = SchematicModel::make(Snapshot::empty(), three, "M2", {}, {});
     EXPECT_EQ(model.fans[0].speed, "1000");
     EXPECT_EQ(model.fans[1].speed, "2000");
     EXPECT_EQ(model.fans[1].title, "Fan 2");
@@ -69,7 +69,7 @@ TEST(PartBoxTest, ChipSidesShowAverageAndPeak) {
     EXPECT_EQ(PartBox::chipSide("CPU", 56.34, 71.0),
               (PartBox{"CPU", "56.3", "°C avg", std::string("peak 71.0"), Palette::mild, 26}));
     // No history yet: no peak.
-    auto noHistory = LayoutModel::make(Snapshot::empty(), {}, "M2", std::nullopt, std::nullopt);
+    auto noHistory = SchematicModel::make(Snapshot::empty(), {}, "M2", std::nullopt, std::nullopt);
     EXPECT_EQ(noHistory.cpu, (PartBox{"CPU", "--", "°C avg", std::string("peak --"), Palette::idle, 26}));
     EXPECT_EQ(noHistory.gpu.sub, std::string("peak --"));
     EXPECT_EQ(noHistory.ssd.value, "--");
@@ -77,13 +77,13 @@ TEST(PartBoxTest, ChipSidesShowAverageAndPeak) {
 }
 
 TEST(BatteryCellsTest, ColourOpacityAndTextsFollowTheReading) {
-    EXPECT_EQ(LayoutModel::batteryFor(std::nullopt),
-              (LayoutModel::Battery{Palette::idle, 0.08, "--", "No battery sensors found"}));
-    EXPECT_EQ(LayoutModel::batteryFor(34.9),
-              (LayoutModel::Battery{Palette::mild, 0.2, "34.9", "°C, keep under 35 for battery health"}));
-    EXPECT_EQ(LayoutModel::batteryFor(35.0).color, Palette::warm);
-    EXPECT_EQ(LayoutModel::batteryFor(29.9).color, Palette::cool);
-    EXPECT_EQ(LayoutModel::batteryFor(40.0).color, Palette::hot);
+    EXPECT_EQ(SchematicModel::batteryFor(std::nullopt),
+              (SchematicModel::Battery{Palette::idle, 0.08, "--", "No battery sensors found"}));
+    EXPECT_EQ(SchematicModel::batteryFor(34.9),
+              (SchematicModel::Battery{Palette::mild, 0.2, "34.9", "°C, keep under 35 for battery health"}));
+    EXPECT_EQ(SchematicModel::batteryFor(35.0).color, Palette::warm);
+    EXPECT_EQ(SchematicModel::batteryFor(29.9).color, Palette::cool);
+    EXPECT_EQ(SchematicModel::batteryFor(40.0).color, Palette::hot);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ui/menubar/login_item.h"
+#include "platform/desktop/xdg_autostart.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class LoginItemTest : public ::testing::Test {
+class XdgAutostartTest : public ::testing::Test {
 protected:
     std::string read(const fs::path& p) {
         std::ifstream in(p);
@@ -27,8 +27,8 @@ protected:
     const fs::path& root = scratch.path();
 };
 
-TEST_F(LoginItemTest, EnablingWritesAnEntryThatStartsTheProgramAndDisablingRemovesIt) {
-    LoginItem item(root / "autostart", "/opt/kestrune/bin/kestrune");
+TEST_F(XdgAutostartTest, EnablingWritesAnEntryThatStartsTheProgramAndDisablingRemovesIt) {
+    XdgAutostart item(root / "autostart", "/opt/kestrune/bin/kestrune");
     EXPECT_FALSE(item.isEnabled());
     ASSERT_TRUE(item.setEnabled(true));
     EXPECT_TRUE(item.isEnabled());
@@ -44,9 +44,9 @@ TEST_F(LoginItemTest, EnablingWritesAnEntryThatStartsTheProgramAndDisablingRemov
     EXPECT_TRUE(item.setEnabled(false));  // already off
 }
 
-TEST_F(LoginItemTest, AnEntrySwitchedOffOrHiddenIsNotEnabled) {
+TEST_F(XdgAutostartTest, AnEntrySwitchedOffOrHiddenIsNotEnabled) {
     fs::create_directories(root / "autostart");
-    LoginItem item(root / "autostart", "/usr/bin/kestrune");
+    XdgAutostart item(root / "autostart", "/usr/bin/kestrune");
     const std::pair<const char*, bool> cases[] = {
         {"[Desktop Entry]\nExec=kestrune\n", true},
         {"[Desktop Entry]\nExec=kestrune\nHidden=true\n", false},
@@ -62,25 +62,25 @@ TEST_F(LoginItemTest, AnEntrySwitchedOffOrHiddenIsNotEnabled) {
     }
 }
 
-TEST_F(LoginItemTest, ExecQuotesThePathAsTheDesktopEntryRulesSay) {
-    EXPECT_EQ(LoginItem::execValue("/usr/bin/kestrune"), "\"/usr/bin/kestrune\"");
-    EXPECT_EQ(LoginItem::execValue("/home/a b/kestrune"), "\"/home/a b/kestrune\"");
+TEST_F(XdgAutostartTest, ExecQuotesThePathAsTheDesktopEntryRulesSay) {
+    EXPECT_EQ(XdgAutostart::execValue("/usr/bin/kestrune"), "\"/usr/bin/kestrune\"");
+    EXPECT_EQ(XdgAutostart::execValue("/home/a b/kestrune"), "\"/home/a b/kestrune\"");
     // Inside the quotes " ` $ \ take a backslash, % is doubled, and the file's string rules then
     // double every backslash.
-    EXPECT_EQ(LoginItem::execValue("/x/\"q\"/$HOME/`id`/50%/a\\b"),
+    EXPECT_EQ(XdgAutostart::execValue("/x/\"q\"/$HOME/`id`/50%/a\\b"),
               "\"/x/\\\\\"q\\\\\"/\\\\$HOME/\\\\`id\\\\`/50%%/a\\\\\\\\b\"");
-    EXPECT_FALSE(LoginItem::desktopEntry("relative/kestrune").has_value());
-    EXPECT_FALSE(LoginItem::desktopEntry("/a\nExec=evil").has_value());
+    EXPECT_FALSE(XdgAutostart::desktopEntry("relative/kestrune").has_value());
+    EXPECT_FALSE(XdgAutostart::desktopEntry("/a\nExec=evil").has_value());
 }
 
-TEST_F(LoginItemTest, AFolderThatCannotBeMadeFailsAndLeavesItOff) {
+TEST_F(XdgAutostartTest, AFolderThatCannotBeMadeFailsAndLeavesItOff) {
     std::ofstream(root / "config") << "a file where the folder should be";
-    LoginItem item(root / "config" / "autostart", "/usr/bin/kestrune");
+    XdgAutostart item(root / "config" / "autostart", "/usr/bin/kestrune");
     EXPECT_FALSE(item.setEnabled(true));
     EXPECT_FALSE(item.isEnabled());
 }
 
-TEST_F(LoginItemTest, AutostartFolderFollowsTheBaseDirectoryRules) {
+TEST_F(XdgAutostartTest, AutostartFolderFollowsTheBaseDirectoryRules) {
     auto envFrom = [](std::map<std::string, std::string> vars) {
         return [vars](const char* name) -> std::optional<std::string> {
             auto it = vars.find(name);
@@ -88,12 +88,12 @@ TEST_F(LoginItemTest, AutostartFolderFollowsTheBaseDirectoryRules) {
             return it->second;
         };
     };
-    EXPECT_EQ(LoginItem::autostartDirectory(envFrom({{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}})),
+    EXPECT_EQ(XdgAutostart::autostartDirectory(envFrom({{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}})),
               fs::path("/c/autostart"));
-    EXPECT_EQ(LoginItem::autostartDirectory(envFrom({{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/h"}})),
+    EXPECT_EQ(XdgAutostart::autostartDirectory(envFrom({{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/h"}})),
               fs::path("/h/.config/autostart"));
-    EXPECT_EQ(LoginItem::autostartDirectory(envFrom({{"HOME", "/h"}})), fs::path("/h/.config/autostart"));
-    EXPECT_EQ(LoginItem::autostartDirectory(envFrom({})), std::nullopt);
+    EXPECT_EQ(XdgAutostart::autostartDirectory(envFrom({{"HOME", "/h"}})), fs::path("/h/.config/autostart"));
+    EXPECT_EQ(XdgAutostart::autostartDirectory(envFrom({})), std::nullopt);
 }
 
 }  // namespace

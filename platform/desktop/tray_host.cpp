@@ -1,0 +1,81 @@
+#include "platform/desktop/tray_host.h"
+
+#include <QCursor>
+#include <QIcon>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+#include "platform/desktop/status_notifier_item.h"
+
+namespace kestrune {
+
+namespace {
+
+class StatusNotifierHost : public TrayHost {
+public:
+    StatusNotifierHost() : item_(new StatusNotifierItem(this)) {
+        connect(item_, &StatusNotifierItem::activated, this, [this](QPoint point) {
+            // Some hosts send no position; the pointer is where the click was.
+            if (point.isNull()) point = QCursor::pos();
+            emit activated(QRect(point, QSize(0, 0)));
+        });
+        connect(item_, &StatusNotifierItem::availabilityChanged, this, &TrayHost::availabilityChanged);
+    }
+
+    bool start() override { return item_->publish(); }
+
+    void show(const TrayPicture& picture) override {
+        SniPixmaps pixmaps;
+        for (int height : picture.heights) pixmaps.append(SniPixmap::from(picture.draw(height, false)));
+        item_->setIcon(pixmaps);
+        item_->setToolTip("Kestrune", picture.text);
+        item_->setLabel(picture.text, picture.guide);
+    }
+
+private:
+    StatusNotifierItem* item_;
+};
+
+class XEmbedHost : public TrayHost {
+public:
+    XEmbedHost() : icon_(new QSystemTrayIcon(this)) {
+        connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
+            const QRect geometry = icon_->geometry();
+            emit activated(geometry.isValid() ? geometry : QRect(QCursor::pos(), QSize(0, 0)));
+        });
+    }
+
+    bool start() override {
+        // Qt keeps the icon and docks it when a tray appears later.
+        icon_->show();
+        const bool shown = QSystemTrayIcon::isSystemTrayAvailable();
+        emit availabilityChanged(shown);
+        return true;
+    }
+
+    void show(const TrayPicture& picture) override {
+        QIcon icon;
+        // This tray squeezes every icon into a square; draw for that rather than be squeezed.
+        for (int height : picture.heights) icon.addPixmap(QPixmap::fromImage(picture.draw(height, true)));
+        icon_->setIcon(icon);
+        icon_->setToolTip(picture.text.isEmpty() ? QStringLiteral("Kestrune")
+                                                 : QStringLiteral("Kestrune\n") + picture.text);
+    }
+
+private:
+    QSystemTrayIcon* icon_;
+};
+
+}  // namespace
+
+std::unique_ptr<TrayHost> DesktopTrayHosts::statusNotifier() {
+    if (!StatusNotifierItem::watcherPresent()) return nullptr;
+    return std::make_unique<StatusNotifierHost>();
+}
+
+std::unique_ptr<TrayHost> DesktopTrayHosts::xembed() {
+    return std::make_unique<XEmbedHost>();
+}
+
+}  // namespace kestrune

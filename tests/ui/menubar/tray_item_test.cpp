@@ -1,0 +1,161 @@
+// Which host the tray item is shown in, and when it moves between them, on scripted hosts: the choice
+// is the item's own and needs neither a session bus nor a tray.
+#include "ui/menubar/tray_item.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QSignalSpy>
+
+#include "support/dashboard_rig.h"
+#include "support/gui_test_app.h"
+#include "ui/menubar/tray_icon_image.h"
+
+namespace kestrune {
+namespace {
+
+// A host whose answers the test gives: what `start` returns and, for the XEmbed host, whether a tray
+// shows it at once.
+class ScriptedHost : public TrayHost {
+public:
+    ScriptedHost(bool starts, std::optional<bool> shownAtStart)
+        : starts_(starts), shownAtStart_(shownAtStart) {}
+    bool start() override {
+        ++starts;
+        if (shownAtStart_) emit availabilityChanged(*shownAtStart_);
+        return starts_;
+    }
+    void show(const TrayPicture& picture) override {
+        shown = picture.text;
+        ++pictures;
+        if (!picture.heights.empty()) lastImage = picture.draw(picture.heights.front(), false);
+    }
+    void answer(bool available) { emit availabilityChanged(available); }
+    void click(QRect anchor) { emit activated(anchor); }
+
+    int starts = 0;
+    int pictures = 0;
+    QString shown;
+    QImage lastImage;
+
+private:
+    bool starts_;
+    std::optional<bool> shownAtStart_;
+};
+
+class ScriptedHosts : public TrayHosts {
+public:
+    std::unique_ptr<TrayHost> statusNotifier() override {
+        if (!watcher) return nullptr;
+        auto host = std::make_unique<ScriptedHost>(busConnected, std::nullopt);
+        notifier = host.get();
+        return host;
+    }
+    std::unique_ptr<TrayHost> xembed() override {
+        auto host = std::make_unique<ScriptedHost>(true, trayAvailable);
+        embedded = host.get();
+        ++xembedMade;
+        return host;
+    }
+
+    bool watcher = false;
+    bool busConnected = true;
+    bool trayAvailable = false;
+    int xembedMade = 0;
+    QPointer<ScriptedHost> notifier;
+    QPointer<ScriptedHost> embedded;
+};
+
+class TrayItemTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::guiApp(); }
+    test::DashboardRig rig;
+    ScriptedHosts hosts;
+};
+
+TEST_F(TrayItemTest, HostIsChosenByWhatTheDesktopOffers) {
+    struct Row {
+        const char* what;
+        bool watcher, busConnected, trayAvailable;
+        std::optional<bool> watcherAnswer;  // the watcher's reply to the registration, when one comes
+        TrayItem::Kind kind;
+        bool xembedMade;
+    };
+    using K = TrayItem::Kind;
+    const Row rows[] = {
+        {"watcher accepts", true, true, false, true, K::statusNotifier, false},
+        {"watcher yet to answer", true, true, true, std::nullopt, K::pending, false},
+        {"watcher refuses, tray", true, true, true, false, K::xembed, true},
+        {"watcher refuses, no tray", true, true, false, false, K::none, true},
+        {"no session bus", true, false, true, std::nullopt, K::xembed, true},
+        {"no watcher, tray", false, true, true, std::nullopt, K::xembed, true},
+        {"no watcher, no tray", false, true, false, std::nullopt, K::none, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScriptedHosts offered;
+        offered.watcher = row.watcher;
+        offered.busConnected = row.busConnected;
+        offered.trayAvailable = row.trayAvailable;
+        TrayItem tray(*rig.store, *rig.monitor, rig.defaults, offered);
+        tray.start();
+        if (row.watcherAnswer) offered.notifier->answer(*row.watcherAnswer);
+        EXPECT_EQ(tray.kind(), row.kind);
+        EXPECT_EQ(offered.xembedMade > 0, row.xembedMade);
+        // Every host made has the current picture from its start on.
+        for (ScriptedHost* host : {offered.notifier.data(), offered.embedded.data()}) {
+            if (host) {
+                EXPECT_GE(host->pictures, 1);
+                EXPECT_EQ(host->shown, QString::fromStdString(tray.label().text()));
+            }
+        }
+    }
+}
+
+TEST_F(TrayItemTest, AWatcherThatGoesAndComesBackMovesTheItemBetweenHosts) {
+    hosts.watcher = true;
+    hosts.trayAvailable = true;
+    TrayItem tray(*rig.store, *rig.monitor, rig.defaults, hosts);
+    QSignalSpy kinds(&tray, &TrayItem::kindChanged);
+    tray.start();
+    hosts.notifier->answer(true);
+    EXPECT_EQ(tray.kind(), TrayItem::Kind::statusNotifier);
+
+    hosts.notifier->answer(false);  // the watcher went away
+    EXPECT_EQ(tray.kind(), TrayItem::Kind::xembed);
+    ASSERT_TRUE(hosts.embedded);
+    EXPECT_EQ(hosts.embedded->pictures, 1);
+
+    hosts.notifier->answer(true);  // a new watcher took the item again: the tray icon goes
+    EXPECT_EQ(tray.kind(), TrayItem::Kind::statusNotifier);
+    EXPECT_FALSE(hosts.embedded);
+    EXPECT_EQ(kinds.count(), 3);
+
+    // A second loss reuses nothing stale: a new tray icon is made.
+    hosts.notifier->answer(false);
+    EXPECT_EQ(hosts.xembedMade, 2);
+}
+
+TEST_F(TrayItemTest, EveryLiveHostGetsEachNewLabelAndRelaysClicks) {
+    hosts.watcher = true;
+    hosts.trayAvailable = true;
+    TrayItem tray(*rig.store, *rig.monitor, rig.defaults, hosts);
+    QSignalSpy clicks(&tray, &TrayItem::activated);
+    tray.start();
+    hosts.notifier->answer(false);  // both hosts now exist: the notifier keeps trying
+    rig.sample();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(hosts.embedded);
+    const QString text = QString::fromStdString(tray.label().text());
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_EQ(hosts.notifier->shown, text);
+    EXPECT_EQ(hosts.embedded->shown, text);
+    EXPECT_EQ(hosts.embedded->lastImage.height(), TrayIconImage::heights[0]);
+
+    hosts.embedded->click(QRect(10, 0, 24, 24));
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.at(0).at(0).toRect(), QRect(10, 0, 24, 24));
+}
+
+}  // namespace
+}  // namespace kestrune
