@@ -1,6 +1,7 @@
 #pragma once
-// The command line as users expect it: --simulate, --help, --version; anything else is an error with a
-// hint. Also the check that a display exists before the toolkit tries (and aborts) to open one.
+// The command line as users expect it: --simulate, the data-out options (--json, --export-csv with
+// --since, --metrics-file), --help, --version; anything else is an error with a hint. Also the check that a
+// display exists before the toolkit tries (and aborts) to open one.
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,7 +9,8 @@
 namespace kestrune {
 
 struct CommandLine {
-    enum class Action { run, exit };
+    // `json` and `exportCsv` answer on standard output and end, without a display.
+    enum class Action { run, exit, json, exportCsv };
     static constexpr int usageStatus = 2;
     static constexpr int noDisplayStatus = 1;
 
@@ -16,9 +18,12 @@ struct CommandLine {
     int status = 0;
     std::string output;  // printed on exit: to standard output when status is 0, else to standard error
     bool simulate = false;
+    std::string since = "24h";               // for --export-csv
+    std::optional<std::string> metricsFile;  // --metrics-file PATH
 
     // `strict`: options the toolkit did not take are errors. The first pass, before the toolkit starts,
-    // answers --help and --version only, so they work without a display.
+    // answers --help, --version, --json and --export-csv, so they work without a display, and reports
+    // a data-out option without its value.
     static CommandLine parse(int argc, char** argv, bool strict);
 
     // One line saying why there is no display, or none when one is configured.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/hwmon/hwmon_provider.h"
+#include "platform/iokit/smc_encode.h"
 
 namespace kestrune {
 namespace {
@@ -92,7 +93,7 @@ void BM_HwmonSteadyStateSampleOfThirtySensors(benchmark::State& state) {
     std::vector<std::uint32_t> sensors;
     if (provider) {
         for (const auto& key : provider->table().keys()) {
-            if (key.source == HwmonKey::Source::reading) sensors.push_back(key.code);
+            if (key.source == HwmonKey::Source::reading) sensors.push_back(smc_encode::code(key.key));
         }
     }
     if (sensors.size() == 30) {

@@ -21,8 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-testing::HttpsTestServer& server() {
-    static testing::HttpsTestServer s;
+test::HttpsTestServer& server() {
+    static test::HttpsTestServer s;
     return s;
 }
 
@@ -43,8 +43,8 @@ void BM_ProbeMedianError(benchmark::State& state) {
     CurlHttpSession session(trusting());
     MainTaskQueue main;
     ThreadDispatch dispatch{main};
-    fakes::FakePathMonitor path;
-    fakes::ManualRunLoop runLoop;
+    test::FakePathMonitor path;
+    test::ManualRunLoop runLoop;
     SystemClock clock;
     ThreadBackgroundTasks tasks;
     ConnectionMonitor monitor({dispatch, path, session, runLoop, tasks, clock, delayed(delay)});
@@ -56,12 +56,12 @@ void BM_ProbeMedianError(benchmark::State& state) {
     for (auto _ : state) {
         const int before = published;
         if (first) {
-            path.deliver(fakes::wiredPath);
+            path.deliver(test::wiredPath);
             first = false;
         } else {
             runLoop.tick();
         }
-        if (!testing::drainUntil(
+        if (!test::drainUntil(
                 main, [&] { return published > before; }, 60s))
             return state.SkipWithError("no reading within a minute");
         const auto& stats = monitor.reading()->stats;

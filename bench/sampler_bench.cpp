@@ -12,7 +12,7 @@ namespace kestrune {
 namespace {
 
 void BM_SamplerSteadyState(benchmark::State& state) {
-    fakes::ManualClock clock;
+    test::ManualClock clock;
     auto machine = std::make_shared<SimulatedMachine>(clock);
     StandInIOKit iokit;
     iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(machine));

@@ -14,7 +14,7 @@ namespace {
 class BenchSystemInfo : public SystemInfo {
 public:
     int sysctlByName(const std::string&, void*, std::size_t*) override { return -1; }
-    int thermalState() override { return 0; }
+    ThermalState thermalState() override { return ThermalState::nominal; }
     std::string machineName() override { return "MacBook Pro"; }
 };
 
@@ -22,16 +22,16 @@ public:
 // of sixty readings (and, once the history is full, drops the oldest snapshot).
 void BM_StoreApplySixtyReadings(benchmark::State& state) {
     static const char* prefixes[] = {"Tp", "Te", "Tg", "Tm", "TH", "TB", "Ts", "Ta", "TW", "TP", "TV", "Tz"};
-    fakes::FakeIOKit iokit;
+    test::FakeIOKit iokit;
     iokit.add("#KEY", "ui32", {0, 0, 0, 64});
     for (int i = 0; i < 60; ++i) {
         char key[8];
         std::snprintf(key, sizeof key, "%s%02d", prefixes[i % 12], i);
-        iokit.add(key, "flt", fakes::FakeIOKit::flt(40.0f + static_cast<float>(i) * 0.5f));
+        iokit.add(key, "flt", test::FakeIOKit::flt(40.0f + static_cast<float>(i) * 0.5f));
     }
-    iokit.add("PSTR", "flt", fakes::FakeIOKit::flt(18.0f));
+    iokit.add("PSTR", "flt", test::FakeIOKit::flt(18.0f));
     iokit.add("FNum", "ui8", {1});
-    iokit.add("F0Ac", "flt", fakes::FakeIOKit::flt(2000.0f));
+    iokit.add("F0Ac", "flt", test::FakeIOKit::flt(2000.0f));
     test::ManualClock clock;
     test::FakeDispatch dispatch(clock);
     BenchSystemInfo systemInfo;

@@ -30,29 +30,23 @@ ConnectionMonitor::ConnectionMonitor(Ports ports)
       dispatch_(ports.dispatch),
       backgroundTasks_(ports.backgroundTasks),
       clock_(ports.clock),
-      pingURL_(std::move(ports.pingURL)),
-      self_(std::make_shared<ConnectionMonitor*>(this)) {
-    std::weak_ptr<ConnectionMonitor*> weak = self_;
+      pingURL_(std::move(ports.pingURL)) {
+    const Lifetime::Watch watch = lifetime_.watch();
 
-    // Runs on the path queue: it touches no field, only hands the name over.
-    Dispatch& dispatch = dispatch_;
-    pathMonitor_.setUpdateHandler([&dispatch, weak](const NetworkPath& path) {
-        dispatch.asyncMain([weak, name = linkName(path)] {
-            if (auto self = weak.lock()) (*self)->linkChanged(name);
-        });
+    // Runs on the path monitor's watcher thread: it reads no field that changes, only hands the name
+    // to the main thread. The destructor cancels the path monitor before the dispatch can go.
+    pathMonitor_.setUpdateHandler([this, watch](const NetworkPath& path) {
+        dispatch_.asyncMain(watch.guard([this, name = linkName(path)] { linkChanged(name); }));
     });
-    pathQueue_ = dispatch_.makeSerialQueue("kestrune.path", QualityOfService::standard);
-    pathMonitor_.start(*pathQueue_);
+    pathMonitor_.start();
 
-    timer_ = ports.runLoop.scheduleRepeating(probeInterval, probeTolerance, [weak] {
-        if (auto self = weak.lock()) (*self)->probe();
-    });
+    timer_ = ports.runLoop.scheduleRepeating(probeInterval, probeTolerance, watch.guard([this] { probe(); }));
 }
 
 ConnectionMonitor::~ConnectionMonitor() {
+    lifetime_.end();
     if (timer_) timer_->invalidate();
-    pathMonitor_.cancel();
-    pathQueue_.reset();  // after cancel: no update can be queued on it any more
+    pathMonitor_.cancel();  // joins: no handler call is left running
 }
 
 std::string ConnectionMonitor::linkName(const NetworkPath& path) {
@@ -73,20 +67,19 @@ void ConnectionMonitor::probe() {
     if (running_) return;
     running_ = true;
 
-    // The task reads only what it captures here, so a link change while it runs does not reach it.
-    std::weak_ptr<ConnectionMonitor*> weak = self_;
-    backgroundTasks_.run(
-        [link = link_, url = pingURL_, &session = session_, &clock = clock_, &dispatch = dispatch_, weak] {
-            std::vector<std::optional<double>> times;
-            if (link != LinkName::offline) {
-                // Strictly one after another: the later requests measure the connection the first one set up.
-                for (int i = 0; i < requestsPerProbe; ++i) times.push_back(timedRequest(session, clock, url));
-            }
-            ConnectionReading reading{link, ProbeStats::from(times), clock.now()};
-            dispatch.asyncMain([weak, reading = std::move(reading)]() mutable {
-                if (auto self = weak.lock()) (*self)->publish(std::move(reading));
-            });
-        });
+    // The task reads only what it captures here, so a link change while it runs does not reach it. The
+    // adapters it uses outlive every probe thread (see Ports).
+    backgroundTasks_.run([link = link_, url = pingURL_, &session = session_, &clock = clock_,
+                          &dispatch = dispatch_, watch = lifetime_.watch(), self = this] {
+        std::vector<std::optional<double>> times;
+        if (link != LinkName::offline) {
+            // Strictly one after another: the later requests measure the connection the first one set up.
+            for (int i = 0; i < requestsPerProbe; ++i) times.push_back(timedRequest(session, clock, url));
+        }
+        ConnectionReading reading{link, ProbeStats::from(times), clock.now()};
+        dispatch.asyncMain(watch.guard(
+            [self, reading = std::move(reading)]() mutable { self->publish(std::move(reading)); }));
+    });
 }
 
 void ConnectionMonitor::publish(ConnectionReading reading) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/connection/connection_reading.h"
+#include "core/model/lifetime.h"
 #include "core/model/observable.h"
 #include "core/ports/clock.h"
 #include "core/ports/dispatch.h"
@@ -67,10 +68,8 @@ private:
     BackgroundTasks& backgroundTasks_;
     Clock& clock_;
     const std::string pingURL_;
-    std::unique_ptr<SerialQueue> pathQueue_;
-    // Callbacks hold this weakly, as the monitor's weak references; they do nothing once it is gone.
-    // Only the main thread locks it, the thread that also destroys the monitor.
-    std::shared_ptr<ConnectionMonitor*> self_;
+    // Ended first thing in the destructor; main-thread callbacks do nothing after that.
+    Lifetime lifetime_;
 };
 
 }  // namespace kestrune

@@ -1,6 +1,5 @@
 #include "core/model/sensor.h"
 
-#include <unordered_map>
 #include <utility>
 
 namespace kestrune {
@@ -31,20 +30,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> labels = 
     {"TW0P", "Wi-Fi module"},
 }};
 
-std::unordered_map<std::string, SensorGroup::Case>& cache() {
-    static std::unordered_map<std::string, SensorGroup::Case> groups;
-    return groups;
-}
-
 }  // namespace
 
 std::string_view SensorGroup::rawValue() const { return titles[case_]; }
-
-std::optional<SensorGroup> SensorGroup::fromRawValue(std::string_view title) {
-    for (std::size_t i = 0; i < titles.size(); ++i)
-        if (titles[i] == title) return SensorGroup(static_cast<Case>(i));
-    return std::nullopt;
-}
 
 const std::array<SensorGroup, 10>& SensorGroup::allCases() {
     static const std::array<SensorGroup, 10> all = {cpu,     gpu,     memory,   storage, battery,
@@ -52,21 +40,15 @@ const std::array<SensorGroup, 10>& SensorGroup::allCases() {
     return all;
 }
 
-SensorGroup SensorGroup::of(const std::string& key) {
-    auto& groups = cache();
-    if (auto it = groups.find(key); it != groups.end()) return it->second;
-    Case group = other;
-    for (const auto& [prefix, g] : prefixes) {
-        if (std::string_view(key).starts_with(prefix)) {
-            group = g;
-            break;
-        }
-    }
-    groups.emplace(key, group);
-    return group;
+SensorGroup SensorGroup::of(std::string_view key) {
+    // A handful of two-character comparisons: cheaper than any memo would be, and needs no lock.
+    for (const auto& [prefix, group] : prefixes)
+        if (key.starts_with(prefix)) return group;
+    return other;
 }
 
 std::string Sensor::label() const {
+    if (!name.empty()) return name;
     for (const auto& [k, name] : labels)
         if (k == key) return std::string(name);
     return std::string(SensorGroup::of(key).rawValue()) + " sensor";

@@ -2,7 +2,6 @@
 // The vocabulary in which the program speaks about sensors: one temperature reading, the ten component
 // groups, and the rule that puts a controller key into a group.
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,14 +16,10 @@ public:
 
     // The display title, which is also the group's identity.
     std::string_view rawValue() const;
-    std::string_view id() const { return rawValue(); }
-    // The group with exactly this title, or none.
-    static std::optional<SensorGroup> fromRawValue(std::string_view title);
     static const std::array<SensorGroup, 10>& allCases();
 
-    // The group of a controller key, by its leading characters. Remembers every key it has placed;
-    // main thread only (the memo has no lock).
-    static SensorGroup of(const std::string& key);
+    // The group of a controller key, by its leading characters. A pure function: safe on any thread.
+    static SensorGroup of(std::string_view key);
 
 private:
     Case case_;
@@ -33,9 +28,11 @@ private:
 struct Sensor {
     std::string key;
     double value = 0;
+    std::string name{};   // the driver's name of a sensor under a key we made up; empty for a controller's
+    bool hidden = false;  // out of sight and out of every summary, by the user's choice or as not wired
 
-    const std::string& id() const { return key; }
-    // The display name: a well-known key's own name, else its group's title and " sensor".
+    // The display name: the driver's name, else a well-known key's own name, else its group's title and
+    // " sensor".
     std::string label() const;
 
     friend bool operator==(const Sensor&, const Sensor&) = default;

@@ -20,14 +20,6 @@ std::optional<double> largest(const std::vector<double>& values) {
 const std::string hotspotKey = "TCMz";
 }  // namespace
 
-std::vector<double> Summary::values(const Readings& readings, SensorGroup group,
-                                    const std::set<std::string>& excluding) {
-    std::vector<double> out;
-    for (const auto& [key, value] : readings)
-        if (SensorGroup::of(key) == group && !excluding.contains(key)) out.push_back(value);
-    return out;
-}
-
 Snapshot::Snapshot(Date date, Readings r) : date(date), readings(std::move(r)) {
     // One pass over the readings instead of one per summary value: this runs on every sample.
     std::vector<double> cpuValues, cpuAll, gpuValues, ssdValues, batteryValues;

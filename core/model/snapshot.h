@@ -1,9 +1,7 @@
 #pragma once
-// One moment's temperature readings with the five summary values every surface shows. Made on the main
-// thread (group lookups use an unlocked memo); once made, an immutable value that can go anywhere.
+// One moment's temperature readings with the five summary values every surface shows: a plain value.
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -31,11 +29,5 @@ struct Snapshot {
 private:
     Snapshot() = default;
 };
-
-namespace Summary {
-// The values of every reading in `group` whose key is not in `excluding`.
-std::vector<double> values(const Readings& readings, SensorGroup group,
-                           const std::set<std::string>& excluding = {});
-}  // namespace Summary
 
 }  // namespace kestrune

@@ -4,8 +4,6 @@
 
 namespace kestrune {
 
-class SerialQueue;
-
 struct NetworkPath {
     bool satisfied = false;
     bool usesWifi = false;
@@ -17,10 +15,11 @@ struct NetworkPath {
 class PathMonitor {
 public:
     virtual ~PathMonitor() = default;  // cancels
-    // Called on the start queue with the current path soon after start, and again at every change.
+    // Called with the current path soon after start, and again at every change, one call at a time, on
+    // a thread of the monitor's own (or on the thread that calls start): the handler hands the path on.
     virtual void setUpdateHandler(std::function<void(const NetworkPath&)> handler) = 0;
-    // The queue must outlive the monitor's use of it (until cancel).
-    virtual void start(SerialQueue& queue) = 0;
+    virtual void start() = 0;
+    // No handler call is running or starts after it returns.
     virtual void cancel() = 0;
 };
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "core/model/thermal_state.h"
+
 namespace kestrune {
 
 class SystemInfo {
@@ -12,10 +14,10 @@ public:
     // included) in *length; otherwise copies at most *length bytes into `value`. Returns 0 on success;
     // callers may ignore the result and look at the length alone.
     virtual int sysctlByName(const std::string& name, void* value, std::size_t* length) = 0;
-    // The OS thermal state as its raw value: 0 nominal, 1 fair, 2 serious, 3 critical. Answers at once.
-    virtual int thermalState() = 0;
-    // The machine's own name for the dashboard title: "MacBook Pro" on a Mac, otherwise the product
-    // name the firmware reports.
+    // The OS thermal state. May read files that are slow to answer: ask from the sampling queue.
+    virtual ThermalState thermalState() = 0;
+    // The machine's own name for the dashboard title: the Mac's family ("MacBook Pro", "MacBook") on a
+    // Mac, otherwise the product name the firmware reports.
     virtual std::string machineName() = 0;
 };
 

@@ -15,7 +15,10 @@ SampleResult Sampler::sample() {
         }
         smc_ = std::move(std::get<std::unique_ptr<SMC>>(opened));
         keys_ = smc_->temperatureKeys();
+        descriptions_ = std::make_shared<const SensorDescriptionMap>(describer_ ? describer_->describe()
+                                                                                : SensorDescriptionMap{});
     }
+    result.descriptions = descriptions_;
 
     std::vector<std::size_t> failed;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
@@ -25,6 +28,7 @@ SampleResult Sampler::sample() {
         } else if (*value > 1 && *value < 130) {
             // Checked before rounding, so 129.96 is kept and stored as 130.0.
             result.readings.emplace(keys_[i], std::round(*value * 10) / 10);
+            judgeWiring(keys_[i], *value, result);
         }
     }
     if (!failed.empty()) {
@@ -41,9 +45,34 @@ SampleResult Sampler::sample() {
     }
 
     if (auto power = smc_->read("PSTR"); power && *power > 0 && *power < 500) result.systemPower = power;
-    result.fans = smc_->fans();
+    result.fans = connectedFans();
     if (keys_.empty()) result.error = "Connected, but no temperature sensors were found";
     return result;
+}
+
+// An input whose first reading is at or above its mark is presumed unwired until it reads below it;
+// from then on it is an ordinary sensor, however hot it gets.
+void Sampler::judgeWiring(const std::string& key, double value, SampleResult& result) {
+    auto it = descriptions_->find(key);
+    if (it == descriptions_->end() || !it->second.unwiredFrom) return;
+    if (judged_.insert(key).second && value >= *it->second.unwiredFrom) unwired_.insert(key);
+    if (unwired_.count(key) && value < *it->second.unwiredFrom) unwired_.erase(key);
+    if (unwired_.count(key)) result.unwired.insert(key);
+}
+
+// A header that has never turned since start and has no minimum speed has no fan on it; once it turns it
+// stays listed, stopped or not. Fans keep the controller's numbering.
+std::vector<Fan> Sampler::connectedFans() {
+    std::vector<Fan> fans;
+    for (Fan& fan : smc_->fans()) {
+        if (fan.rpm > 0) spun_.insert(fan.id);
+        if (fan.rpm <= 0 && fan.minRPM <= 0 && !spun_.count(fan.id)) continue;
+        if (auto it = descriptions_->find("F" + std::to_string(fan.id) + "Ac"); it != descriptions_->end()) {
+            fan.name = it->second.name;
+        }
+        fans.push_back(std::move(fan));
+    }
+    return fans;
 }
 
 }  // namespace kestrune

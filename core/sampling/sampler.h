@@ -1,12 +1,14 @@
 #pragma once
 // Takes one complete sample of the machine. Opens the SMC client lazily and retries at every sample
 // until it opens, discovers the temperature keys once, and drops for good every key that fails to
-// read. Used only from the sampling queue.
+// read. Fans and inputs that have plainly nothing connected stay out. Used only from the sampling queue.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/ports/iokit.h"
+#include "core/ports/sensor_descriptions.h"
 #include "core/sampling/sample_result.h"
 #include "core/smc/smc.h"
 
@@ -14,8 +16,9 @@ namespace kestrune {
 
 class Sampler {
 public:
-    // The IOKit port must outlive the sampler. Opens nothing yet.
-    explicit Sampler(IOKit& iokit) : iokit_(iokit) {}
+    // The ports must outlive the sampler; `descriptions` may be null. Opens nothing yet.
+    explicit Sampler(IOKit& iokit, SensorDescriptions* descriptions = nullptr)
+        : iokit_(iokit), describer_(descriptions) {}
 
     SampleResult sample();
 
@@ -24,9 +27,17 @@ public:
     bool isOpen() const { return smc_ != nullptr; }
 
 private:
+    void judgeWiring(const std::string& key, double value, SampleResult& result);
+    std::vector<Fan> connectedFans();
+
     IOKit& iokit_;
+    SensorDescriptions* describer_;
     std::unique_ptr<SMC> smc_;
     std::vector<std::string> keys_;
+    std::shared_ptr<const SensorDescriptionMap> descriptions_;
+    std::set<std::string> judged_;   // keys whose first reading has been seen
+    std::set<std::string> unwired_;  // of those, the ones presumed not wired until they read below the mark
+    std::set<int> spun_;             // fans seen turning since start
 };
 
 }  // namespace kestrune

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -42,53 +41,101 @@ std::string chipName(SystemInfo& info) {
 
 SensorStore::SensorStore(Ports ports)
     : ports_(ports),
-      current_(Snapshot::empty()),
-      thermalState_(ports.systemInfo.thermalState()),
       chip_(chipName(ports.systemInfo)),
-      sampler_(std::make_unique<Sampler>(ports.iokit)),
+      sampler_(std::make_unique<Sampler>(ports.iokit, ports.descriptions)),
       queue_(ports.dispatch.makeSerialQueue(queueLabel, QualityOfService::utility)) {
     if (auto stored = ports_.defaults.stringArray(pinnedSensorsKey)) pinned_ = std::move(*stored);
+    hidden_ = storedKeys(hiddenSensorsKey);
+    shown_ = storedKeys(shownSensorsKey);
 
-    lifetime_ = std::make_shared<char>();
     timer_ = queue_->makeTimer();
     timer_->schedule(std::chrono::nanoseconds{0}, sampleInterval, sampleLeeway);
-    // On the work queue. The store is held weakly: its destructor cancels the timer and joins the queue
-    // before the sampler goes, so the sampler is sound for a tick already running; a tick after that,
-    // and a result whose main-thread task runs after the store is gone, do nothing.
-    timer_->setEventHandler([alive = std::weak_ptr<void>(lifetime_), sampler = sampler_.get(),
-                             &dispatch = ports_.dispatch, self = this] {
-        if (alive.expired()) return;
-        auto result = sampler->sample();
-        dispatch.asyncMain([alive, self, result = std::move(result)] {
-            if (!alive.expired()) self->apply(result);
-        });
-    });
+    // On the work queue, with the ports and the sampler only: the destructor ends the lifetime, then
+    // cancels the timer and joins the queue before they go, so a tick already running is sound; a tick
+    // after that, and a state whose main-thread task runs after the store is gone, do nothing.
+    const Lifetime::Watch watch = lifetime_.watch();
+    timer_->setEventHandler(watch.guard([watch, this, sampler = sampler_.get()] {
+        SensorState state =
+            SensorState::of(sampler->sample(), ports_.clock.now(), ports_.systemInfo.thermalState());
+        ports_.dispatch.asyncMain(watch.guard([this, state = std::move(state)] { apply(state); }));
+    }));
     timer_->resume();
 }
 
 SensorStore::~SensorStore() {
-    lifetime_.reset();  // main thread: from here on no queued result is applied
+    lifetime_.end();  // main thread: from here on no queued state is applied
     timer_->cancel();
     timer_.reset();
     queue_.reset();  // joins; a tick in flight finishes with the sampler still alive
 }
 
-void SensorStore::apply(const SampleResult& result) {
+void SensorStore::apply(const SensorState& state) {
     notifyWillChange();
-    current_ = Snapshot(ports_.clock.now(), result.readings);
-    // Readings are a std::map, so they already come in ascending byte order of their keys, the order
-    // the list is kept in (digits before upper case before lower case).
-    sensors_.clear();
-    sensors_.reserve(result.readings.size());
-    for (const auto& [key, value] : result.readings) sensors_.push_back(Sensor{key, value});
-    fans_ = result.fans;
-    systemPower_ = result.systemPower;
-    errorMessage_ = result.error;
-    thermalState_ = ports_.systemInfo.thermalState();
-    if (!result.readings.empty()) {
-        history_.push_back(current_);
+    state_ = state;
+    namesFromDrivers_ = state_.descriptions && !state_.descriptions->empty();
+    applyHidden();
+    if (!state_.sensors.empty()) {
+        history_.push_back(state_.current);
         while (history_.size() > historyLimit) history_.pop_front();
     }
+}
+
+// Marks the hidden sensors and leaves them out of the snapshot, so that they count in no summary.
+void SensorStore::applyHidden() {
+    Readings visible;
+    for (Sensor& sensor : state_.sensors) {
+        sensor.hidden = isHidden(sensor.key);
+        if (!sensor.hidden) visible.emplace(sensor.key, sensor.value);
+    }
+    if (visible.size() != state_.current.readings.size())
+        state_.current = Snapshot(state_.current.date, std::move(visible));
+}
+
+std::string SensorStore::shortName(const std::string& key) const {
+    const auto& sensors = state_.sensors;
+    auto it = std::lower_bound(sensors.begin(), sensors.end(), key,
+                               [](const Sensor& sensor, const std::string& k) { return sensor.key < k; });
+    if (it != sensors.end() && it->key == key && !it->name.empty()) return it->name;
+    return key;
+}
+
+bool SensorStore::isHidden(const std::string& key) const {
+    auto listed = [&key](const std::vector<std::string>& keys) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    return listed(hidden_) || (state_.unwired.count(key) && !listed(shown_));
+}
+
+// A stored list that does not read as one counts as empty; its entries are taken as plain strings, as
+// many as a machine could have sensors, and nothing longer than a key could be.
+std::vector<std::string> SensorStore::storedKeys(const char* name) const {
+    static constexpr std::size_t keyLength = 32;
+    auto stored = ports_.defaults.stringArray(name);
+    std::vector<std::string> keys;
+    if (!stored) return keys;
+    for (std::size_t i = 0; i < stored->size() && i < storedKeyLimit; ++i) {
+        auto& key = (*stored)[i];
+        if (!key.empty() && key.size() <= keyLength) keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+void SensorStore::setHidden(const std::string& key, bool hide) {
+    notifyWillChange();
+    std::erase(hidden_, key);
+    std::erase(shown_, key);
+    if (hide && hidden_.size() < storedKeyLimit) hidden_.push_back(key);
+    // Shown again while presumed unwired: remembered, so that the next start does not hide it again.
+    if (!hide && state_.unwired.count(key) && shown_.size() < storedKeyLimit) shown_.push_back(key);
+    ports_.defaults.setStringArray(hiddenSensorsKey, hidden_);
+    ports_.defaults.setStringArray(shownSensorsKey, shown_);
+    if (state_.sensors.empty()) return;  // nothing read yet
+    Readings all;
+    for (const Sensor& sensor : state_.sensors) all.emplace(sensor.key, sensor.value);
+    state_.current = Snapshot(state_.current.date, std::move(all));
+    applyHidden();
+    // The history keeps what was visible when it was taken; only the present changes at once.
+    if (!history_.empty() && history_.back().date == state_.current.date) history_.back() = state_.current;
 }
 
 void SensorStore::setPinned(const std::string& key, bool pin) {

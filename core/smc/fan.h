@@ -1,14 +1,19 @@
 #pragma once
 // One fan as the controller reports it, and its speed as a share of the maximum.
 #include <optional>
+#include <string>
 
 namespace kestrune {
 
 struct Fan {
-    int id = 0;         // the fan's index in the controller, from 0; also its identity
-    double rpm = 0;     // current speed
-    double minRPM = 0;  // 0 when the controller does not report it
-    double maxRPM = 0;  // 0 when the controller does not report it
+    int id = 0;          // the fan's index in the controller, from 0; also its identity
+    double rpm = 0;      // current speed
+    double minRPM = 0;   // 0 when the controller does not report it
+    double maxRPM = 0;   // 0 when the controller does not report it
+    std::string name{};  // the driver's name of the fan; empty where the controller has none
+
+    // The name shown: the driver's, else "Fan 1" for the controller's first fan.
+    std::string label() const { return name.empty() ? "Fan " + std::to_string(id + 1) : name; }
 
     // Whether the controller reports a maximum to measure the speed against.
     bool hasMax() const { return maxRPM > 0; }

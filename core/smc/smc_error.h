@@ -6,13 +6,12 @@
 namespace kestrune {
 
 struct SMCError {
-    enum class Kind { openFailed, layout, notFound };
+    enum class Kind { openFailed, notFound };
 
     Kind kind = Kind::notFound;
     std::int32_t code = 0;  // the open call's result, for openFailed only
 
     static SMCError openFailed(std::int32_t result) { return {Kind::openFailed, result}; }
-    static SMCError layout() { return {Kind::layout, 0}; }
     static SMCError notFound() { return {Kind::notFound, 0}; }
 
     std::string description() const;

@@ -20,6 +20,8 @@ struct HwmonChip {
         std::optional<int> input;
         std::optional<int> min;  // fans only
         std::optional<int> max;  // fans only
+        // Temperatures: the chip's own alarm limit for the channel (its "max"), read once at discovery.
+        std::optional<double> limit{};
         friend bool operator==(const Feature&, const Feature&) = default;
     };
 

@@ -2,7 +2,6 @@
 
 #include "platform/hwmon/libsensors_reader.h"
 #include "platform/hwmon/power_supply_reader.h"
-#include "platform/iokit/smc_encode.h"
 
 namespace kestrune {
 
@@ -30,33 +29,31 @@ private:
     PowerSupplyReader batteries_;
 };
 
+std::vector<SmcKeyTable::Entry> entries(const HwmonKeyTable& table, HwmonSource& source) {
+    std::vector<SmcKeyTable::Entry> out;
+    out.reserve(table.keys().size());
+    for (const HwmonKey& key : table.keys()) {
+        SmcKeyTable::Number value;
+        if (key.source == HwmonKey::Source::constant) {
+            value = [constant = key.constant]() -> std::optional<double> { return constant; };
+        } else {
+            value = [&source, &key] { return source.read(key); };
+        }
+        out.push_back(SmcKeyTable::Entry::number(key.key, key.type, std::move(value)));
+    }
+    return out;
+}
+
 }  // namespace
 
 HwmonProvider::HwmonProvider(HwmonKeyTable table, std::unique_ptr<HwmonSource> source)
-    : table_(std::move(table)), source_(std::move(source)) {}
+    : table_(std::move(table)), source_(std::move(source)), keys_(entries(table_, *source_)) {}
 
-std::uint32_t HwmonProvider::keyCount() {
-    return static_cast<std::uint32_t>(table_.keys().size());
-}
-
-std::optional<std::uint32_t> HwmonProvider::keyAtIndex(std::uint32_t index) {
-    if (index >= table_.keys().size()) return std::nullopt;
-    return table_.keys()[index].code;
-}
-
-std::optional<SmcKeyProvider::KeyInfo> HwmonProvider::keyInfo(std::uint32_t key) {
-    const HwmonKey* entry = table_.find(key);
-    if (!entry) return std::nullopt;
-    return KeyInfo{HwmonKeyTable::dataSize(entry->type), smc_encode::code(entry->type), 0};
-}
-
-std::optional<std::vector<std::uint8_t>> HwmonProvider::readValue(std::uint32_t key) {
-    const HwmonKey* entry = table_.find(key);
-    if (!entry) return std::nullopt;
-    std::optional<double> value = entry->source == HwmonKey::Source::constant
-                                      ? std::optional<double>(entry->constant)
-                                      : source_->read(*entry);
-    return HwmonKeyTable::encode(entry->type, value);
+SensorDescriptionMap HwmonProvider::describe() {
+    SensorDescriptionMap out;
+    for (const HwmonKey& key : table_.keys())
+        if (!key.name.empty()) out.emplace(key.key, SensorDescription{key.name, key.unwiredFrom});
+    return out;
 }
 
 std::unique_ptr<HwmonProvider> makeHwmonProvider(const HwmonOptions& options) {

@@ -1,13 +1,17 @@
 #pragma once
 // The machine's own hwmon sensors served as a controller's key table to the stand-in AppleSMC service.
 // Every value is read when the client asks for it (one sysfs read per key), so a steady-state sample
-// costs one read per sensor and nothing is cached between samples.
+// costs one read per sensor and nothing is cached between samples. A reading that fails, or that the
+// key's type cannot hold, does not answer: the client sees a missing value, as it would from a
+// controller key that stops answering.
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "core/ports/sensor_descriptions.h"
 #include "platform/hwmon/hwmon_key_table.h"
 #include "platform/iokit/smc_key_provider.h"
+#include "platform/iokit/smc_key_table.h"
 
 namespace kestrune {
 
@@ -21,22 +25,26 @@ public:
     virtual std::optional<double> read(const HwmonKey& key) = 0;
 };
 
-class HwmonProvider final : public SmcKeyProvider {
+// Also names the keys it made up, for the store.
+class HwmonProvider final : public SmcKeyProvider, public SensorDescriptions {
 public:
     HwmonProvider(HwmonKeyTable table, std::unique_ptr<HwmonSource> source);
 
-    std::uint32_t keyCount() override;
-    std::optional<std::uint32_t> keyAtIndex(std::uint32_t index) override;
-    std::optional<KeyInfo> keyInfo(std::uint32_t key) override;
-    // A reading that fails, or that the key's type cannot hold, does not answer: the client sees a
-    // missing value, as it would from a controller key that stops answering.
-    std::optional<std::vector<std::uint8_t>> readValue(std::uint32_t key) override;
+    std::uint32_t keyCount() override { return keys_.keyCount(); }
+    std::optional<std::uint32_t> keyAtIndex(std::uint32_t index) override { return keys_.keyAtIndex(index); }
+    std::optional<SMCKeyInfo> keyInfo(std::uint32_t key) override { return keys_.keyInfo(key); }
+    std::optional<std::vector<std::uint8_t>> readValue(std::uint32_t key) override {
+        return keys_.readValue(key);
+    }
+
+    SensorDescriptionMap describe() override;
 
     const HwmonKeyTable& table() const { return table_; }
 
 private:
-    HwmonKeyTable table_;
+    const HwmonKeyTable table_;  // the served keys read its entries in place
     std::unique_ptr<HwmonSource> source_;
+    SmcKeyTable keys_;
 };
 
 struct HwmonOptions {

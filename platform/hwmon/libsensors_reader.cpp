@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/hwmon/sysfs_attribute.h"
+#include "platform/sysfs/sysfs_reader.h"
 
 namespace kestrune {
 
@@ -80,6 +80,10 @@ void LibsensorsReader::discover() {
                 case SENSORS_FEATURE_TEMP:
                     f.kind = HwmonChip::Kind::temperature;
                     f.input = readable(name, feature, SENSORS_SUBFEATURE_TEMP_INPUT);
+                    if (auto max = readable(name, feature, SENSORS_SUBFEATURE_TEMP_MAX)) {
+                        double limit = 0;
+                        if (sensors_get_value(name, *max, &limit) >= 0) f.limit = limit;
+                    }
                     break;
                 case SENSORS_FEATURE_FAN:
                     f.kind = HwmonChip::Kind::fan;
@@ -129,12 +133,12 @@ std::vector<HwmonChip::DeviceTreeChannel> LibsensorsReader::deviceTreeChannels(c
                                    {"power-", HwmonChip::Kind::power}};
     const std::string ofNode = hwmonPath + "/device/of_node/";
     std::vector<HwmonChip::DeviceTreeChannel> channels;
-    for (const auto& node : sysfs_attribute::listFolder(ofNode)) {
+    for (const auto& node : sysfs::listFolder(ofNode)) {
         for (const auto& prefix : prefixes) {
-            if (node.compare(0, prefix.node.size(), prefix.node) != 0) continue;
-            auto key = sysfs_attribute::readText(ofNode + node + "/apple,key-id");
+            if (!node.starts_with(prefix.node)) continue;
+            auto key = sysfs::readText(ofNode + node + "/apple,key-id");
             if (key) {
-                auto label = sysfs_attribute::readText(ofNode + node + "/label");
+                auto label = sysfs::readText(ofNode + node + "/label");
                 channels.push_back({prefix.kind, label.value_or(""), *key});
             }
             break;

@@ -6,16 +6,12 @@
 #include <optional>
 #include <vector>
 
+#include "core/smc/smc_key_info.h"
+
 namespace kestrune {
 
 class SmcKeyProvider {
 public:
-    struct KeyInfo {
-        std::uint32_t dataSize = 0;
-        std::uint32_t dataType = 0;  // four-character code, first character most significant
-        std::uint8_t dataAttributes = 0;
-    };
-
     virtual ~SmcKeyProvider() = default;
 
     // How many keys the table holds; the table serves "#KEY" itself, counted here like any other key.
@@ -23,7 +19,7 @@ public:
     // The key code at `index` (0 .. keyCount()-1), or none for an index outside the table.
     virtual std::optional<std::uint32_t> keyAtIndex(std::uint32_t index) = 0;
     // None for a key the table does not hold.
-    virtual std::optional<KeyInfo> keyInfo(std::uint32_t key) = 0;
+    virtual std::optional<SMCKeyInfo> keyInfo(std::uint32_t key) = 0;
     // The value's bytes (at most 32), or none when the key is unknown or does not answer right now.
     virtual std::optional<std::vector<std::uint8_t>> readValue(std::uint32_t key) = 0;
 };

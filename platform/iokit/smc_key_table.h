@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -26,7 +27,9 @@ public:
         Bytes value;
         std::uint8_t attributes = 0;
 
-        // Numeric keys encoded in the controller's own formats.
+        // A numeric key in one of the controller's own types ("flt", "sp78", "fpe2", "fp88", "ui8",
+        // "ui16", "ui32"), encoded by encode() at every read.
+        static Entry number(std::string name, std::string_view type, Number value);
         static Entry flt(std::string name, Number value);
         static Entry sp78(std::string name, Number value);
         static Entry fpe2(std::string name, Number value);
@@ -42,15 +45,21 @@ public:
     SmcKeyTable(const SmcKeyTable&) = delete;  // the served "#KEY" refers to this table
     SmcKeyTable& operator=(const SmcKeyTable&) = delete;
 
+    // Value bytes of `value` in a numeric `type`; none for a type this table does not serve and for a
+    // value the type cannot hold: saturating would turn a sensor's absurd reading into a plausible one
+    // (an sp78 key would say 127.99), so such a key does not answer, as a controller key that stops
+    // answering. Integers are rounded. "flt" keeps a reading's rounding to one decimal.
+    static std::optional<std::vector<std::uint8_t>> encode(std::string_view type, double value);
+
     std::uint32_t keyCount() override { return static_cast<std::uint32_t>(entries_.size()); }
     std::optional<std::uint32_t> keyAtIndex(std::uint32_t index) override;
-    std::optional<KeyInfo> keyInfo(std::uint32_t key) override;
+    std::optional<SMCKeyInfo> keyInfo(std::uint32_t key) override;
     std::optional<std::vector<std::uint8_t>> readValue(std::uint32_t key) override;
 
 private:
     struct Key {
         std::uint32_t code;
-        KeyInfo info;
+        SMCKeyInfo info;
         Bytes value;
     };
     const Key* find(std::uint32_t code) const;

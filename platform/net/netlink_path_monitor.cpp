@@ -22,8 +22,6 @@
 #include <set>
 #include <vector>
 
-#include "core/ports/dispatch.h"
-
 namespace kestrune {
 
 namespace {
@@ -145,8 +143,10 @@ bool listen(nl_sock* sock, Burst* burst) {
 enum class Drained { ok, overflow, broken };
 
 Drained drain(nl_sock* sock) {
+    // A reference of its own to the socket's callbacks, given back when done.
+    const std::unique_ptr<nl_cb, void (*)(nl_cb*)> callbacks(nl_socket_get_cb(sock), &nl_cb_put);
     for (;;) {
-        const int n = nl_recvmsgs_report(sock, nl_socket_get_cb(sock));
+        const int n = nl_recvmsgs_report(sock, callbacks.get());
         if (n > 0) continue;
         if (n == 0 || n == -NLE_AGAIN) return Drained::ok;
         if (n == -NLE_NOMEM) return Drained::overflow;  // the kernel dropped messages: the buffer was full
@@ -170,7 +170,7 @@ void NetlinkPathMonitor::setNetworkChangeHandler(std::function<void()> handler) 
     networkChanged_ = std::move(handler);
 }
 
-void NetlinkPathMonitor::start(SerialQueue& queue) {
+void NetlinkPathMonitor::start() {
     if (watcher_.joinable()) return;
     wakeFd_ = eventfd(0, EFD_CLOEXEC);
     syncFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -180,11 +180,10 @@ void NetlinkPathMonitor::start(SerialQueue& queue) {
             *fd = -1;
         }
         // Without a way to stop a watcher, none is started: one path of unknown kind lets probes run.
-        if (handler_) queue.async([handler = handler_] { handler(NetworkPath{true, false, false}); });
+        if (handler_) handler_(NetworkPath{true, false, false});
         return;
     }
-    watcher_ = std::thread(
-        [this, &queue, handler = handler_, changed = networkChanged_] { watch(queue, handler, changed); });
+    watcher_ = std::thread([this, handler = handler_, changed = networkChanged_] { watch(handler, changed); });
 }
 
 void NetlinkPathMonitor::cancel() {
@@ -214,13 +213,13 @@ void NetlinkPathMonitor::acknowledge(std::uint64_t request) {
     synced_.notify_all();
 }
 
-void NetlinkPathMonitor::watch(SerialQueue& queue, std::function<void(const NetworkPath&)> handler,
+void NetlinkPathMonitor::watch(std::function<void(const NetworkPath&)> handler,
                                std::function<void()> networkChanged) {
     std::optional<NetworkPath> handedOver;
     auto handOver = [&](const NetworkPath& path) {
         if (handedOver == path) return;
         handedOver = path;
-        if (handler) queue.async([handler, path] { handler(path); });
+        if (handler) handler(path);
     };
     auto takeSyncRequest = [&] {
         std::uint64_t count = 0;

@@ -5,7 +5,7 @@
 //
 // What is handed over, and when:
 // - Losing the path is handed over at once; so is the loss when an interface under a default route went
-//   down or lost its carrier and came back within one burst: every loss reaches the start queue.
+//   down or lost its carrier and came back within one burst: every loss reaches the handler.
 // - A path that appears or changes kind is handed over once it has held for `settleTime`, so a link that
 //   flaps ten times in a second costs one probe on the link it ends on, not ten.
 // - Nothing else: the first path follows at once, later ones only when they differ from the last one.
@@ -42,8 +42,8 @@ public:
     // Set it before start.
     void setNetworkChangeHandler(std::function<void()> handler);
     // Watches in the network namespace of the calling thread.
-    void start(SerialQueue& queue) override;
-    // Joins the watcher; nothing is queued after it returns.
+    void start() override;
+    // Joins the watcher; the handlers are not called after it returns.
     void cancel() override;
 
     // Returns once the watcher has applied every message the kernel sent it so far, read the links and
@@ -53,8 +53,7 @@ public:
     bool sync(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 private:
-    void watch(SerialQueue& queue, std::function<void(const NetworkPath&)> handler,
-               std::function<void()> networkChanged);
+    void watch(std::function<void(const NetworkPath&)> handler, std::function<void()> networkChanged);
     void acknowledge(std::uint64_t request);
 
     PathClassifier classifier_;

@@ -1,8 +1,11 @@
 #include "platform/net/path_classifier.h"
 
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
+
+#include "platform/sysfs/sysfs_reader.h"
 
 namespace kestrune {
 
@@ -15,17 +18,13 @@ bool present(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec));  // a sysfs link counts even where its target is missing
 }
 
-std::string firstLine(const fs::path& p) {
-    std::ifstream in(p);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
+// The DEVTYPE line of an interface's uevent, which only some drivers write.
 std::string devtype(const fs::path& uevent) {
-    std::ifstream in(uevent);
+    constexpr std::string_view prefix = "DEVTYPE=";
+    const std::string text = sysfs::readFile(uevent).value_or("");
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("DEVTYPE=", 0) == 0) return line.substr(8);
+        if (line.starts_with(prefix)) return line.substr(prefix.size());
     return {};
 }
 
@@ -43,7 +42,7 @@ PathClassifier::Kind PathClassifier::kindOf(const std::string& interface) const 
     if (present(dir / "phy80211") || type == "wlan") return Kind::wifi;
     // A mobile-broadband modem or an InfiniBand port has a device too; neither is wired Ethernet.
     if (present(dir / "device") && type != "wwan") {
-        const auto linkType = firstLine(dir / "type");
+        const auto linkType = sysfs::readText(dir / "type").value_or("");
         if (linkType.empty() || linkType == arphrdEther) return Kind::wiredEthernet;
     }
     return Kind::other;

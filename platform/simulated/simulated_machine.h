@@ -65,7 +65,7 @@ public:
     std::optional<std::uint32_t> keyAtIndex(std::uint32_t index) override {
         return table_->keyAtIndex(index);
     }
-    std::optional<KeyInfo> keyInfo(std::uint32_t key) override { return table_->keyInfo(key); }
+    std::optional<SMCKeyInfo> keyInfo(std::uint32_t key) override { return table_->keyInfo(key); }
     std::optional<std::vector<std::uint8_t>> readValue(std::uint32_t key) override;
 
 private:

@@ -12,7 +12,7 @@ public:
     explicit SimulatedSystemInfo(const SimulatedMachine& machine) : machine_(machine) {}
 
     int sysctlByName(const std::string& name, void* value, std::size_t* length) override;
-    int thermalState() override { return machine_.thermalState(); }
+    ThermalState thermalState() override { return static_cast<ThermalState>(machine_.thermalState()); }
     std::string machineName() override { return SimulatedMachine::machineName(); }
 
 private:

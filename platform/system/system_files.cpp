@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "platform/sysfs/sysfs_reader.h"
 #include "platform/system/apple_chips.h"
 
 namespace kestrune {
@@ -19,43 +17,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Kernel files are small; anything longer than this is not what we are looking for.
-constexpr std::size_t maxFileSize = 1 << 20;
-
-std::optional<std::string> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > maxFileSize) return std::nullopt;
+// Runs of white space as one space: firmware and processors pad their names ("Core(TM)2 Duo CPU     T7200").
+std::string collapsed(std::string_view s) {
+    std::string out;
+    for (char c : sysfs::trim(s)) {
+        bool blank = std::isspace(static_cast<unsigned char>(c));
+        if (!blank) {
+            out += c;
+        } else if (out.back() != ' ') {
+            out += ' ';
+        }
     }
-    if (in.bad()) return std::nullopt;
-    return text;
+    return out;
 }
 
-std::string trim(std::string_view s) {
-    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) || c == '\0'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return std::string(s);
-}
-
+// A file's text, trimmed; none when it cannot be read or is empty.
 std::optional<std::string> readLine(const fs::path& path) {
-    auto text = readFile(path);
-    if (!text) return std::nullopt;
-    auto value = trim(*text);
-    if (value.empty()) return std::nullopt;
-    return value;
-}
-
-std::optional<long> readNumber(const fs::path& path) {
-    auto text = readLine(path);
-    if (!text) return std::nullopt;
-    long value = 0;
-    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (ec != std::errc{} || end != text->data() + text->size()) return std::nullopt;
+    auto value = sysfs::readText(path);
+    if (!value || value->empty()) return std::nullopt;
     return value;
 }
 
@@ -63,7 +42,7 @@ std::optional<long> readNumber(const fs::path& path) {
 // "apple,arm-platform").
 std::vector<std::string> deviceTreeCompatible(const fs::path& root) {
     std::vector<std::string> entries;
-    auto text = readFile(root / "sys/firmware/devicetree/base/compatible");
+    auto text = sysfs::readFile(root / "sys/firmware/devicetree/base/compatible");
     if (!text) return entries;
     std::istringstream in(*text);
     for (std::string entry; std::getline(in, entry, '\0');)
@@ -71,26 +50,23 @@ std::vector<std::string> deviceTreeCompatible(const fs::path& root) {
     return entries;
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 }  // namespace
 
 std::optional<std::string> readBrandString(const fs::path& root) {
-    if (auto cpuinfo = readFile(root / "proc/cpuinfo")) {
+    if (auto cpuinfo = sysfs::readFile(root / "proc/cpuinfo")) {
         std::istringstream in(*cpuinfo);
         for (std::string line; std::getline(in, line);) {
             auto colon = line.find(':');
-            if (colon == std::string::npos || trim(std::string_view(line).substr(0, colon)) != "model name")
+            if (colon == std::string::npos ||
+                sysfs::trim(std::string_view(line).substr(0, colon)) != "model name")
                 continue;
-            auto value = trim(std::string_view(line).substr(colon + 1));
+            auto value = collapsed(std::string_view(line).substr(colon + 1));
             if (!value.empty()) return value;
         }
     }
     // arm64 kernels name no processor in cpuinfo; on Apple hardware the device tree names the chip.
     for (const auto& entry : deviceTreeCompatible(root)) {
-        if (!startsWith(entry, "apple,")) continue;
+        if (!entry.starts_with("apple,")) continue;
         if (auto chip = appleChipName(std::string_view(entry).substr(6))) return "Apple " + *chip;
     }
     return std::nullopt;
@@ -98,40 +74,41 @@ std::optional<std::string> readBrandString(const fs::path& root) {
 
 // Thermal zones publish their temperature and trip points in millidegrees Celsius. Each zone maps to a
 // state, and the machine's state is the worst zone's:
-//   3 critical: at or above a "hot" or "critical" trip point (the kernel is about to act in an emergency);
-//   2 serious:  at or above a "passive" trip point (the kernel is throttling to cool down);
-//   1 fair:     within 10 degrees of the lowest passive, hot or critical trip point;
-//   0 nominal:  otherwise.
+//   critical: at or above a "hot" or "critical" trip point (the kernel is about to act in an emergency);
+//   serious:  at or above a "passive" trip point (the kernel is throttling to cool down);
+//   fair:     within 10 degrees of the lowest passive, hot or critical trip point;
+//   nominal:  otherwise.
 // "active" trip points only switch fans on and say nothing about pressure. Trip points at or below zero
 // are disabled ones (drivers publish them as placeholders) and are skipped, as are zones whose
 // temperature cannot be read. No zones at all is nominal.
-int readThermalState(const fs::path& root) {
-    constexpr long fairMargin = 10000;  // millidegrees
-    int state = 0;
+ThermalState readThermalState(const fs::path& root) {
+    constexpr long long fairMargin = 10000;  // millidegrees
+    ThermalState state = ThermalState::nominal;
     std::error_code ec;
     for (fs::directory_iterator it(root / "sys/class/thermal", ec), end; !ec && it != end; it.increment(ec)) {
         const auto zone = it->path();
-        if (!startsWith(zone.filename().string(), "thermal_zone")) continue;
-        auto temp = readNumber(zone / "temp");
+        if (!zone.filename().string().starts_with("thermal_zone")) continue;
+        auto temp = sysfs::readInteger(zone / "temp");
         if (!temp) continue;
-        std::optional<long> lowestPressure;  // lowest passive, hot or critical trip
+        std::optional<long long> lowestPressure;  // lowest passive, hot or critical trip
         for (int i = 0;; ++i) {
             const auto prefix = "trip_point_" + std::to_string(i);
             auto type = readLine(zone / (prefix + "_type"));
             if (!type) break;
-            auto trip = readNumber(zone / (prefix + "_temp"));
+            auto trip = sysfs::readInteger(zone / (prefix + "_temp"));
             if (!trip || *trip <= 0) continue;
-            int level = 0;
+            ThermalState level;
             if (*type == "hot" || *type == "critical")
-                level = 3;
+                level = ThermalState::critical;
             else if (*type == "passive")
-                level = 2;
+                level = ThermalState::serious;
             else
                 continue;
             if (*temp >= *trip) state = std::max(state, level);
             if (!lowestPressure || *trip < *lowestPressure) lowestPressure = *trip;
         }
-        if (lowestPressure && *temp >= *lowestPressure - fairMargin) state = std::max(state, 1);
+        if (lowestPressure && *temp >= *lowestPressure - fairMargin)
+            state = std::max(state, ThermalState::fair);
     }
     return state;
 }
@@ -139,15 +116,18 @@ int readThermalState(const fs::path& root) {
 namespace {
 // What firmware writes when the maker left a field unset.
 bool isPlaceholder(const std::string& value) {
-    static constexpr std::array<std::string_view, 9> placeholders{"to be filled by o.e.m.",
-                                                                  "system product name",
-                                                                  "system version",
-                                                                  "default string",
-                                                                  "not applicable",
-                                                                  "not specified",
-                                                                  "none",
-                                                                  "n/a",
-                                                                  "unknown"};
+    static constexpr std::array<std::string_view, 12> placeholders{"to be filled by o.e.m.",
+                                                                   "system product name",
+                                                                   "system version",
+                                                                   "system manufacturer",
+                                                                   "default string",
+                                                                   "not applicable",
+                                                                   "not specified",
+                                                                   "none",
+                                                                   "n/a",
+                                                                   "unknown",
+                                                                   "0123456789",
+                                                                   "o.e.m."};
     std::string lower = value;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -156,8 +136,33 @@ bool isPlaceholder(const std::string& value) {
 
 std::optional<std::string> dmiField(const fs::path& root, const char* name) {
     auto value = readLine(root / "sys/class/dmi/id" / name);
-    if (!value || isPlaceholder(*value)) return std::nullopt;
-    return value;
+    if (!value) return std::nullopt;
+    std::string text = collapsed(*value);
+    if (text.empty() || isPlaceholder(text)) return std::nullopt;
+    return text;
+}
+
+// The family of an Apple machine from its model identifier ("MacBook2,1", "MacBookPro15,2") or the
+// device tree's model ("Apple MacBook Air (M2, 2022)"); none for a name that is neither.
+std::optional<std::string> appleFamily(std::string_view name) {
+    if (name.starts_with("Apple ")) name.remove_prefix(6);
+    // Longest first: "MacBookPro" is also a "MacBook".
+    static constexpr std::pair<std::string_view, std::string_view> families[] = {
+        {"MacBookPro", "MacBook Pro"},  {"MacBook Pro", "MacBook Pro"}, {"MacBookAir", "MacBook Air"},
+        {"MacBook Air", "MacBook Air"}, {"MacBook", "MacBook"},         {"Macmini", "Mac mini"},
+        {"Mac mini", "Mac mini"},       {"MacPro", "Mac Pro"},          {"Mac Pro", "Mac Pro"},
+        {"iMacPro", "iMac Pro"},        {"iMac Pro", "iMac Pro"},       {"iMac", "iMac"},
+        {"Mac Studio", "Mac Studio"},
+    };
+    for (const auto& [prefix, family] : families) {
+        if (!name.starts_with(prefix)) continue;
+        // The family ends the name, or a model number, a space or a bracket follows it.
+        std::string_view rest = name.substr(prefix.size());
+        if (rest.empty() || rest.front() == ' ' || rest.front() == '(' ||
+            std::isdigit(static_cast<unsigned char>(rest.front())))
+            return std::string(family);
+    }
+    return std::nullopt;
 }
 }  // namespace
 
@@ -165,10 +170,18 @@ std::string readMachineName(const fs::path& root) {
     auto vendor = dmiField(root, "sys_vendor");
     auto compatible = deviceTreeCompatible(root);
     auto model = readLine(root / "sys/firmware/devicetree/base/model");
-    bool apple = (vendor && startsWith(*vendor, "Apple")) ||
-                 (!compatible.empty() && startsWith(compatible.front(), "apple,")) ||
-                 (model && startsWith(*model, "Apple "));
-    if (apple) return "MacBook Pro";
+    bool apple = (vendor && vendor->starts_with("Apple")) ||
+                 (!compatible.empty() && compatible.front().starts_with("apple,")) ||
+                 (model && model->starts_with("Apple "));
+    if (apple) {
+        if (auto product = dmiField(root, "product_name")) {
+            if (auto family = appleFamily(*product)) return *family;
+        }
+        if (model) {
+            if (auto family = appleFamily(*model)) return *family;
+        }
+        return "MacBook Pro";
+    }
 
     // Some makers put a bare order code in the product name ("20QDCTO1WW") and the name a person knows in
     // the family ("ThinkPad X1 Carbon 7th"); others put the full name in the product name ("Latitude 7490"
@@ -177,7 +190,10 @@ std::string readMachineName(const fs::path& root) {
     auto family = dmiField(root, "product_family");
     if (name && (!family || name->find(' ') != std::string::npos)) return *name;
     if (family) return *family;
-    if (model) return *model;
+    // A desktop board whose maker left the product unnamed is known by its board.
+    auto boardVendor = dmiField(root, "board_vendor");
+    if (auto board = dmiField(root, "board_name")) return boardVendor ? *boardVendor + " " + *board : *board;
+    if (model) return collapsed(*model);
     return "Computer";
 }
 

@@ -6,17 +6,21 @@
 #include <optional>
 #include <string>
 
+#include "core/model/thermal_state.h"
+
 namespace kestrune {
 
 // The processor's brand string: "model name" from proc/cpuinfo, else the Apple chip that the device
 // tree names ("Apple M2 Pro"); none when neither is there.
 std::optional<std::string> readBrandString(const std::filesystem::path& root);
 
-// The thermal state 0..3 from the thermal zones under sys/class/thermal (mapping in the source).
-int readThermalState(const std::filesystem::path& root);
+// The thermal state from the thermal zones under sys/class/thermal (mapping in the source).
+ThermalState readThermalState(const std::filesystem::path& root);
 
-// "MacBook Pro" on Apple hardware; otherwise the product name the firmware or device tree reports, or
-// "Computer" when there is none.
+// On Apple hardware the machine's family ("MacBook", "MacBook Air", "Mac mini") from its model identifier
+// or the device tree's model, else "MacBook Pro"; otherwise the product name the firmware or device tree
+// reports, runs of white space collapsed, with the board's vendor and name standing in for firmware
+// placeholders, or "Computer" when there is none of these.
 std::string readMachineName(const std::filesystem::path& root);
 
 }  // namespace kestrune

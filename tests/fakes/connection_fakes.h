@@ -14,7 +14,7 @@
 #include "core/ports/run_loop.h"
 #include "fakes/manual_clock.h"
 
-namespace kestrune::fakes {
+namespace kestrune::test {
 
 class FakePathMonitor : public PathMonitor {
 public:
@@ -22,22 +22,22 @@ public:
         calls.push_back("setUpdateHandler");
         handler = std::move(h);
     }
-    void start(SerialQueue& q) override {
-        calls.push_back("start " + q.label());
-        queue = &q;
+    void start() override {
+        calls.push_back("start");
+        started = true;
     }
     void cancel() override {
         calls.push_back("cancel");
-        queue = nullptr;
+        started = false;
     }
-    // As the real one does: the handler runs on the start queue.
+    // The handler runs on the calling thread, which stands for the real monitor's watcher thread.
     void deliver(const NetworkPath& path) {
-        queue->async([this, path] { handler(path); });
+        if (started) handler(path);
     }
 
     std::vector<std::string> calls;
     std::function<void(const NetworkPath&)> handler;
-    SerialQueue* queue = nullptr;
+    bool started = false;
 };
 
 inline constexpr NetworkPath wifiPath{true, true, false};
@@ -105,4 +105,4 @@ public:
     std::deque<std::function<void()>> held;
 };
 
-}  // namespace kestrune::fakes
+}  // namespace kestrune::test

@@ -12,7 +12,7 @@
 #include "core/ports/iokit.h"
 #include "core/smc/smc_key_data.h"
 
-namespace kestrune::fakes {
+namespace kestrune::test {
 
 class FakeIOKit : public IOKit {
 public:
@@ -141,4 +141,4 @@ private:
     }
 };
 
-}  // namespace kestrune::fakes
+}  // namespace kestrune::test

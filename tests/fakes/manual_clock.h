@@ -4,7 +4,7 @@
 
 #include "core/ports/clock.h"
 
-namespace kestrune::fakes {
+namespace kestrune::test {
 
 class ManualClock : public Clock {
 public:
@@ -19,4 +19,4 @@ public:
     MonotonicTime monotonic{};
 };
 
-}  // namespace kestrune::fakes
+}  // namespace kestrune::test

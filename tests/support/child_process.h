@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace kestrune::testing {
+namespace kestrune::test {
 
 // Starts `args` (looked up on PATH). With `stdoutPipe`, the child's standard output is the write end of a
 // new pipe and *stdoutPipe its read end. Returns the pid, or -1.
@@ -62,4 +62,4 @@ inline void stopChild(pid_t pid) {
     waitpid(pid, &status, 0);
 }
 
-}  // namespace kestrune::testing
+}  // namespace kestrune::test

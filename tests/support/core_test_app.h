@@ -3,7 +3,7 @@
 // destroyed, so no Qt object outlives it during static destruction.
 #include <QCoreApplication>
 
-namespace kestrune::testing {
+namespace kestrune::test {
 
 inline QCoreApplication& coreApp() {
     static QCoreApplication* app = [] {
@@ -15,4 +15,4 @@ inline QCoreApplication& coreApp() {
     return *app;
 }
 
-}  // namespace kestrune::testing
+}  // namespace kestrune::test

@@ -38,12 +38,12 @@ public:
         }
         return 0;
     }
-    int thermalState() override { return thermal; }
+    ThermalState thermalState() override { return thermal; }
     std::string machineName() override { return name; }
 
     std::string brand = "Apple M2 Pro";
     std::string name = "MacBook Pro";
-    int thermal = 0;
+    ThermalState thermal = ThermalState::nominal;
 };
 
 // The AppleSMC service that can be made to refuse opening, to produce the store's error text.
@@ -75,9 +75,12 @@ struct DashboardRig {
         entries.push_back(SmcKeyTable::Entry::flt("PSTR", [this] { return power.value_or(0); }));
         start(std::make_shared<SmcKeyTable>(std::move(entries)));
     }
-    // Any provider, made with the rig's clock at hand (the simulated machine runs on it).
-    explicit DashboardRig(const std::function<std::shared_ptr<SmcKeyProvider>(const Clock&)>& provider) {
-        start(provider(clock));
+    // Any provider, made with the rig's clock at hand (the simulated machine runs on it), what names its
+    // sensors, if anything does (it must outlive the rig), and the machine it runs on.
+    explicit DashboardRig(const std::function<std::shared_ptr<SmcKeyProvider>(const Clock&)>& provider,
+                          SensorDescriptions* descriptions = nullptr, FixedSystemInfo machine = {}) {
+        systemInfo = std::move(machine);
+        start(provider(clock), descriptions);
     }
     ~DashboardRig() {
         monitor.reset();
@@ -90,32 +93,32 @@ struct DashboardRig {
         started_ = true;
     }
     // Reports a link and completes the probe it starts (each request answers as `session` is scripted).
-    void probe(NetworkPath link = fakes::wifiPath) {
+    void probe(NetworkPath link = test::wifiPath) {
         path.deliver(link);
         dispatch.runUntilIdle();
         tasks.runAll();
         dispatch.runUntilIdle();
     }
 
-    fakes::ManualClock clock;
+    test::ManualClock clock;
     FakeDispatch dispatch{clock};
     StandInIOKit iokit;
     std::shared_ptr<SwitchableService> service;
     FixedSystemInfo systemInfo;
     MemoryUserDefaults defaults;
-    fakes::FakePathMonitor path;
-    fakes::ScriptedSession session{clock};
-    fakes::ManualRunLoop runLoop;
-    fakes::HeldBackgroundTasks tasks;
+    test::FakePathMonitor path;
+    test::ScriptedSession session{clock};
+    test::ManualRunLoop runLoop;
+    test::HeldBackgroundTasks tasks;
     std::unique_ptr<SensorStore> store;
     std::unique_ptr<ConnectionMonitor> monitor;
 
 private:
-    void start(std::shared_ptr<SmcKeyProvider> provider) {
+    void start(std::shared_ptr<SmcKeyProvider> provider, SensorDescriptions* descriptions = nullptr) {
         service = std::make_shared<SwitchableService>(std::move(provider));
         iokit.registerService("AppleSMC", service);
-        store =
-            std::make_unique<SensorStore>(SensorStore::Ports{iokit, dispatch, clock, systemInfo, defaults});
+        store = std::make_unique<SensorStore>(
+            SensorStore::Ports{iokit, dispatch, clock, systemInfo, defaults, descriptions});
         monitor = std::make_unique<ConnectionMonitor>(ConnectionMonitor::Ports{
             dispatch, path, session, runLoop, tasks, clock, "https://probe.invalid/cdn-cgi/trace"});
     }

@@ -19,8 +19,6 @@
 
 namespace kestrune::test {
 
-using fakes::ManualClock;
-
 class FakeDispatch;
 
 class FakeTimerSource : public TimerSource {

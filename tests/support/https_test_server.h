@@ -15,7 +15,7 @@
 
 #include "support/child_process.h"
 
-namespace kestrune::testing {
+namespace kestrune::test {
 
 class HttpsTestServer {
 public:
@@ -94,4 +94,4 @@ private:
     int port_ = 0;
 };
 
-}  // namespace kestrune::testing
+}  // namespace kestrune::test

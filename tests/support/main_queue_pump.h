@@ -5,7 +5,7 @@
 
 #include "platform/dispatch/main_task_queue.h"
 
-namespace kestrune::testing {
+namespace kestrune::test {
 
 // Runs main-queue tasks as they come until `done` holds or `limit` has passed; whether `done` holds.
 template <class Pred>
@@ -18,4 +18,4 @@ bool drainUntil(MainTaskQueue& main, Pred done, std::chrono::milliseconds limit)
     return true;
 }
 
-}  // namespace kestrune::testing
+}  // namespace kestrune::test

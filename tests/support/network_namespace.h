@@ -10,7 +10,7 @@
 
 #include "support/child_process.h"
 
-namespace kestrune::testing {
+namespace kestrune::test {
 
 class NetworkNamespace {
 public:
@@ -55,4 +55,4 @@ private:
     int home_ = -1;
 };
 
-}  // namespace kestrune::testing
+}  // namespace kestrune::test

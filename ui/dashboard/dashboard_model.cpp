@@ -4,6 +4,11 @@
 
 namespace kestrune {
 
+const char* DashboardModel::footnoteFor(std::size_t driverNamed, std::size_t catalogueNamed) {
+    if (driverNamed == 0) return footnote;
+    return catalogueNamed == 0 ? driverFootnote : mixedFootnote;
+}
+
 std::string DashboardModel::titleFor(const std::string& machineName, const std::string& chip) {
     return machineName + " " + chip + " thermals";
 }

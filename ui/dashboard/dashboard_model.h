@@ -1,6 +1,7 @@
 #pragma once
 // The texts of the dashboard's own rows (title, error banner, power card, footnote) and which of the
 // optional rows are present. Pure; the dashboard widget lays it out.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,15 @@ struct DashboardModel {
         "Temperatures refresh every 2 seconds, connection every 30 seconds. Sensor names are "
         "community-mapped from SMC key codes and are approximate on M5 chips; the key code is shown beside "
         "each sensor.";
+    // Where the names come from the Linux drivers (every sensor's, or only some beside a controller's).
+    static constexpr const char* driverFootnote =
+        "Temperatures refresh every 2 seconds, connection every 30 seconds. Sensor names are the ones the "
+        "Linux hardware-monitoring drivers give (as renamed by sensors.conf, if it does); the key shown "
+        "beside each sensor is Kestrune's own.";
+    static constexpr const char* mixedFootnote =
+        "Temperatures refresh every 2 seconds, connection every 30 seconds. Sensors the controller reports "
+        "under its own key codes have community-mapped names; the others carry the names the Linux "
+        "hardware-monitoring drivers give, beside a key of Kestrune's own.";
     static constexpr const char* powerTitle = "Whole system power";
 
     std::string title;
@@ -21,6 +31,8 @@ struct DashboardModel {
     static DashboardModel make(const std::string& machineName, const std::string& chip,
                                const std::optional<std::string>& errorMessage,
                                std::optional<double> systemPower);
+    // `driverNamed` and `catalogueNamed`: how many listed sensors have each kind of name.
+    static const char* footnoteFor(std::size_t driverNamed, std::size_t catalogueNamed);
     static std::string titleFor(const std::string& machineName, const std::string& chip);
     // The window's own title: "Kestrune for Mac" only where the machine is one.
     static std::string windowTitle(const std::string& machineName);

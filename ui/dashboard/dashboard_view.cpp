@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/connection/connection_monitor.h"
+#include "core/history/history_recorder.h"
 #include "core/ports/system_info.h"
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/change_bridge.h"
@@ -16,6 +17,8 @@
 #include "ui/dashboard/card.h"
 #include "ui/dashboard/dashboard_model.h"
 #include "ui/dashboard/history_chart.h"
+#include "ui/dashboard/history_panel.h"
+#include "ui/dashboard/outage_list.h"
 #include "ui/dashboard/schematic_view.h"
 #include "ui/dashboard/sensors_section.h"
 #include "ui/dashboard/tone_label.h"
@@ -47,8 +50,12 @@ protected:
 };
 
 DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, SystemInfo& systemInfo,
-                             QWidget* parent)
-    : QScrollArea(parent), store_(store), connection_(connection), machineName_(systemInfo.machineName()) {
+                             HistoryAccess history, QWidget* parent)
+    : QScrollArea(parent),
+      store_(store),
+      connection_(connection),
+      machineName_(systemInfo.machineName()),
+      history_(history) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -65,15 +72,24 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
     schematic_ = new SchematicView(store_);
     schematicCard_ = new Card(schematic_, page);
     chart_ = new HistoryChart(store_);
-    chartCard_ = new Card(chart_, page);
+    if (history_.reader) {
+        historyPanel_ = new HistoryPanel(store_, chart_, *history_.reader);
+        chartCard_ = new Card(historyPanel_, page);
+    } else {
+        chartCard_ = new Card(chart_, page);
+    }
     sensors_ = new SensorsSection(store_, page);
     powerCard_ = buildPowerCard();
     footnote_ =
         new ToneLabel(DashboardModel::footnote, roleFont(TextRole::footnote), TextTone::secondary, page);
     footnote_->setWordWrap(true);
+    historyNotice_ = new ToneLabel({}, roleFont(TextRole::footnote), TextTone::secondary, page);
+    // The notice carries the history file's own error, which may be a long path.
+    historyNotice_->setEliding(true);
+    historyNotice_->hide();
 
-    blocks_ = {header_,    banner_,  connectionCard_, schematicCard_,
-               chartCard_, sensors_, powerCard_,      footnote_};
+    blocks_ = {header_,  banner_,    connectionCard_, schematicCard_, chartCard_,
+               sensors_, powerCard_, footnote_,       historyNotice_};
     // Hidden blocks take no space and add no spacing in a box layout.
     for (QWidget* block : blocks_) column->addWidget(block);
     column->addStretch(1);
@@ -104,8 +120,16 @@ QWidget* DashboardView::buildHeader() {
 
 Card* DashboardView::buildConnectionCard() {
     auto* content = new QWidget;
-    auto* row = new QHBoxLayout(content);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(row);
+    if (history_.reader) {
+        outages_ = new OutageList(content);
+        column->addWidget(outages_);
+    }
     linkSymbol_ = new SymbolView("wifi", 16, content);
     summary_ = new ToneLabel({}, withWeight(roleFont(TextRole::body), FontWeight::semibold),
                              TextTone::primary, content);
@@ -184,14 +208,30 @@ void DashboardView::refresh() {
         summary_->setColor(color);
         detail_->setTextIfChanged(QString::fromStdString(connectionModel_->detail));
         checked_->setTextIfChanged("Checked " + shortTime(connectionModel_->checked));
+        // The file is read again only when a new reading has come in.
+        if (outages_ && reading->date != outagesRead_) {
+            outagesRead_ = reading->date;
+            outages_->refresh(*history_.reader, reading->date);
+        }
     }
 
     schematic_->refresh();
-    chart_->refresh();
+    if (historyPanel_)
+        historyPanel_->refresh();
+    else
+        chart_->refresh();
     sensors_->refresh();
 
     powerCard_->setVisible(model.power.has_value());
     if (model.power) power_->setSteadyText(QString::fromStdString(*model.power));
+
+    std::size_t driverNamed = 0;
+    for (const Sensor& sensor : store_.sensors()) driverNamed += sensor.name.empty() ? 0 : 1;
+    footnote_->setTextIfChanged(
+        DashboardModel::footnoteFor(driverNamed, store_.sensors().size() - driverNamed));
+    const auto& notice = history_.recorder ? history_.recorder->notice() : std::nullopt;
+    historyNotice_->setVisible(notice.has_value());
+    if (notice) historyNotice_->setTextIfChanged(QString::fromStdString(*notice));
 }
 
 std::vector<QWidget*> DashboardView::visibleBlocks() const {
@@ -203,6 +243,9 @@ std::vector<QWidget*> DashboardView::visibleBlocks() const {
 
 QLabel* DashboardView::errorBanner() const {
     return banner_;
+}
+QLabel* DashboardView::historyNotice() const {
+    return historyNotice_;
 }
 QWidget* DashboardView::footnote() const {
     return footnote_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/dashboard/connection_card.h"
+#include "ui/dashboard/history_access.h"
 
 class QLabel;
 
@@ -16,6 +17,8 @@ namespace kestrune {
 class Card;
 class ConnectionMonitor;
 class HistoryChart;
+class HistoryPanel;
+class OutageList;
 class SchematicView;
 class SensorStore;
 class SensorsSection;
@@ -27,9 +30,10 @@ class ToneLabel;
 class DashboardView : public QScrollArea {
     Q_OBJECT
 public:
-    // All three must outlive the view. The machine's name is asked once, here.
+    // All three must outlive the view. The machine's name is asked once, here. With a history reader
+    // the chart gains its range picker and export, and the connection card its outages.
     DashboardView(SensorStore& store, ConnectionMonitor& connection, SystemInfo& systemInfo,
-                  QWidget* parent = nullptr);
+                  HistoryAccess history = {}, QWidget* parent = nullptr);
     ~DashboardView() override;
 
     // Reads the store and the monitor again and updates every block.
@@ -49,6 +53,11 @@ public:
     QWidget* footnote() const;
     SchematicView* schematicView() const { return schematic_; }
     HistoryChart* historyChart() const { return chart_; }
+    // Present only with a history reader.
+    HistoryPanel* historyPanel() const { return historyPanel_; }
+    OutageList* outageList() const { return outages_; }
+    // The one line about the history file under the footnote, when there is something to say.
+    QLabel* historyNotice() const;
     QString title() const;
     // The connection card's contents as last shown, when the card is present.
     const std::optional<ConnectionCard>& connection() const { return connectionModel_; }
@@ -91,6 +100,11 @@ private:
     SchematicView* schematic_;
     Card* chartCard_;
     HistoryChart* chart_;
+    HistoryAccess history_;
+    HistoryPanel* historyPanel_ = nullptr;
+    OutageList* outages_ = nullptr;
+    Date outagesRead_ = Date::distantPast();  // the reading they were last read for
+    ToneLabel* historyNotice_;
     SensorsSection* sensors_;
     Card* powerCard_;
     ToneLabel* power_;

@@ -25,7 +25,7 @@ Color FanRing::colorFor(double share) {
 
 FanRing FanRing::make(const std::vector<Fan>& fans, std::size_t index) {
     FanRing ring;
-    ring.title = "Fan " + std::to_string(index + 1);
+    ring.title = index < fans.size() ? fans[index].label() : "Fan " + std::to_string(index + 1);
     if (index >= fans.size()) {
         ring.color = colorFor(0);
         ring.speed = "--";

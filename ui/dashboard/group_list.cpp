@@ -1,8 +1,10 @@
 #include "ui/dashboard/group_list.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -35,9 +37,12 @@ void GroupList::setGroup(const SensorsSectionModel::Group& group) {
     bool sameSensors = std::equal(rows_.begin(), rows_.end(), group.rows.begin(), group.rows.end(),
                                   [](const Row& shown, const auto& row) { return shown.key == row.key; });
     if (!sameSensors) rebuildRows(group.rows);
+    shown_ = group.rows;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const auto& row = group.rows[i];
-        rows_[i].name->setTextIfChanged(QString::fromStdString(row.label));
+        rows_[i].name->setTextIfChanged(
+            QString::fromStdString(row.hidden ? row.label + " (hidden)" : row.label));
+        rows_[i].widget->setToolTip(QString::fromStdString(row.tooltip));
         rows_[i].box->setChecked(row.pinned);
         rows_[i].value->setSteadyText(QString::fromStdString(row.value));
         rows_[i].value->setColor(toQColor(row.color));
@@ -83,6 +88,9 @@ void GroupList::rebuildRows(const std::vector<SensorsSectionModel::Row>& rows) {
         line->addWidget(shown, 0, Qt::AlignVCenter);
         std::string k = row.key;
         connect(box, &QCheckBox::clicked, this, [this, k](bool checked) { toggled(k, checked); });
+        widget->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(widget, &QWidget::customContextMenuRequested, this,
+                [this, k, widget](const QPoint& at) { showMenu(k, widget, at); });
         column_->addWidget(widget);
         rows_.push_back({row.key, widget, box, name, key, shown});
     }
@@ -94,6 +102,19 @@ void GroupList::toggled(const std::string& key, bool pin) {
     const auto& pinned = store_.pinned();
     if (QCheckBox* box = checkBox(key))
         box->setChecked(std::find(pinned.begin(), pinned.end(), key) != pinned.end());
+}
+
+void GroupList::setHidden(const std::string& key, bool hide) {
+    store_.setHidden(key, hide);
+}
+
+void GroupList::showMenu(const std::string& key, QWidget* row, const QPoint& at) {
+    auto it = std::find_if(shown_.begin(), shown_.end(), [&key](const auto& r) { return r.key == key; });
+    if (it == shown_.end()) return;
+    const bool hidden = it->hidden;
+    QMenu menu(this);
+    QAction* action = menu.addAction(hidden ? "Show Sensor" : "Hide Sensor");
+    if (menu.exec(row->mapToGlobal(at)) == action) setHidden(key, !hidden);
 }
 
 bool GroupList::eventFilter(QObject* watched, QEvent* event) {

@@ -29,6 +29,9 @@ public:
     // The label with a sensor's name, or null.
     ToneLabel* nameLabel(const std::string& key) const;
 
+    // Hides the sensor of a row or shows it again, as its context menu does.
+    void setHidden(const std::string& key, bool hide);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -43,12 +46,14 @@ private:
     };
     void rebuildRows(const std::vector<SensorsSectionModel::Row>& rows);
     void toggled(const std::string& key, bool pin);
+    void showMenu(const std::string& key, QWidget* row, const QPoint& at);
 
     SensorStore& store_;
     QVBoxLayout* column_;
     ToneLabel* title_;
     ToneLabel* summary_;
     std::vector<Row> rows_;
+    std::vector<SensorsSectionModel::Row> shown_;
 };
 
 }  // namespace kestrune

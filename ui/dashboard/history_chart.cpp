@@ -173,7 +173,8 @@ void HistoryChart::refresh() {
     for (std::size_t i = 0; i < all.size(); ++i) {
         QLineSeries* s = all[i];
         const ChartSeries& entry = model[i];
-        QString name = QString::fromStdString(entry.name);
+        // A pinned sensor's legend entry carries its driver's name where it has one.
+        QString name = QString::fromStdString(entry.pinned ? store_.shortName(entry.name) : entry.name);
         if (s->name() != name) s->setName(name);
         line.clear();
         line.reserve(static_cast<qsizetype>(entry.points.size()));

@@ -1,6 +1,7 @@
 #include "ui/dashboard/sensors_section.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/sampling/sensor_store.h"
@@ -23,6 +24,15 @@ SensorsSection::SensorsSection(SensorStore& store, QWidget* parent) : QWidget(pa
     heading->addStretch(1);
     count_ = new ToneLabel({}, roleFont(TextRole::caption), TextTone::secondary, this);
     heading->addWidget(count_, 0, Qt::AlignBaseline);
+    hiddenToggle_ = new QPushButton(this);
+    hiddenToggle_->setFlat(true);
+    hiddenToggle_->setFont(roleFont(TextRole::caption));
+    hiddenToggle_->setVisible(false);
+    connect(hiddenToggle_, &QPushButton::clicked, this, [this] {
+        showHidden_ = !showHidden_;
+        refresh();
+    });
+    heading->addWidget(hiddenToggle_, 0, Qt::AlignBaseline);
     column->addLayout(heading);
     grid_ = new QWidget(this);
     gridLayout_ = new AdaptiveGridLayout(minimumColumnWidth, gridSpacing, grid_);
@@ -31,8 +41,11 @@ SensorsSection::SensorsSection(SensorStore& store, QWidget* parent) : QWidget(pa
 }
 
 void SensorsSection::refresh() {
-    model_ = SensorsSectionModel::make(store_.sensors(), store_.pinned());
+    model_ = SensorsSectionModel::make(store_.sensors(), store_.pinned(), showHidden_);
     count_->setTextIfChanged(QString::fromStdString(model_.countLine));
+    hiddenToggle_->setVisible(model_.hiddenCount > 0);
+    if (hiddenToggle_->text().toStdString() != model_.hiddenToggle)
+        hiddenToggle_->setText(QString::fromStdString(model_.hiddenToggle));
 
     std::map<SensorGroup::Case, Card*> kept;
     QList<QWidget*> order;

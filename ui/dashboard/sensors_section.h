@@ -6,6 +6,8 @@
 
 #include "ui/dashboard/sensors_section_model.h"
 
+class QPushButton;
+
 namespace kestrune {
 
 class AdaptiveGridLayout;
@@ -27,6 +29,8 @@ public:
     // The card of a group, or null when the group has no sensors.
     GroupList* groupList(SensorGroup group) const;
     QString countLine() const;
+    // The control that shows hidden sensors or hides them again; out of sight while none is hidden.
+    QPushButton* hiddenToggle() const { return hiddenToggle_; }
 
     static constexpr int minimumColumnWidth = 270;
     static constexpr int gridSpacing = 12;
@@ -35,6 +39,8 @@ private:
     SensorStore& store_;
     SensorsSectionModel model_;
     ToneLabel* count_;
+    QPushButton* hiddenToggle_;
+    bool showHidden_ = false;
     QWidget* grid_;
     AdaptiveGridLayout* gridLayout_;
     std::map<SensorGroup::Case, Card*> cards_;

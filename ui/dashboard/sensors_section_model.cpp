@@ -1,6 +1,7 @@
 #include "ui/dashboard/sensors_section_model.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/model/fmt.h"
 #include "core/sampling/sensor_store.h"
@@ -8,24 +9,38 @@
 namespace kestrune {
 
 SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors,
-                                              const std::vector<std::string>& pinned) {
+                                              const std::vector<std::string>& pinned, bool showHidden) {
     SensorsSectionModel model;
-    model.countLine = sensors.empty() ? "Reading sensors"
-                                      : std::to_string(sensors.size()) +
-                                            " live sensors. Tick to plot on the chart (up to " +
-                                            std::to_string(SensorStore::pinLimit) + ").";
+    for (const Sensor& sensor : sensors) model.hiddenCount += sensor.hidden ? 1 : 0;
+    const std::size_t visible = sensors.size() - model.hiddenCount;
+    model.countLine = sensors.empty()
+                          ? "Reading sensors"
+                          : std::to_string(visible) + " live sensors. Tick to plot on the chart (up to " +
+                                std::to_string(SensorStore::pinLimit) + ").";
+    if (model.hiddenCount > 0) {
+        const std::string count = std::to_string(model.hiddenCount);
+        const char* noun = model.hiddenCount == 1 ? " hidden sensor" : " hidden sensors";
+        model.hiddenToggle = showHidden ? "Hide " + count + noun : "Show " + count + noun;
+    }
     for (SensorGroup group : SensorGroup::allCases()) {
         Group card{group, std::string(group.rawValue()), {}, {}};
-        double hottest = 0;
+        std::optional<double> hottest;
+        std::size_t counted = 0;
         for (const Sensor& sensor : sensors) {
-            if (SensorGroup::of(sensor.key) != group) continue;
-            hottest = card.rows.empty() ? sensor.value : std::max(hottest, sensor.value);
+            if (SensorGroup::of(sensor.key) != group || (sensor.hidden && !showHidden)) continue;
+            if (!sensor.hidden) {
+                hottest = hottest ? std::max(*hottest, sensor.value) : sensor.value;
+                ++counted;
+            }
             bool isPinned = std::find(pinned.begin(), pinned.end(), sensor.key) != pinned.end();
-            card.rows.push_back({sensor.key, sensor.label(), fmt(sensor.value, 1),
-                                 Palette::heat(sensor.value, heatBand(group)), isPinned});
+            std::string label = sensor.label();
+            card.rows.push_back({sensor.key, label, fmt(sensor.value, 1),
+                                 Palette::heat(sensor.value, heatBand(group)), isPinned, sensor.hidden,
+                                 label + ", key " + sensor.key + (sensor.hidden ? ", hidden" : "")});
         }
         if (card.rows.empty()) continue;
-        card.summary = std::to_string(card.rows.size()) + ", max " + fmt(hottest, 1) + " °C";
+        card.summary = hottest ? std::to_string(counted) + ", max " + fmt(*hottest, 1) + " °C"
+                               : std::to_string(counted) + " shown";
         model.groups.push_back(std::move(card));
     }
     return model;

@@ -16,6 +16,8 @@ struct SensorsSectionModel {
         std::string value;  // one decimal, no unit
         Color color;        // heat colour by the group's band
         bool pinned = false;
+        bool hidden = false;  // listed only while hidden sensors are shown
+        std::string tooltip;  // "Core 0, key Tp01"
 
         friend bool operator==(const Row&, const Row&) = default;
     };
@@ -32,10 +34,13 @@ struct SensorsSectionModel {
 
     std::string countLine;
     std::vector<Group> groups;  // in group order, empty groups left out
+    std::size_t hiddenCount = 0;
+    std::string hiddenToggle;  // "Show 3 hidden sensors"; empty when none is hidden
 
-    // `sensors` as the store keeps them (sorted by key), `pinned` the store's pinned keys.
+    // `sensors` as the store keeps them (sorted by key), `pinned` the store's pinned keys. Hidden
+    // sensors are left out of the count and every maximum, and listed only with `showHidden`.
     static SensorsSectionModel make(const std::vector<Sensor>& sensors,
-                                    const std::vector<std::string>& pinned);
+                                    const std::vector<std::string>& pinned, bool showHidden = false);
 };
 
 }  // namespace kestrune

@@ -23,8 +23,8 @@ namespace {
 // The dashboard window: closing it only hides it, so reopening raises the same window and the tray
 // keeps running.
 std::unique_ptr<QWidget> makeDashboardWindow(SensorStore& store, ConnectionMonitor& connection,
-                                             SystemInfo& systemInfo) {
-    auto window = std::make_unique<DashboardView>(store, connection, systemInfo);
+                                             SystemInfo& systemInfo, HistoryAccess history) {
+    auto window = std::make_unique<DashboardView>(store, connection, systemInfo, history);
     window->setObjectName(KestruneMacApp::dashboardObjectName);
     window->setWindowTitle(QString::fromStdString(DashboardModel::windowTitle(systemInfo.machineName())));
     window->setMinimumSize(KestruneMacApp::dashboardMinWidth, KestruneMacApp::dashboardMinHeight);
@@ -85,7 +85,7 @@ void KestruneMacApp::start() {
 
 void KestruneMacApp::openDashboard() {
     if (!dashboard_) {
-        dashboard_ = makeDashboardWindow(*store_, *connection_, env_.systemInfo);
+        dashboard_ = makeDashboardWindow(*store_, *connection_, env_.systemInfo, history_);
         dashboard_->resize(dashboardWidth, dashboardHeight);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(0, 0), dashboard_->size());

@@ -13,6 +13,7 @@
 
 #include "core/connection/connection_monitor.h"
 #include "core/sampling/sensor_store.h"
+#include "ui/dashboard/history_access.h"
 
 class QWidget;
 
@@ -52,6 +53,9 @@ public:
     explicit KestruneMacApp(Environment environment, QObject* parent = nullptr);
     ~KestruneMacApp() override;
 
+    // What the dashboard reads of the long history; set before the dashboard is first opened.
+    void setHistory(HistoryAccess history) { history_ = history; }
+
     // Puts the item in the tray (or, without a tray, the panel on the screen).
     void start();
 
@@ -80,6 +84,7 @@ private:
     void showPanelAsWindow();
 
     Environment env_;
+    HistoryAccess history_;
     std::unique_ptr<Launcher> launcher_;
     // Destroyed bottom to top: the views stop observing before the model objects go.
     std::unique_ptr<SensorStore> store_;

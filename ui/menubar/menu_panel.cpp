@@ -109,7 +109,7 @@ QWidget* MenuPanel::buildHeader() {
     chip_->setObjectName("chip");
     row->addWidget(chip_, 1, Qt::AlignVCenter);
     row->addStretch(1);
-    status_ = new StatusDotWidget(0, header);
+    status_ = new StatusDotWidget(ThermalState::nominal, header);
     row->addWidget(status_, 0, Qt::AlignVCenter);
     return header;
 }

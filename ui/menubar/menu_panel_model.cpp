@@ -13,7 +13,7 @@ PanelRow MenuPanelModel::reading(const std::string& label, std::optional<double>
 }
 
 PanelRow MenuPanelModel::fan(const Fan& fan) {
-    const std::string label = "Fan " + std::to_string(static_cast<long long>(fan.id) + 1);
+    const std::string label = fan.label();
     const std::string rpm = wholeText(truncatedWhole(fan.rpm));
     if (!fan.hasMax()) return {label, rpm + " rpm", std::nullopt};
     const auto percent = fanPercent(fan);

@@ -9,6 +9,7 @@
 #include "core/connection/connection_reading.h"
 #include "core/model/palette.h"
 #include "core/model/snapshot.h"
+#include "core/model/thermal_state.h"
 #include "core/smc/fan.h"
 #include "ui/menubar/menu_bar_mode.h"
 
@@ -54,7 +55,7 @@ struct MenuPanelModel {
     static constexpr const char* measuringText = "Measuring connection...";
 
     std::string chip;
-    int thermalState = 0;
+    ThermalState thermalState = ThermalState::nominal;
     std::vector<PanelRow> rows;                 // five readings, then one per fan
     std::optional<PanelConnection> connection;  // none: "Measuring connection..."
     std::optional<std::string> error;
@@ -66,7 +67,7 @@ struct MenuPanelModel {
         const std::optional<ConnectionReading>& reading;
         const std::optional<std::string>& errorMessage;
         const std::string& chip;
-        int thermalState;
+        ThermalState thermalState;
         bool updateAvailable;
     };
     static MenuPanelModel make(const Inputs& in);

@@ -4,20 +4,20 @@ namespace kestrune {
 
 Color StatusDot::color() const {
     switch (state) {
-        case 0: return Palette::mild;
-        case 1: return Palette::warm;
-        case 2:
-        case 3: return Palette::hot;
+        case ThermalState::nominal: return Palette::mild;
+        case ThermalState::fair: return Palette::warm;
+        case ThermalState::serious:
+        case ThermalState::critical: return Palette::hot;
         default: return Palette::idle;
     }
 }
 
 std::string StatusDot::phrase() const {
     switch (state) {
-        case 0: return "Normal";
-        case 1: return "Warm, no throttling";
-        case 2: return "Hot, performance reduced";
-        case 3: return "Critical, heavy throttling";
+        case ThermalState::nominal: return "Normal";
+        case ThermalState::fair: return "Warm, no throttling";
+        case ThermalState::serious: return "Hot, performance reduced";
+        case ThermalState::critical: return "Critical, heavy throttling";
         default: return "Unknown";
     }
 }

@@ -36,7 +36,7 @@ private:
     QColor color_;
 };
 
-StatusDotWidget::StatusDotWidget(int state, QWidget* parent)
+StatusDotWidget::StatusDotWidget(ThermalState state, QWidget* parent)
     : QWidget(parent), state_(state), dot_(new Dot(this)), phrase_(new QLabel(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -47,7 +47,7 @@ StatusDotWidget::StatusDotWidget(int state, QWidget* parent)
     refresh();
 }
 
-void StatusDotWidget::setState(int state) {
+void StatusDotWidget::setState(ThermalState state) {
     if (state == state_) return;
     state_ = state;
     refresh();

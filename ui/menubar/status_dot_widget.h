@@ -3,6 +3,8 @@
 // font, dimmed. Used by the panel's header and the dashboard's.
 #include <QWidget>
 
+#include "core/model/thermal_state.h"
+
 class QLabel;
 
 namespace kestrune {
@@ -10,10 +12,10 @@ namespace kestrune {
 class StatusDotWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit StatusDotWidget(int state = 0, QWidget* parent = nullptr);
+    explicit StatusDotWidget(ThermalState state = ThermalState::nominal, QWidget* parent = nullptr);
 
-    void setState(int state);
-    int state() const { return state_; }
+    void setState(ThermalState state);
+    ThermalState state() const { return state_; }
     QString phrase() const;
 
 protected:
@@ -23,7 +25,7 @@ private:
     class Dot;
     void refresh();
 
-    int state_;
+    ThermalState state_;
     Dot* dot_;
     QLabel* phrase_;
 };

@@ -10,7 +10,7 @@ namespace kestrune {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace kestrune::fakes;
+using namespace kestrune::test;
 using Kind = HttpOutcome::Kind;
 
 class ConnectionMonitorTest : public ::testing::Test {
@@ -18,10 +18,9 @@ protected:
     ConnectionMonitor::Ports ports() {
         return {dispatch, pathMonitor, session, runLoop, tasks, clock, "https://127.0.0.1:1/cdn-cgi/trace"};
     }
-    // A path update as it travels: the path queue, then the main thread.
+    // A path update as it travels: the watcher thread, then the main thread.
     void deliver(const NetworkPath& path) {
         pathMonitor.deliver(path);
-        dispatch.runQueues();
         dispatch.drainMain();
     }
     // Runs the held probe and publishes its reading.
@@ -40,7 +39,7 @@ protected:
 
 TEST_F(ConnectionMonitorTest, ConstructionFollowsThePathAndSchedulesTheTimerButProbesNothing) {
     ConnectionMonitor monitor(ports());
-    EXPECT_THAT(pathMonitor.calls, ::testing::ElementsAre("setUpdateHandler", "start kestrune.path"));
+    EXPECT_THAT(pathMonitor.calls, ::testing::ElementsAre("setUpdateHandler", "start"));
     EXPECT_EQ(runLoop.interval, 30s);
     EXPECT_EQ(runLoop.tolerance, 5s);
     EXPECT_TRUE(tasks.held.empty());
@@ -175,8 +174,7 @@ TEST_F(ConnectionMonitorTest, ObserversHearBeforeTheReadingIsReplaced) {
 TEST_F(ConnectionMonitorTest, DestructionStopsTheTimerAndThePathAndDropsALateReading) {
     auto monitor = std::make_unique<ConnectionMonitor>(ports());
     deliver(wifiPath);
-    pathMonitor.deliver(wiredPath);
-    dispatch.runQueues();  // the wired name waits on the main queue
+    pathMonitor.deliver(wiredPath);  // the wired name waits on the main queue
     monitor.reset();
     EXPECT_EQ(pathMonitor.calls.back(), "cancel");
     EXPECT_FALSE(runLoop.block);

@@ -37,7 +37,6 @@ TEST(SensorGroupTest, KeysFallIntoGroupsAndCarryLabels) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(SensorGroup::of(c.key), c.group);
-        EXPECT_EQ(SensorGroup::of(c.key), c.group) << "second lookup comes from the memo";
         EXPECT_EQ((Sensor{c.key, 40.0}.label()), c.label);
     }
 }
@@ -48,10 +47,7 @@ TEST(SensorGroupTest, TitlesAreIdentityAndOrder) {
     EXPECT_EQ(all.front().rawValue(), "CPU");
     EXPECT_EQ(all[3].rawValue(), "SSD and storage");
     EXPECT_EQ(all.back().rawValue(), "Other");
-    for (SensorGroup g : all) EXPECT_EQ(SensorGroup::fromRawValue(g.rawValue()), g);
-    EXPECT_EQ(SensorGroup::fromRawValue("SSD and storage"), SensorGroup(SensorGroup::storage));
-    EXPECT_FALSE(SensorGroup::fromRawValue("Storage"));
-    EXPECT_FALSE(SensorGroup::fromRawValue("cpu"));
+    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], static_cast<SensorGroup::Case>(i));
 }
 
 }  // namespace

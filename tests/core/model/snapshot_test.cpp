@@ -45,13 +45,5 @@ TEST(SnapshotTest, EmptyStandsInThePast) {
     EXPECT_FALSE(e.cpu || e.cpuHotspot || e.gpu || e.ssd || e.battery);
 }
 
-TEST(SnapshotTest, SummaryValuesLeaveOutExcludedKeysAndOtherGroups) {
-    Readings r{{"TCMz", 80.0}, {"Tp01", 60.0}, {"TB0T", 30.0}};
-    auto cpu = Summary::values(r, SensorGroup::cpu, {"TCMz"});
-    EXPECT_EQ(cpu, std::vector<double>{60.0});
-    EXPECT_EQ(Summary::values(r, SensorGroup::cpu).size(), 2u);
-    EXPECT_TRUE(Summary::values(r, SensorGroup::gpu).empty());
-}
-
 }  // namespace
 }  // namespace kestrune

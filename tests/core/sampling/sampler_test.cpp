@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "fakes/fake_iokit.h"
 
 namespace kestrune {
 namespace {
 
-using fakes::FakeIOKit;
+using test::FakeIOKit;
 constexpr auto flt = FakeIOKit::flt;
 
 SampleResult onlyError(const char* text) {
@@ -122,6 +126,66 @@ TEST(Sampler, WhenEveryKeyFailsFansAndPowerKeepComing) {
         EXPECT_EQ(result.fans.size(), 1u);
         EXPECT_TRUE(result.systemPower);
     }
+}
+
+// What the platform says of its keys, fixed for a test.
+class FixedDescriptions : public SensorDescriptions {
+public:
+    explicit FixedDescriptions(SensorDescriptionMap map) : map_(std::move(map)) {}
+    SensorDescriptionMap describe() override { return map_; }
+
+private:
+    SensorDescriptionMap map_;
+};
+
+TEST(Sampler, AnInputWhoseFirstReadingIsAtItsMarkStaysUnwiredUntilItReadsBelow) {
+    FakeIOKit iokit;
+    iokit.add("#KEY", "ui32", {0, 0, 0, 5});
+    iokit.add("Tx00", "flt", flt(116.5f));  // floating
+    iokit.add("Tx01", "flt", flt(31.0f));   // wired
+    iokit.add("Tx02", "flt", flt(95.5f));   // at its own limit
+    iokit.add("Tp00", "flt", flt(40.0f));   // not a board input: no mark
+    FixedDescriptions descriptions({{"Tx00", {"AUXTIN0 · nct6798", 100.0}},
+                                    {"Tx01", {"SYSTIN · nct6798", 100.0}},
+                                    {"Tx02", {"AUXTIN2 · nct6798", 90.0}},
+                                    {"Tp00", {"Core 0", std::nullopt}}});
+    Sampler sampler(iokit, &descriptions);
+    auto first = sampler.sample();
+    EXPECT_EQ(first.unwired, (std::set<std::string>{"Tx00", "Tx02"}));
+    EXPECT_EQ(first.readings.size(), 4u);  // read like any other: the store keeps them out of sight
+    ASSERT_TRUE(first.descriptions);
+    EXPECT_EQ(first.descriptions->at("Tp00").name, "Core 0");
+
+    iokit.find(FakeIOKit::code4("Tx02"))->bytes = flt(60.0f);   // something is wired to it after all
+    iokit.find(FakeIOKit::code4("Tx01"))->bytes = flt(120.0f);  // a wired input running hot stays shown
+    EXPECT_EQ(sampler.sample().unwired, (std::set<std::string>{"Tx00"}));
+    iokit.find(FakeIOKit::code4("Tx02"))->bytes = flt(95.5f);
+    auto later = sampler.sample();
+    EXPECT_EQ(later.unwired, (std::set<std::string>{"Tx00"}));
+    EXPECT_EQ(later.descriptions, first.descriptions);  // one map from one opening
+}
+
+TEST(Sampler, AHeaderThatNeverTurnedAndHasNoMinimumIsNotAFan) {
+    FakeIOKit iokit;
+    iokit.add("#KEY", "ui32", {0, 0, 0, 7});
+    iokit.add("TC0P", "flt", flt(45.0f));
+    iokit.add("FNum", "ui8", {3});
+    iokit.add("F0Ac", "flt", flt(0.0f));  // nothing connected, so far
+    iokit.add("F1Ac", "flt", flt(0.0f));  // stopped, but it has a minimum: a fan at rest
+    iokit.add("F1Mn", "flt", flt(1200.0f));
+    iokit.add("F2Ac", "flt", flt(1150.0f));
+    FixedDescriptions descriptions({{"F2Ac", {"Fan 7", std::nullopt}}});
+    Sampler sampler(iokit, &descriptions);
+    auto ids = [](const SampleResult& r) {
+        std::vector<std::string> out;
+        for (const Fan& f : r.fans) out.push_back(std::to_string(f.id) + " " + f.label());
+        return out;
+    };
+    EXPECT_EQ(ids(sampler.sample()), (std::vector<std::string>{"1 Fan 2", "2 Fan 7"}));
+    iokit.find(FakeIOKit::code4("F0Ac"))->bytes = flt(700.0f);  // it turns: from now on it is listed
+    EXPECT_EQ(ids(sampler.sample()), (std::vector<std::string>{"0 Fan 1", "1 Fan 2", "2 Fan 7"}));
+    iokit.find(FakeIOKit::code4("F0Ac"))->bytes = flt(0.0f);
+    EXPECT_EQ(ids(sampler.sample()), (std::vector<std::string>{"0 Fan 1", "1 Fan 2", "2 Fan 7"}));
 }
 
 }  // namespace

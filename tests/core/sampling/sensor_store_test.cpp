@@ -17,7 +17,7 @@ namespace kestrune {
 namespace {
 
 using namespace std::chrono_literals;
-using fakes::FakeIOKit;
+using test::FakeIOKit;
 using Strings = std::vector<std::string>;
 
 class FakeSystemInfo : public SystemInfo {
@@ -32,11 +32,11 @@ public:
         }
         return 0;
     }
-    int thermalState() override { return thermal; }
+    ThermalState thermalState() override { return thermal; }
     std::string machineName() override { return "MacBook Pro"; }
 
     std::optional<std::string> brand = "Apple M2 Pro";
-    int thermal = 0;
+    ThermalState thermal = ThermalState::nominal;
 };
 
 class CountingDefaults : public test::MemoryUserDefaults {
@@ -82,7 +82,7 @@ struct Rig {
 
 TEST(SensorStoreTest, CreationReadsThePlatformAndSamplesAtOnce) {
     Rig rig;
-    rig.systemInfo.thermal = 2;
+    rig.systemInfo.thermal = ThermalState::serious;
     rig.defaults.arrays["pinnedSensors"] = {"Tp01"};
     auto& store = rig.make();
 
@@ -90,7 +90,7 @@ TEST(SensorStoreTest, CreationReadsThePlatformAndSamplesAtOnce) {
     EXPECT_TRUE(store.sensors().empty() && store.fans().empty() && store.history().empty());
     EXPECT_EQ(store.systemPower(), std::nullopt);
     EXPECT_EQ(store.errorMessage(), std::nullopt);
-    EXPECT_EQ(store.thermalState(), 2);
+    EXPECT_EQ(store.thermalState(), ThermalState::nominal);  // nothing is read before the first sample
     EXPECT_EQ(store.chip(), "M2 Pro");
     EXPECT_EQ(store.pinned(), Strings{"Tp01"});
     EXPECT_EQ(rig.defaults.saves, 0);  // loading does not save
@@ -114,6 +114,7 @@ TEST(SensorStoreTest, CreationReadsThePlatformAndSamplesAtOnce) {
     EXPECT_EQ(store.fans(), (std::vector<Fan>{{0, 1800, 0, 0}}));
     EXPECT_EQ(store.systemPower(), 12.5);
     EXPECT_EQ(store.history().size(), 1u);
+    EXPECT_EQ(store.thermalState(), ThermalState::serious);
 }
 
 TEST(SensorStoreTest, AppliesEveryTwoSecondsInOrderAndSortsSensorsByKey) {
@@ -134,7 +135,7 @@ TEST(SensorStoreTest, AppliesEveryTwoSecondsInOrderAndSortsSensorsByKey) {
 
     // Two samples taken before the main thread gets to them are applied in the order they were taken.
     rig.setValue("Tp01", 70.0f);
-    rig.systemInfo.thermal = 1;
+    rig.systemInfo.thermal = ThermalState::fair;
     rig.clock.advance(2s);
     rig.dispatch.runQueues();
     rig.setValue("Tp01", 80.0f);
@@ -146,7 +147,8 @@ TEST(SensorStoreTest, AppliesEveryTwoSecondsInOrderAndSortsSensorsByKey) {
     EXPECT_EQ(store.history()[7].readings.at("Tp01"), 70.0);
     EXPECT_EQ(store.history()[8].readings.at("Tp01"), 80.0);
     EXPECT_EQ(store.current().readings.at("Tp01"), 80.0);
-    EXPECT_EQ(store.thermalState(), 1);  // read again at every apply
+    EXPECT_EQ(store.history()[6].readings.at("Tp01"), 60.0);
+    EXPECT_EQ(store.thermalState(), ThermalState::fair);  // read again at every sample
 }
 
 TEST(SensorStoreTest, HistoryKeepsTheLatest300SamplesWithReadings) {
@@ -294,6 +296,73 @@ TEST(SensorStoreTest, AResultInFlightWhenTheStoreGoesIsDropped) {
     EXPECT_TRUE(rig.dispatch.timers().empty());
     rig.dispatch.drainMain();  // must not touch the store
     EXPECT_EQ(rig.notices, 0);
+}
+
+class FixedDescriptions : public SensorDescriptions {
+public:
+    SensorDescriptionMap describe() override { return map; }
+    SensorDescriptionMap map;
+};
+
+TEST(SensorStoreTest, HiddenSensorsCountNowhereAndStayHiddenAcrossRestarts) {
+    Rig rig;
+    FixedDescriptions names;
+    names.map = {{"Tp01", {"Core 0", std::nullopt}}, {"TW0P", {"temp1 · iwlwifi_1", 35.0}}};
+    auto make = [&] {
+        rig.store.emplace(
+            SensorStore::Ports{rig.iokit, rig.dispatch, rig.clock, rig.systemInfo, rig.defaults, &names});
+        rig.dispatch.advance(0ms);
+        return &*rig.store;
+    };
+    auto hidden = [](const SensorStore& store) {
+        Strings out;
+        for (const auto& s : store.sensors())
+            if (s.hidden) out.push_back(s.key);
+        return out;
+    };
+    SensorStore* store = make();
+    // TW0P's first reading (40) is at its mark: presumed unwired, listed but out of every summary.
+    EXPECT_EQ(hidden(*store), Strings{"TW0P"});
+    EXPECT_FALSE(store->current().readings.contains("TW0P"));
+    EXPECT_EQ(store->sensors()[2].label(), "Core 0");
+    EXPECT_TRUE(store->namesFromDrivers());
+    EXPECT_EQ(store->shortName("Tp01"), "Core 0");
+    EXPECT_EQ(store->shortName("TB0T"), "TB0T");
+    ASSERT_TRUE(store->current().cpu);
+
+    store->setHidden("Tp01", true);   // the only CPU sensor: the CPU figure goes at once
+    store->setHidden("TW0P", false);  // shown again although presumed unwired
+    EXPECT_EQ(hidden(*store), Strings{"Tp01"});
+    EXPECT_FALSE(store->current().cpu);
+    EXPECT_FALSE(store->history().back().cpu);
+    EXPECT_EQ(rig.defaults.arrays["hiddenSensors"], Strings{"Tp01"});
+    EXPECT_EQ(rig.defaults.arrays["shownSensors"], Strings{"TW0P"});
+
+    store = make();  // a restart
+    EXPECT_EQ(hidden(*store), Strings{"Tp01"});
+    store->setHidden("Tp01", false);
+    EXPECT_EQ(hidden(*store), Strings{});
+    EXPECT_EQ(store->current().cpu, 60.0);
+}
+
+TEST(SensorStoreTest, StoredHiddenKeysAreReadAsPlainBoundedStrings) {
+    Rig rig;
+    // Not a list at all reads as none hidden (MemoryUserDefaults answers none, as a corrupt entry does).
+    rig.defaults.strings["hiddenSensors"] = "Tp01";
+    EXPECT_TRUE(rig.make().sensors().empty());
+    rig.dispatch.advance(0ms);
+    for (const auto& s : rig.store->sensors()) EXPECT_FALSE(s.hidden) << s.key;
+
+    Rig other;
+    Strings stored(SensorStore::storedKeyLimit, "Tz99");
+    stored.front() = std::string(100, 'T');  // longer than any key: ignored
+    stored.push_back("Tp01");                // past the limit: not read
+    other.defaults.arrays["hiddenSensors"] = stored;
+    other.make();
+    other.dispatch.advance(0ms);
+    for (const auto& s : other.store->sensors()) EXPECT_FALSE(s.hidden) << s.key;
+    other.store->setHidden("TB0T", true);
+    EXPECT_LE(other.defaults.arrays["hiddenSensors"].size(), SensorStore::storedKeyLimit);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace kestrune {
 namespace {
 
-using fakes::FakeIOKit;
+using test::FakeIOKit;
 using Bytes = std::vector<std::uint8_t>;
 constexpr auto flt = FakeIOKit::flt;
 
@@ -52,7 +52,6 @@ TEST(SMCOpen, FailuresAreErrorValuesWithTheirDescriptions) {
     EXPECT_TRUE(refusing.closed.empty());
 
     EXPECT_EQ(SMCError::openFailed(5).description(), "Could not open AppleSMC (error 0x00000005)");
-    EXPECT_EQ(SMCError::layout().description(), "Unexpected SMC data layout");
 }
 
 TEST(SMCRead, KeyInfoIsCachedOnlyAfterItSucceeds) {

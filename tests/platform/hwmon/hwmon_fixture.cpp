@@ -8,7 +8,7 @@
 
 #include "platform/hwmon/libsensors_reader.h"
 #include "platform/hwmon/power_supply_reader.h"
-#include "platform/hwmon/sysfs_attribute.h"
+#include "platform/sysfs/sysfs_reader.h"
 
 namespace kestrune::test {
 
@@ -50,9 +50,10 @@ HwmonFixture::HwmonFixture(const fs::path& machine) : machine_(machine) {
               [](const fs::path& a, const fs::path& b) { return hwmonNumber(a) < hwmonNumber(b); });
 
     static const std::regex attribute("(temp|fan|power)([0-9]+)_(input|min|max|average|label)");
+    const double degrees = 1e3;
     for (const auto& folder : folders) {
         HwmonChip chip;
-        chip.name = sysfs_attribute::readText((folder / "name").string()).value_or("");
+        chip.name = sysfs::readText((folder / "name").string()).value_or("");
         chip.path = folder.string();
         if (fs::is_symlink(folder / "device")) chip.device = fs::read_symlink(folder / "device").string();
 
@@ -71,11 +72,15 @@ HwmonFixture::HwmonFixture(const fs::path& machine) : machine_(machine) {
             f.kind = kind;
             f.name = std::string(m[1]) + std::string(m[2]);
             if (m[3] == "label") {
-                f.label = sysfs_attribute::readText(entry.path().string()).value_or("");
+                f.label = sysfs::readText(entry.path().string()).value_or("");
                 continue;
             }
             int handle = static_cast<int>(files.size());
             files.push_back(file);
+            if (m[3] == "max" && kind == HwmonChip::Kind::temperature) {
+                if (auto raw = sysfs::readInteger(entry.path().string()))
+                    f.limit = static_cast<double>(*raw) / degrees;
+            }
             if (m[3] == "min" && kind == HwmonChip::Kind::fan) f.min = handle;
             if (m[3] == "max" && kind == HwmonChip::Kind::fan) f.max = handle;
             if (m[3] == "input" || (m[3] == "average" && kind == HwmonChip::Kind::power && !f.input))
@@ -98,7 +103,7 @@ std::optional<double> HwmonFixture::read(const HwmonKey& key) {
         return PowerSupplyReader((machine_ / "power_supply").string()).dischargePower();
     }
     const std::string& file = attribute(key.chip, key.handle);
-    auto raw = sysfs_attribute::readInteger(chips[key.chip].path + "/" + file);
+    auto raw = sysfs::readInteger(chips[key.chip].path + "/" + file);
     if (!raw) return std::nullopt;
     double scale = file.rfind("temp", 0) == 0 ? 1e3 : file.rfind("power", 0) == 0 ? 1e6 : 1;
     return static_cast<double>(*raw) / scale;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/hwmon/hwmon_fixture.h"
 #include "platform/hwmon/hwmon_provider.h"
@@ -54,7 +55,8 @@ TEST_P(LibsensorsMachine, ServesWhatTheFixtureReaderServes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, LibsensorsMachine,
-                         ::testing::Values("intel-laptop", "amd-laptop", "intel-mac", "apple-silicon"),
+                         ::testing::Values("intel-laptop", "amd-laptop", "intel-mac", "apple-silicon",
+                                           "nct-desktop", "dell-desktop", "amd-thinkpad", "macbook-2007"),
                          [](const auto& info) { return test::testName(info.param); });
 
 TEST(LibsensorsReader, ASensorThatDisappearsUnderLibsensorsIsAMissingValue) {
@@ -68,6 +70,26 @@ TEST(LibsensorsReader, ASensorThatDisappearsUnderLibsensorsIsAMissingValue) {
     });
     if (result == "skip") GTEST_SKIP() << "needs root";
     EXPECT_NE(result.find("Tp01 missing, Tp02 answers"), std::string::npos) << result;
+}
+
+TEST(LibsensorsReader, NamesFollowTheLabelsOfTheSensorsConfiguration) {
+    test::MachineCopy machine("nct-desktop");
+    const fs::path config = machine.path() / "sensors.conf";
+    std::ofstream(config)
+        << "chip \"nct6798-*\"\n    label fan2 \"CPU Fan\"\n    label temp1 \"Motherboard\"\n";
+    auto run = test::runWithHwmonTree(machine.path() / "hwmon", [&] {
+        HwmonOptions options;
+        options.sensorsConfig = config.string();
+        options.powerSupplyRoot = (machine.path() / "power_supply").string();
+        auto provider = makeHwmonProvider(options);
+        if (!provider) return std::string("no provider");
+        auto names = provider->describe();
+        return names["F1Ac"].name + "; " + names["Tx00"].name + "; " + names["Tp01"].name;
+    });
+    if (!run.root) GTEST_SKIP() << "needs root";
+    ASSERT_TRUE(run.ok) << run.output;
+    // The key stays: pins are stored by key.
+    EXPECT_EQ(run.output, "CPU Fan; Motherboard · nct6798; Core 0");
 }
 
 TEST(LibsensorsReader, NoProviderWithoutASensorAndOneReaderAtATime) {

@@ -1,9 +1,11 @@
 // The monitor on real threads: the libcurl session against the loopback server, a thread per probe,
-// a real path queue, and a main queue this test drains. The sanitizer builds run it too.
+// path updates from a thread of their own, and a main queue this test drains. The sanitizer builds run it
+// too.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "core/connection/connection_monitor.h"
 #include "fakes/connection_fakes.h"
@@ -18,8 +20,7 @@ namespace kestrune {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace kestrune::fakes;
-using namespace kestrune::testing;
+using namespace kestrune::test;
 
 class ConnectionMonitorThreadsTest : public ::testing::Test {
 protected:
@@ -33,7 +34,11 @@ protected:
         monitor = std::make_unique<ConnectionMonitor>(ConnectionMonitor::Ports{
             dispatch, pathMonitor, *session, runLoop, tasks, clock, server.url(path)});
     }
-    void deliver(const NetworkPath& path) { pathMonitor.deliver(path); }
+    // From a thread of its own, as the real monitor's watcher calls.
+    void deliver(const NetworkPath& path) {
+        std::thread watcher([&] { pathMonitor.deliver(path); });
+        watcher.join();
+    }
     // Drains the main queue until a reading newer than `count` readings has been published.
     bool awaitReading(int count) {
         return drainUntil(
@@ -64,7 +69,7 @@ TEST_F(ConnectionMonitorThreadsTest, ProbesFiveTimesInARowAndNeverOverlaps) {
     runLoop.tick();
     deliver(wiredPath);       // neither starts a probe nor changes this one's link
     bool handedOver = false;  // the wired name is on the main queue ahead of this marker
-    pathMonitor.queue->async([&] { dispatch.asyncMain([&] { handedOver = true; }); });
+    dispatch.asyncMain([&] { handedOver = true; });
     ASSERT_TRUE(drainUntil(
         main, [&] { return handedOver; }, 30s));
     EXPECT_EQ(published, 0);

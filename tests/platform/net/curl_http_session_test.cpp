@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Kind = HttpOutcome::Kind;
-using testing::HttpsTestServer;
+using test::HttpsTestServer;
 
 class CurlHttpSessionTest : public ::testing::Test {
 protected:

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/connection/connection_monitor.h"
-#include "platform/dispatch/thread_serial_queue.h"
 #include "platform/net/curl_http_session.h"
 #include "platform/net/netlink_path_monitor.h"
 #include "platform/net/path_classifier.h"
@@ -70,7 +69,7 @@ TEST(PathClassifierTest, ThePathUsesWhatItsDefaultRoutesGoThrough) {
             << ::testing::PrintToString(c.routed);
 }
 
-// Link names as the real monitor hands them over, collected from the path queue.
+// Link names as the real monitor hands them over, collected from its watcher thread.
 class LinkNames {
 public:
     void add(const NetworkPath& path) {
@@ -100,16 +99,8 @@ private:
     std::vector<std::string> names_;
 };
 
-// Returns once everything queued on `queue` before the call has run.
-bool drained(SerialQueue& queue) {
-    auto done = std::make_shared<std::promise<void>>();
-    auto ran = done->get_future();
-    queue.async([done] { done->set_value(); });
-    return ran.wait_for(15s) == std::future_status::ready;
-}
-
 // `ip -batch`: every command in one process, so they follow each other within microseconds.
-bool ipBatch(const testing::NetworkNamespace& ns, const std::vector<std::string>& commands) {
+bool ipBatch(const test::NetworkNamespace& ns, const std::vector<std::string>& commands) {
     char file[] = "/tmp/kestrune-ip-batch-XXXXXX";
     const int fd = mkstemp(file);
     if (fd == -1) return false;
@@ -223,7 +214,7 @@ TEST(NetlinkPathMonitorTest, ReportsEveryStepOfEachSequenceOnAVethPair) {
 
     for (const auto& sequence : sequences) {
         SCOPED_TRACE(sequence.name);
-        testing::NetworkNamespace ns;
+        test::NetworkNamespace ns;
         ASSERT_TRUE(ns.ok());
         auto setUp = twoLinks;
         setUp.insert(setUp.end(), sequence.setUp.begin(), sequence.setUp.end());
@@ -231,16 +222,14 @@ TEST(NetlinkPathMonitorTest, ReportsEveryStepOfEachSequenceOnAVethPair) {
 
         LinkNames names;
         std::atomic<int> networkChanges{0};
-        ThreadSerialQueue queue("kestrune.path", QualityOfService::standard);
         NetlinkPathMonitor monitor(KESTRUNE_TEST_DATA "/sysfs-net");
         monitor.setUpdateHandler([&](const NetworkPath& path) { names.add(path); });
         monitor.setNetworkChangeHandler([&] { ++networkChanges; });
         ASSERT_TRUE(ns.enter());
-        monitor.start(queue);
+        monitor.start();
         ns.leave();
 
         ASSERT_TRUE(monitor.sync());
-        ASSERT_TRUE(drained(queue));
         EXPECT_EQ(names.latest(), sequence.initial);
         EXPECT_EQ(networkChanges, 0);
         for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
@@ -253,8 +242,7 @@ TEST(NetlinkPathMonitorTest, ReportsEveryStepOfEachSequenceOnAVethPair) {
             EXPECT_TRUE(names.waitFor(step.link)) << "latest: " << names.latest();
             // ...and once everything sent so far has been applied, it must still stand.
             ASSERT_TRUE(monitor.sync());
-            ASSERT_TRUE(drained(queue));
-            EXPECT_EQ(names.latest(), step.link);
+                EXPECT_EQ(names.latest(), step.link);
             EXPECT_EQ(networkChanges > changesBefore, step.networkChanged);
         }
         monitor.cancel();
@@ -264,7 +252,7 @@ TEST(NetlinkPathMonitorTest, ReportsEveryStepOfEachSequenceOnAVethPair) {
 
 TEST(NetlinkPathMonitorTest, TheFirstRequestAfterAPathChangeOpensANewConnection) {
     if (geteuid() != 0) GTEST_SKIP() << "a network namespace needs root";
-    testing::NetworkNamespace ns;
+    test::NetworkNamespace ns;
     ASSERT_TRUE(ns.ok());
     auto setUp = twoLinks;
     setUp.push_back(wiredRoute);
@@ -272,17 +260,16 @@ TEST(NetlinkPathMonitorTest, TheFirstRequestAfterAPathChangeOpensANewConnection)
     // This thread stays inside for the requests; the server and the watcher start in it.
     ASSERT_TRUE(ns.enter());
     {
-        testing::HttpsTestServer server;
+        test::HttpsTestServer server;
         ASSERT_TRUE(server.running());
         CurlHttpSession::Options options;
         options.caFile = server.caFile();
         CurlHttpSession session(options);
         LinkNames names;
-        ThreadSerialQueue queue("kestrune.path", QualityOfService::standard);
         NetlinkPathMonitor monitor(KESTRUNE_TEST_DATA "/sysfs-net");
         monitor.setUpdateHandler([&](const NetworkPath& path) { names.add(path); });
         monitor.setNetworkChangeHandler([&] { session.startFresh(); });  // as the program wires them
-        monitor.start(queue);
+        monitor.start();
         ASSERT_TRUE(names.waitFor("Wired"));
 
         auto probe = [&](const std::string& tag) {

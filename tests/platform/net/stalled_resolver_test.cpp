@@ -53,7 +53,7 @@ std::string isolate(const std::string& dir) {
         return failed("bind resolv.conf");
     if (mount((dir + "/hosts").c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
         return failed("bind hosts");
-    if (testing::runChild({"ip", "link", "set", "lo", "up"}) != 0) return "ip link set lo up failed";
+    if (test::runChild({"ip", "link", "set", "lo", "up"}) != 0) return "ip link set lo up failed";
     return {};
 }
 

@@ -14,7 +14,7 @@
 namespace kestrune {
 namespace {
 
-using fakes::ManualClock;
+using test::ManualClock;
 using namespace std::chrono_literals;
 
 // The simulated machine behind the stand-in service, as the application runs it under --simulate.

@@ -39,7 +39,7 @@ public:
 std::size_t heapInUse() { return mallinfo2().uordblks; }
 
 TEST(SoakTest, ADayOfSamplesAndProbesHoldsSteady) {
-    fakes::ManualClock clock;
+    test::ManualClock clock;
     test::FakeDispatch dispatch(clock);
     auto machine = std::make_shared<SimulatedMachine>(clock);
     StandInIOKit iokit;
@@ -47,10 +47,10 @@ TEST(SoakTest, ADayOfSamplesAndProbesHoldsSteady) {
     SimulatedSystemInfo systemInfo(*machine);
     test::MemoryUserDefaults defaults;
 
-    fakes::FakePathMonitor path;
+    test::FakePathMonitor path;
     InstantSession session;
-    fakes::ManualRunLoop runLoop;
-    fakes::HeldBackgroundTasks background;
+    test::ManualRunLoop runLoop;
+    test::HeldBackgroundTasks background;
 
     constexpr int samplesPerHour = 1800, samplesPerProbe = 15, hours = 24;
     std::uint64_t exchangesHourOne = 0, exchangesLastHour = 0;
@@ -60,7 +60,7 @@ TEST(SoakTest, ADayOfSamplesAndProbesHoldsSteady) {
         SensorStore store({iokit, dispatch, clock, systemInfo, defaults});
         ConnectionMonitor monitor({dispatch, path, session, runLoop, background, clock, "https://soak.invalid/"});
         monitor.observe([&] { ++readings; });
-        path.deliver(fakes::wifiPath);
+        path.deliver(test::wifiPath);
 
         for (int hour = 1; hour <= hours; ++hour) {
             const auto exchangesBefore = iokit.exchangeCount();

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +24,7 @@ TEST(SystemFilesTest, BrandString) {
         {"apple-m2pro", "Apple M2 Pro"},  // arm64: no model name, the device tree's SoC id
         {"raspberry", std::nullopt},      // arm64 without a known chip
         {"white-box", std::nullopt},      // no cpuinfo at all
+        {"macbook-2007", "Intel(R) Core(TM)2 Duo CPU T7200 @ 2.00GHz"},  // its runs of spaces collapsed
         {"no-such-root", std::nullopt},
     };
     for (const auto& [root, brand] : cases) {
@@ -42,6 +41,12 @@ TEST(SystemFilesTest, MachineName) {
         {"intel-mac", "MacBook Pro"},    // DMI vendor
         {"raspberry", "Raspberry Pi 4 Model B Rev 1.4"},
         {"white-box", "Computer"},  // firmware placeholders only
+        // Apple families from the model identifier or the device tree's model.
+        {"macbook-2007", "MacBook"},
+        {"mac-mini-m1", "Mac mini"},
+        // Placeholders fall back to the board, its runs of white space collapsed.
+        {"asrock-board", "ASRock B450M Pro4"},
+        {"asus-board", "ASUSTeK COMPUTER INC. PRIME Z690-P D4"},
         {"no-such-root", "Computer"},
     };
     for (const auto& [root, name] : cases) {
@@ -90,7 +95,7 @@ TEST(SystemFilesTest, ThermalStateFromTripPoints) {
     const struct {
         const char* name;
         std::vector<ThermalZones::Zone> zones;
-        int state;
+        int state;  // 0 nominal, 1 fair, 2 serious, 3 critical
     } cases[] = {
         {"no zones", {}, 0},
         {"cool", {{"60000", laptop}}, 0},  // past the fan trip only
@@ -106,11 +111,11 @@ TEST(SystemFilesTest, ThermalStateFromTripPoints) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         zones.write(c.zones);
-        EXPECT_EQ(readThermalState(zones.root()), c.state);
+        EXPECT_EQ(readThermalState(zones.root()), static_cast<ThermalState>(c.state));
     }
     // A capture from a real laptop: placeholder trips, a Wi-Fi zone that cannot be read, cool.
-    EXPECT_EQ(readThermalState(fixtures / "intel"), 0);
-    EXPECT_EQ(readThermalState(fixtures / "no-such-root"), 0);
+    EXPECT_EQ(readThermalState(fixtures / "intel"), ThermalState::nominal);
+    EXPECT_EQ(readThermalState(fixtures / "no-such-root"), ThermalState::nominal);
 }
 
 TEST(LinuxSystemInfoTest, BrandStringThroughTheSysctlProtocol) {
@@ -137,22 +142,15 @@ TEST(LinuxSystemInfoTest, BrandStringThroughTheSysctlProtocol) {
     EXPECT_EQ(length, 0u);
 }
 
-TEST(LinuxSystemInfoTest, ThermalStateIsRefreshedInTheBackground) {
-    ThermalZones zones("thermal-refresh");
+TEST(LinuxSystemInfoTest, ThermalStateIsReadAtEveryCall) {
+    ThermalZones zones("thermal-calls");
     const std::vector<std::pair<std::string, std::string>> trips = {{"passive", "95000"},
                                                                     {"critical", "105000"}};
     zones.write({{"110000", trips}});
-    LinuxSystemInfo info(zones.root(), std::chrono::milliseconds(5));
-    // Real thread, loose bound: only a refresh that never comes fails.
-    auto waitFor = [&](int state) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (info.thermalState() != state && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return info.thermalState();
-    };
-    EXPECT_EQ(waitFor(3), 3);
+    LinuxSystemInfo info(zones.root());
+    EXPECT_EQ(info.thermalState(), ThermalState::critical);
     zones.write({{"50000", trips}});
-    EXPECT_EQ(waitFor(0), 0);
+    EXPECT_EQ(info.thermalState(), ThermalState::nominal);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace kestrune {
 namespace {
 
 TEST(QtDispatchTest, WorkFromASerialQueueRunsOnTheGuiThreadInOrder) {
-    auto& app = testing::coreApp();
+    auto& app = test::coreApp();
     QtDispatch dispatch;
     auto queue = dispatch.makeSerialQueue("kestrune.test", QualityOfService::utility);
 

@@ -24,7 +24,7 @@ namespace kestrune {
 namespace {
 
 TEST(SensorStoreQtTest, AppliesOnTheGuiThreadAndKeepsPinsInTheSettingsFile) {
-    auto& app = testing::coreApp();
+    auto& app = test::coreApp();
     QTemporaryDir settingsFolder;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
 

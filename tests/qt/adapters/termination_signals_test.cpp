@@ -12,7 +12,7 @@ namespace kestrune {
 namespace {
 
 TEST(TerminationSignals, EachSignalArrivesOnTheEventLoopAndTheDefaultsComeBackAfterwards) {
-    testing::coreApp();
+    test::coreApp();
     {
         TerminationSignals watcher;
         ASSERT_TRUE(watcher.installed());

@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(QtRunLoopTest, RepeatsOnTheMainThreadUntilInvalidatedEvenFromItsOwnBlock) {
-    auto& app = testing::coreApp();
+    auto& app = test::coreApp();
     QtRunLoop loop;
     int ticks = 0;
     bool offMain = false;

@@ -22,7 +22,7 @@
 namespace kestrune {
 namespace {
 
-using namespace kestrune::testing;
+using namespace kestrune::test;
 
 bool hostHasIpv4DefaultRoute() {
     std::ifstream routes("/proc/net/route");

@@ -25,7 +25,7 @@ public:
     explicit WithoutStorage(std::shared_ptr<SimulatedMachine> machine) : machine_(std::move(machine)) {}
     std::uint32_t keyCount() override { return machine_->keyCount(); }
     std::optional<std::uint32_t> keyAtIndex(std::uint32_t i) override { return machine_->keyAtIndex(i); }
-    std::optional<KeyInfo> keyInfo(std::uint32_t key) override { return machine_->keyInfo(key); }
+    std::optional<SMCKeyInfo> keyInfo(std::uint32_t key) override { return machine_->keyInfo(key); }
     std::optional<std::vector<std::uint8_t>> readValue(std::uint32_t key) override {
         char first = static_cast<char>(key >> 24), second = static_cast<char>((key >> 16) & 0xff);
         if (first == 'T' && (second == 'H' || second == 'N')) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QLineSeries>
 #include <QPen>
+#include <QPushButton>
 #include <algorithm>
 
 #include "platform/simulated/simulated_machine.h"
@@ -22,6 +23,7 @@
 #include "ui/dashboard/history_chart.h"
 #include "ui/dashboard/schematic_view.h"
 #include "ui/dashboard/sensors_section.h"
+#include "ui/dashboard/tone_label.h"
 #include "ui/menubar/status_dot_widget.h"
 
 namespace kestrune {
@@ -93,7 +95,7 @@ TEST_F(DashboardViewTest, OptionalBlocksComeAndGoWithTheStoreAndTheMonitor) {
     for (int i = 0; i < 5; ++i)
         rig.session.script.push_back({{HttpOutcome::Kind::error, 0}, std::chrono::seconds(5)});
     rig.sample();
-    rig.probe(fakes::wiredPath);
+    rig.probe(test::wiredPath);
     settle();
     EXPECT_FALSE(view->powerCard()->isVisibleTo(view.get()));
     // An offline measurement is still a reading: a wired link keeps its cable symbol, in the hot colour.
@@ -254,6 +256,49 @@ TEST_F(DashboardViewTest, ChartKeepsItsSeriesObjectsAndStylesPinsDashed) {
     settle();
     EXPECT_EQ(chart->series()[4], pinned);
     EXPECT_EQ(pinned->count(), 3);
+}
+
+// Names one key and marks another as an input that is not wired (it starts at 40, its mark).
+class TwoDescribedKeys : public SensorDescriptions {
+public:
+    SensorDescriptionMap describe() override {
+        return {{"Tp01", {"Core 0", std::nullopt}}, {"Tg0a", {"AUXTIN0 · nct6798", 40.0}}};
+    }
+};
+
+TEST_F(DashboardViewTest, HiddenSensorsComeBackThroughTheToggleAndTheirRowsMenu) {
+    TwoDescribedKeys names;
+    DashboardRig rig(
+        [](const Clock&) {
+            std::vector<SmcKeyTable::Entry> entries;
+            for (const char* key : {"TB0T", "Tg0a", "Tp01"})
+                entries.push_back(SmcKeyTable::Entry::flt(key, [] { return 40.0; }));
+            return std::make_shared<SmcKeyTable>(std::move(entries));
+        },
+        &names);
+    rig.sample();
+    auto view = open(rig);
+    SensorsSection* section = view->sensorsSection();
+    EXPECT_EQ(section->countLine(), "2 live sensors. Tick to plot on the chart (up to 12).");
+    ASSERT_FALSE(section->hiddenToggle()->isHidden());
+    EXPECT_EQ(section->hiddenToggle()->text(), "Show 1 hidden sensor");
+    EXPECT_EQ(section->groupList(SensorGroup::gpu), nullptr);  // its only sensor is hidden
+    EXPECT_EQ(section->groupList(SensorGroup::cpu)->nameLabel("Tp01")->text(), "Core 0");
+    EXPECT_EQ(section->groupList(SensorGroup::cpu)->checkBox("Tp01")->parentWidget()->toolTip(),
+              "Core 0, key Tp01");
+
+    section->hiddenToggle()->click();
+    settle();
+    ASSERT_NE(section->groupList(SensorGroup::gpu), nullptr);
+    EXPECT_EQ(section->groupList(SensorGroup::gpu)->nameLabel("Tg0a")->text(), "AUXTIN0 · nct6798 (hidden)");
+    EXPECT_EQ(section->hiddenToggle()->text(), "Hide 1 hidden sensor");
+
+    section->groupList(SensorGroup::gpu)->setHidden("Tg0a", false);  // "Show Sensor" from its menu
+    settle();
+    EXPECT_TRUE(section->hiddenToggle()->isHidden());
+    EXPECT_EQ(section->countLine(), "3 live sensors. Tick to plot on the chart (up to 12).");
+    EXPECT_EQ(rig.store->current().gpu, 40.0);
+    EXPECT_EQ(rig.defaults.stringArray(SensorStore::shownSensorsKey), std::vector<std::string>{"Tg0a"});
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ TEST(SensorsSectionModelTest, OneCardPerNonEmptyGroupInGroupOrder) {
     EXPECT_EQ(model.groups[0].title, "CPU");
     EXPECT_EQ(model.groups[0].summary, "3, max 58.3 °C");
     ASSERT_EQ(model.groups[0].rows.size(), 3u);
-    EXPECT_EQ(model.groups[0].rows[0],
-              (SensorsSectionModel::Row{"Tp01", "CPU sensor", "58.3", Palette::mild, false}));
+    EXPECT_EQ(model.groups[0].rows[0], (SensorsSectionModel::Row{"Tp01", "CPU sensor", "58.3", Palette::mild,
+                                                                 false, false, "CPU sensor, key Tp01"}));
     EXPECT_TRUE(model.groups[0].rows[1].pinned);
     EXPECT_EQ(model.groups[1].title, "Battery");
     EXPECT_EQ(model.groups[1].summary, "2, max 36.0 °C");
@@ -39,6 +39,33 @@ TEST(SensorsSectionModelTest, RowValuesAreColouredByTheirGroupsBand) {
     EXPECT_EQ(model.groups[1].rows[0].value, "65.0");
     EXPECT_EQ(model.groups[2].title, "Chassis and palm rest");
     EXPECT_EQ(model.groups[2].rows[0].color, Palette::mild);
+}
+
+TEST(SensorsSectionModelTest, HiddenSensorsCountNowhereAndAreListedOnlyOnRequest) {
+    std::vector<Sensor> sensors = {{"Tp00", 48.0, "Core 0"},
+                                   {"Tx00", 118.0, "AUXTIN1 · nct6798", true},
+                                   {"Tx01", 31.0, "SYSTIN · nct6798"},
+                                   {"Tx02", 112.0, "AUXTIN2 · nct6798", true}};
+    auto model = SensorsSectionModel::make(sensors, {});
+    EXPECT_EQ(model.countLine, "2 live sensors. Tick to plot on the chart (up to 12).");
+    EXPECT_EQ(model.hiddenToggle, "Show 2 hidden sensors");
+    ASSERT_EQ(model.groups.size(), 2u);
+    EXPECT_EQ(model.groups[0].rows[0].label, "Core 0");
+    EXPECT_EQ(model.groups[0].rows[0].tooltip, "Core 0, key Tp00");
+    EXPECT_EQ(model.groups[1].summary, "1, max 31.0 °C");
+    ASSERT_EQ(model.groups[1].rows.size(), 1u);
+
+    auto shown = SensorsSectionModel::make(sensors, {}, true);
+    EXPECT_EQ(shown.hiddenToggle, "Hide 2 hidden sensors");
+    ASSERT_EQ(shown.groups[1].rows.size(), 3u);
+    EXPECT_TRUE(shown.groups[1].rows[0].hidden);
+    EXPECT_EQ(shown.groups[1].rows[0].tooltip, "AUXTIN1 · nct6798, key Tx00, hidden");
+    EXPECT_EQ(shown.groups[1].summary, "1, max 31.0 °C");  // still without the hidden ones
+
+    // A group whose every sensor is hidden shows no maximum.
+    auto onlyHidden = SensorsSectionModel::make({{"Tx00", 118.0, "AUXTIN1 · nct6798", true}}, {}, true);
+    EXPECT_EQ(onlyHidden.groups[0].summary, "0 shown");
+    EXPECT_EQ(SensorsSectionModel::make({{"Tp00", 48.0}}, {}).hiddenToggle, "");
 }
 
 }  // namespace

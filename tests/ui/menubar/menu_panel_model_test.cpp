@@ -67,14 +67,15 @@ TEST(MenuPanelModel, ItemsInOrder) {
     const std::optional<std::string> error = "The SMC could not be opened.";
     const std::string chip = "Apple M3 Pro";
 
-    auto bare = MenuPanelModel::make({Snapshot::empty(), {}, std::nullopt, std::nullopt, chip, 0, false});
+    auto bare = MenuPanelModel::make(
+        {Snapshot::empty(), {}, std::nullopt, std::nullopt, chip, ThermalState::nominal, false});
     EXPECT_EQ(bare.rows.size(), 5u);
     EXPECT_FALSE(bare.connection.has_value());
     using I = PanelItem;
     EXPECT_EQ(bare.items(), (std::vector<I>{I::header, I::readings, I::connection, I::divider,
                                             I::openDashboard, I::menuBarMode, I::openAtLogin, I::quit}));
 
-    auto full = MenuPanelModel::make({snapshot, fans, reading, error, chip, 2, true});
+    auto full = MenuPanelModel::make({snapshot, fans, reading, error, chip, ThermalState::serious, true});
     ASSERT_EQ(full.rows.size(), 7u);
     EXPECT_EQ(full.rows[5].label, "Fan 1");
     EXPECT_EQ(full.rows[6].label, "Fan 2");

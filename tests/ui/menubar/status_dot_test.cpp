@@ -24,7 +24,7 @@ TEST(StatusDot, ColourAndPhraseForEveryStateIncludingUnknownOnes) {
         {-1, Palette::idle, "Unknown"},
     };
     for (const auto& row : rows) {
-        StatusDot dot{row.state};
+        StatusDot dot{static_cast<ThermalState>(row.state)};
         EXPECT_EQ(dot.color(), row.color) << row.state;
         EXPECT_EQ(dot.phrase(), row.phrase) << row.state;
     }
@@ -32,10 +32,10 @@ TEST(StatusDot, ColourAndPhraseForEveryStateIncludingUnknownOnes) {
 
 TEST(StatusDot, WidgetKeepsItsNinePixelDotWhateverThePhrase) {
     test::guiApp();
-    StatusDotWidget widget(0);
+    StatusDotWidget widget(ThermalState::nominal);
     widget.adjustSize();
     const int shortWidth = widget.sizeHint().width();
-    widget.setState(3);
+    widget.setState(ThermalState::critical);
     EXPECT_EQ(widget.phrase(), "Critical, heavy throttling");
     EXPECT_GT(widget.sizeHint().width(), shortWidth);
     for (auto* child : widget.findChildren<QWidget*>()) {

@@ -1,0 +1,75 @@
+#include "app/app_runtime.h"
+
+#include <QCoreApplication>
+
+#include "platform/desktop/process_launch.h"
+#include "platform/desktop/update_launcher.h"
+#include "platform/hwmon/hwmon_provider.h"
+#include "platform/iokit/apple_smc_service.h"
+#include "platform/simulated/simulated_machine.h"
+#include "platform/simulated/simulated_system_info.h"
+#include "platform/system/linux_system_info.h"
+
+namespace kestrune {
+
+namespace {
+
+std::unique_ptr<SystemInfo> makeSystemInfo(StandInIOKit& iokit, std::shared_ptr<SimulatedMachine>& machine,
+                                           std::shared_ptr<HwmonProvider>& hwmon, Clock& clock, bool simulate) {
+    if (simulate) {
+        machine = std::make_shared<SimulatedMachine>(clock);
+        iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(machine));
+        return std::make_unique<SimulatedSystemInfo>(*machine);
+    }
+    // Without sensors there is no service, and the store shows its own error text.
+    hwmon = makeHwmonProvider();
+    if (hwmon) iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(hwmon));
+    return std::make_unique<LinuxSystemInfo>();
+}
+
+}  // namespace
+
+AppRuntime::AppRuntime(const CommandLine& command, const Environment& environment)
+    : systemInfo_(makeSystemInfo(iokit_, machine_, hwmon_, clock_, command.simulate)),
+      loginItem_(XdgAutostart::autostartDirectory(environment).value_or(std::filesystem::path()),
+                 QCoreApplication::applicationFilePath().toStdString()) {
+    // A connection kept from another network may be dead without knowing it. The watcher is joined
+    // when the connection monitor goes, before the session does.
+    pathMonitor_.setNetworkChangeHandler([this] { session_.startFresh(); });
+    // The history file: written on its own queue, read by the dashboard through a second connection.
+    if (auto file = SqliteHistoryDatabase::defaultPath(environment)) {
+        history_ = std::make_unique<HistoryRecorder>(
+            HistoryRecorder::Ports{dispatch_, clock_, std::make_unique<SqliteHistoryDatabase>(*file, clock_)});
+        historyReader_ = std::make_unique<SqliteHistoryDatabase>(*file, clock_, SqliteHistoryDatabase::Mode::read);
+    }
+    const std::string path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+    app_ = std::make_unique<KestruneMacApp>(KestruneMacApp::Environment{
+        {iokit_, dispatch_, clock_, *systemInfo_, defaults_, hwmon_.get()},
+        {dispatch_, pathMonitor_, session_, runLoop_, backgroundTasks_, clock_,
+         std::string(ConnectionMonitor::pingURL)},
+        *systemInfo_,
+        defaults_,
+        loginItem_,
+        UpdateLauncher::checkoutOf(QCoreApplication::applicationFilePath().toStdString(), KESTRUNE_BUILD_DIR,
+                                   KESTRUNE_SOURCE_DIR),
+        launchDetached,
+        [path](const std::string& program) { return UpdateLauncher::onPath(program, path); },
+        environment("TERMINAL"),
+    });
+    app_->setHistory({historyReader_.get(), history_.get()});
+    if (history_) {
+        history_->follow(app_->store());
+        history_->follow(app_->connection());
+    }
+    if (command.metricsFile) {
+        metrics_ = std::make_unique<MetricsFile>(*command.metricsFile, dispatch_, systemInfo_->machineName());
+        metrics_->follow(app_->store(), &app_->connection());
+    }
+}
+
+AppRuntime::~AppRuntime() {
+    if (history_) history_->finish();
+    session_.abort();
+}
+
+}  // namespace kestrune

@@ -1,0 +1,68 @@
+#pragma once
+// Every adapter the program runs on, and the application made from them, owned in one place. Members
+// are declared so that each uses only those above it; C++ destroys them in reverse, so the order in
+// which the program shuts down is this declaration order, read upwards.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/command_line.h"
+#include "core/history/history_recorder.h"
+#include "platform/clock/system_clock.h"
+#include "platform/export/metrics_file.h"
+#include "platform/history/sqlite_history_database.h"
+#include "platform/iokit/stand_in_iokit.h"
+#include "platform/net/curl_http_session.h"
+#include "platform/net/netlink_path_monitor.h"
+#include "platform/net/thread_background_tasks.h"
+#include "platform/qt/qt_dispatch.h"
+#include "platform/qt/qt_run_loop.h"
+#include "platform/qt/settings_user_defaults.h"
+#include "platform/desktop/xdg_autostart.h"
+#include "ui/menubar/kestrune_mac_app.h"
+
+namespace kestrune {
+
+class HwmonProvider;
+class SimulatedMachine;
+class SystemInfo;
+
+class AppRuntime {
+public:
+    using Environment = std::function<std::optional<std::string>(const char*)>;
+
+    // Main thread, with the Qt application made. Sampling, path following and the probe timer start;
+    // the tray item waits for start().
+    AppRuntime(const CommandLine& command, const Environment& environment);
+    // Main thread, after the event loop has ended. The last minute of history goes to the file, and a
+    // probe in flight fails at once instead of running out its time-out; then the members go in reverse
+    // order: the metrics file and the history recorder (which follow the store and the monitor), the application (its store joins the sampling
+    // queue, its monitor the netlink watcher), then the probe threads are joined, then the adapters.
+    ~AppRuntime();
+    AppRuntime(const AppRuntime&) = delete;
+    AppRuntime& operator=(const AppRuntime&) = delete;
+
+    KestruneMacApp& app() { return *app_; }
+
+private:
+    SystemClock clock_;
+    QtDispatch dispatch_;
+    SettingsUserDefaults defaults_;
+    StandInIOKit iokit_;
+    std::shared_ptr<SimulatedMachine> machine_;  // --simulate only
+    std::shared_ptr<HwmonProvider> hwmon_;       // on a real machine with sensors; also names them
+    std::unique_ptr<SystemInfo> systemInfo_;
+    NetlinkPathMonitor pathMonitor_;
+    CurlHttpSession session_;
+    QtRunLoop runLoop_;
+    ThreadBackgroundTasks backgroundTasks_;  // after what its probes use, so it joins them first
+    XdgAutostart loginItem_;
+    std::unique_ptr<SqliteHistoryDatabase> historyReader_;  // the dashboard's own connection to the file
+    std::unique_ptr<KestruneMacApp> app_;
+    // They follow what the application's store and monitor publish, so they go before it.
+    std::unique_ptr<HistoryRecorder> history_;
+    std::unique_ptr<MetricsFile> metrics_;
+};
+
+}  // namespace kestrune

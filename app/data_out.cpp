@@ -1,0 +1,49 @@
+#include "app/data_out.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/clock/system_clock.h"
+#include "platform/export/one_shot.h"
+#include "platform/history/sqlite_history_database.h"
+#include "platform/hwmon/hwmon_provider.h"
+#include "platform/iokit/apple_smc_service.h"
+#include "platform/iokit/stand_in_iokit.h"
+#include "platform/simulated/simulated_machine.h"
+#include "platform/simulated/simulated_system_info.h"
+#include "platform/system/linux_system_info.h"
+
+namespace kestrune {
+
+int runDataOut(const CommandLine& command,
+               const std::function<std::optional<std::string>(const char*)>& environment) {
+    SystemClock clock;
+    OneShotOutput result;
+    if (command.action == CommandLine::Action::json) {
+        StandInIOKit iokit;
+        std::shared_ptr<SimulatedMachine> machine;
+        std::unique_ptr<SystemInfo> systemInfo;
+        if (command.simulate) {
+            machine = std::make_shared<SimulatedMachine>(clock);
+            iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(machine));
+            systemInfo = std::make_unique<SimulatedSystemInfo>(*machine);
+        } else {
+            if (std::shared_ptr<SmcKeyProvider> sensors = makeHwmonProvider())
+                iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(std::move(sensors)));
+            systemInfo = std::make_unique<LinuxSystemInfo>();
+        }
+        result = machineJson(iokit, *systemInfo, clock);
+    } else {
+        const auto path = SqliteHistoryDatabase::defaultPath(environment);
+        if (!path) {
+            std::fputs("kestrune: no history: neither XDG_STATE_HOME nor HOME is set\n", stderr);
+            return 1;
+        }
+        result = historyCsv(*path, command.since, clock);
+    }
+    std::fwrite(result.out.data(), 1, result.out.size(), stdout);
+    std::fwrite(result.err.data(), 1, result.err.size(), stderr);
+    return result.status;
+}
+
+}  // namespace kestrune

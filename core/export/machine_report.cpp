@@ -1,0 +1,235 @@
+#include "core/export/machine_report.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/sampling/sensor_store.h"
+
+namespace kestrune {
+
+namespace {
+
+std::string number(double v) {
+    if (!std::isfinite(v)) return "null";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
+std::string number(const std::optional<double>& v) {
+    return v ? number(*v) : "null";
+}
+
+std::string jsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+// Label values in the exposition format escape backslash, double quote and line feed.
+std::string labelValue(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '"')
+            out += "\\\"";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string thermalStateName(int state) {
+    switch (state) {
+        case 1:
+            return "fair";
+        case 2:
+            return "serious";
+        case 3:
+            return "critical";
+        default:
+            return "nominal";
+    }
+}
+
+std::string isoTime(Date date) {
+    const auto total = static_cast<long long>(std::floor(date.unixSeconds()));
+    long long days = total >= 0 ? total / 86400 : -((-total + 86399) / 86400);
+    const long long secs = total - days * 86400;
+    // Days to a civil date (proleptic Gregorian), after H. Hinnant's algorithm.
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long doe = days - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const long long d = doy - (153 * mp + 2) / 5 + 1;
+    const long long m = mp < 10 ? mp + 3 : mp - 9;
+    const long long y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", y, m, d, secs / 3600,
+                  secs / 60 % 60, secs % 60);
+    return buf;
+}
+
+MachineReport MachineReport::from(const SensorStore& store, std::string machine) {
+    MachineReport r;
+    const Snapshot& now = store.current();
+    r.date = now.date;
+    r.machine = std::move(machine);
+    r.chip = store.chip();
+    r.thermalState = static_cast<int>(store.thermalState());
+    for (const Sensor& s : store.sensors())
+        r.sensors.push_back({s.key, s.label(), std::string(SensorGroup::of(s.key).rawValue()), s.value});
+    r.fans = store.fans();
+    r.systemPower = store.systemPower();
+    r.cpu = now.cpu;
+    r.cpuHotspot = now.cpuHotspot;
+    r.gpu = now.gpu;
+    r.ssd = now.ssd;
+    r.battery = now.battery;
+    r.error = store.errorMessage();
+    return r;
+}
+
+std::string MachineReport::json() const {
+    std::string o = "{\n";
+    o += "  \"time\": " + jsonString(isoTime(date)) + ",\n";
+    o += "  \"machine\": " + jsonString(machine) + ",\n";
+    o += "  \"chip\": " + jsonString(chip) + ",\n";
+    o += "  \"thermal_state\": " + jsonString(thermalStateName(thermalState)) + ",\n";
+    o += "  \"summaries\": {\"cpu_celsius\": " + number(cpu) +
+         ", \"cpu_hotspot_celsius\": " + number(cpuHotspot) + ", \"gpu_celsius\": " + number(gpu) +
+         ", \"ssd_celsius\": " + number(ssd) + ", \"battery_celsius\": " + number(battery) + "},\n";
+    o += "  \"system_power_watts\": " + number(systemPower) + ",\n";
+    o += "  \"fans\": [";
+    for (std::size_t i = 0; i < fans.size(); ++i) {
+        const Fan& f = fans[i];
+        o += std::string(i ? ",\n    " : "\n    ") + "{\"id\": " + std::to_string(f.id) +
+             ", \"rpm\": " + number(f.rpm) + ", \"min_rpm\": " + (f.minRPM > 0 ? number(f.minRPM) : "null") +
+             ", \"max_rpm\": " + (f.maxRPM > 0 ? number(f.maxRPM) : "null") + "}";
+    }
+    o += fans.empty() ? "],\n" : "\n  ],\n";
+    o += "  \"sensors\": [";
+    for (std::size_t i = 0; i < sensors.size(); ++i) {
+        const SensorLine& s = sensors[i];
+        o += std::string(i ? ",\n    " : "\n    ") + "{\"key\": " + jsonString(s.key) +
+             ", \"name\": " + jsonString(s.name) + ", \"group\": " + jsonString(s.group) +
+             ", \"celsius\": " + number(s.celsius) + "}";
+    }
+    o += sensors.empty() ? "]" : "\n  ]";
+    if (error) o += ",\n  \"error\": " + jsonString(*error);
+    return o + "\n}\n";
+}
+
+std::string MachineReport::metrics() const {
+    std::string o;
+    auto family = [&o](const char* name, const char* help) {
+        o += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " gauge\n";
+    };
+    auto line = [&o](const std::string& name, const std::string& labels, double value) {
+        o += name + (labels.empty() ? "" : "{" + labels + "}") + " " + number(value) + "\n";
+    };
+
+    if (!sensors.empty()) family("kestrune_temperature_celsius", "Temperature of one sensor.");
+    for (const SensorLine& s : sensors)
+        line("kestrune_temperature_celsius",
+             "key=\"" + labelValue(s.key) + "\",name=\"" + labelValue(s.name) + "\",group=\"" +
+                 labelValue(s.group) + "\"",
+             s.celsius);
+    const std::pair<const char*, const std::optional<double>*> summaries[] = {
+        {"cpu", &cpu}, {"cpu_hotspot", &cpuHotspot}, {"gpu", &gpu}, {"ssd", &ssd}, {"battery", &battery}};
+    bool anySummary = false;
+    for (const auto& [name, value] : summaries) anySummary = anySummary || value->has_value();
+    if (anySummary)
+        family("kestrune_component_temperature_celsius",
+               "Summary temperature of a component: CPU average and hotspot, GPU, SSD, battery.");
+    for (const auto& [name, value] : summaries)
+        if (*value)
+            line("kestrune_component_temperature_celsius", std::string("component=\"") + name + "\"",
+                 **value);
+    if (!fans.empty()) {
+        family("kestrune_fan_speed_rpm", "Current fan speed.");
+        for (const Fan& f : fans)
+            line("kestrune_fan_speed_rpm", "fan=\"" + std::to_string(f.id) + "\"", f.rpm);
+        // A family is written only when some fan reports the value.
+        const std::pair<const char*, double Fan::*> limits[] = {{"kestrune_fan_min_rpm", &Fan::minRPM},
+                                                                {"kestrune_fan_max_rpm", &Fan::maxRPM}};
+        for (const auto& [name, field] : limits) {
+            bool told = false;
+            for (const Fan& f : fans) {
+                if (f.*field <= 0) continue;
+                if (!told)
+                    family(name, field == &Fan::minRPM ? "Lowest speed the controller allows the fan."
+                                                       : "Highest speed the controller allows the fan.");
+                told = true;
+                line(name, "fan=\"" + std::to_string(f.id) + "\"", f.*field);
+            }
+        }
+    }
+    if (systemPower) {
+        family("kestrune_system_power_watts", "Whole-system power draw.");
+        line("kestrune_system_power_watts", "", *systemPower);
+    }
+    family("kestrune_thermal_state",
+           "Operating system thermal state: 0 nominal, 1 fair, 2 serious, 3 critical.");
+    line("kestrune_thermal_state", "", thermalState);
+    family("kestrune_sensor_error", "1 while sampling reports an error, else 0.");
+    line("kestrune_sensor_error", "", error ? 1 : 0);
+    family("kestrune_sample_timestamp_seconds", "When the sample was taken, in seconds since 1970.");
+    line("kestrune_sample_timestamp_seconds", "", std::floor(date.unixSeconds()));
+    if (connection) {
+        const ConnectionReading& c = *connection;
+        family("kestrune_connection_up", "1 when the last connection probe got a reply, else 0.");
+        line("kestrune_connection_up", "link=\"" + labelValue(c.link) + "\"",
+             c.quality() == ConnectionQuality::offline ? 0 : 1);
+        family("kestrune_connection_score", "Connection score, 0 offline, 1 to 49 slow, 50 to 100 good.");
+        line("kestrune_connection_score", "", c.score());
+        if (c.stats.medianMs) {
+            family("kestrune_connection_latency_seconds", "Median round-trip time of the last probe.");
+            line("kestrune_connection_latency_seconds", "", *c.stats.medianMs / 1000.0);
+        }
+        if (c.stats.jitterMs) {
+            family("kestrune_connection_jitter_seconds", "Jitter of the last probe.");
+            line("kestrune_connection_jitter_seconds", "", *c.stats.jitterMs / 1000.0);
+        }
+        family("kestrune_connection_loss_ratio", "Share of the last probe's requests that failed, 0 to 1.");
+        line("kestrune_connection_loss_ratio", "", c.stats.lossPercent / 100.0);
+        family("kestrune_connection_timestamp_seconds",
+               "When the last probe finished, in seconds since 1970.");
+        line("kestrune_connection_timestamp_seconds", "", std::floor(c.date.unixSeconds()));
+    }
+    return o;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,30 @@
+#pragma once
+// What the platform knows about the sensors it serves under keys of its own making: the name their
+// driver gives them, and a first reading from which an input counts as not wired to anything. A
+// controller's own keys are named by the catalogue and have no description.
+#include <map>
+#include <optional>
+#include <string>
+
+namespace kestrune {
+
+struct SensorDescription {
+    std::string name;  // "Core 0", "Composite · nvme", "Fan 7"
+    // An input whose first reading is at or above this presumably has nothing connected; it stays out
+    // of sight until it reads below it.
+    std::optional<double> unwiredFrom;
+
+    friend bool operator==(const SensorDescription&, const SensorDescription&) = default;
+};
+
+// By key: temperature keys, and "F<n>Ac" for a fan.
+using SensorDescriptionMap = std::map<std::string, SensorDescription>;
+
+class SensorDescriptions {
+public:
+    virtual ~SensorDescriptions() = default;
+    // Asked on the sampling queue each time the sampler opens the controller.
+    virtual SensorDescriptionMap describe() = 0;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,76 @@
+#include "platform/export/one_shot.h"
+
+#include <optional>
+#include <vector>
+
+#include "core/export/machine_report.h"
+#include "core/history/history_export.h"
+#include "core/ports/user_defaults.h"
+#include "core/sampling/sensor_store.h"
+#include "platform/dispatch/main_task_queue.h"
+#include "platform/dispatch/thread_dispatch.h"
+#include "platform/history/sqlite_history_database.h"
+
+namespace kestrune {
+
+namespace {
+
+// A single sample pins nothing and must not touch the user's settings.
+class NoDefaults : public UserDefaults {
+public:
+    std::optional<std::vector<std::string>> stringArray(const std::string&) override { return std::nullopt; }
+    void setStringArray(const std::string&, const std::vector<std::string>&) override {}
+    std::optional<std::string> string(const std::string&) override { return std::nullopt; }
+    void setString(const std::string&, const std::string&) override {}
+};
+
+}  // namespace
+
+std::optional<MachineReport> sampleMachine(IOKit& iokit, SystemInfo& systemInfo, Clock& clock,
+                                           std::chrono::milliseconds timeout) {
+    MainTaskQueue main;
+    ThreadDispatch dispatch(main);
+    NoDefaults defaults;
+    SensorStore store({iokit, dispatch, clock, systemInfo, defaults});
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto sampled = [&store] {
+        return store.current().date != Snapshot::empty().date || store.errorMessage();
+    };
+    while (!sampled() && std::chrono::steady_clock::now() < deadline) {
+        main.waitForTask(std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now()));
+        main.drain();
+    }
+    if (!sampled()) return std::nullopt;
+    return MachineReport::from(store, systemInfo.machineName());
+}
+
+OneShotOutput machineJson(IOKit& iokit, SystemInfo& systemInfo, Clock& clock,
+                          std::chrono::milliseconds timeout) {
+    auto report = sampleMachine(iokit, systemInfo, clock, timeout);
+    if (!report) {
+        MachineReport none;
+        none.date = clock.now();
+        none.machine = systemInfo.machineName();
+        none.error = "No sample within " + std::to_string(timeout.count()) + " ms";
+        return {1, none.json(), {}};
+    }
+    if (report->sensors.empty() && !report->error) report->error = "No temperature sensor answered";
+    return {report->sensors.empty() ? 1 : 0, report->json(), {}};
+}
+
+OneShotOutput historyCsv(const std::filesystem::path& path, const std::string& since, Clock& clock) {
+    const auto span = HistoryExport::parseSince(since);
+    if (!span)
+        return {
+            2,
+            {},
+            "kestrune: --since takes 24h, 7d or 30d (any hours or days up to 30d), not '" + since + "'\n"};
+    SqliteHistoryDatabase db(path, clock, SqliteHistoryDatabase::Mode::read);
+    const auto opened = db.open();
+    if (opened.state == HistoryDatabase::OpenState::unavailable)
+        return {1, {}, "kestrune: no history at " + path.string() + ": " + opened.message + "\n"};
+    return {0, HistoryExport::summaries(db, clock.now(), *span).text(), {}};
+}
+
+}  // namespace kestrune

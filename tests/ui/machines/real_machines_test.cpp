@@ -1,0 +1,190 @@
+// Each recorded machine from its hwmon tree to what a person reads: libsensors over the fixture (in a
+// mount namespace of its own), the provider, the stand-in controller, the store, and the dashboard drawn
+// offscreen. What is read back is the tray item's temperature and the sensor list as its rows show it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "platform/hwmon/hwmon_provider.h"
+#include "platform/hwmon/mount_namespace_fixture.h"
+#include "support/dashboard_rig.h"
+#include "support/gui_test_app.h"
+#include "ui/dashboard/dashboard_view.h"
+#include "ui/dashboard/group_list.h"
+#include "ui/dashboard/sensors_section.h"
+#include "ui/dashboard/tone_label.h"
+#include "ui/menubar/menu_bar_label.h"
+#include "ui/menubar/menu_panel_model.h"
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path machine(const std::string& name) {
+    return fs::path(KESTRUNE_TEST_DATA) / "hwmon" / name;
+}
+
+// The tray's temperature, then one line per group ("CPU: 12, max 38.0 °C") and one per row as the
+// sensor list draws it ("  Core 0 Tp01"), then one per fan row of the panel.
+std::string whatAPersonReads(const std::string& name, const std::string& screenshot) {
+    test::guiApp();
+    HwmonOptions options;
+    options.sensorsConfig = "/dev/null";  // the host's configuration must not relabel the fixture
+    options.powerSupplyRoot = (machine(name) / "power_supply").string();
+    std::shared_ptr<HwmonProvider> provider = makeHwmonProvider(options);
+    if (!provider) return "no provider";
+    std::ostringstream out;
+    {
+        test::FixedSystemInfo info;
+        if (name == "nct-desktop") {  // the title of the screenshot: the board and its processor
+            info.name = "ASUSTeK COMPUTER INC. PRIME Z690-P D4";
+            info.brand = "12th Gen Intel(R) Core(TM) i5-12600KF";
+        }
+        test::DashboardRig rig([&](const Clock&) { return provider; }, provider.get(), info);
+        rig.sample();
+        rig.sample();
+        DashboardView view(*rig.store, *rig.monitor, rig.systemInfo);
+        view.resize(1000, 880);
+        view.show();
+        QApplication::processEvents();
+
+        out << "tray " << MenuBarLabel::make(MenuBarMode::temperature, rig.store->current().cpu, {}).text()
+            << "\n";
+        SensorsSection* section = view.sensorsSection();
+        out << "count " << section->countLine().toStdString() << "\n";
+        if (!section->hiddenToggle()->isHidden())
+            out << "toggle " << section->hiddenToggle()->text().toStdString() << "\n";
+        for (const auto& group : section->model().groups) {
+            out << group.title << ": " << group.summary << "\n";
+            GroupList* list = section->groupList(group.group);
+            for (const auto& row : group.rows) {
+                ToneLabel* name = list ? list->nameLabel(row.key) : nullptr;
+                out << "  " << (name ? name->text().toStdString() : "(no row)") << " " << row.key << "\n";
+            }
+        }
+        for (const Fan& fan : rig.store->fans()) {
+            auto row = MenuPanelModel::fan(fan);
+            out << "fan " << row.label << ": " << row.value << "\n";
+        }
+        if (!screenshot.empty()) {
+            view.resize(1000, view.widget()->heightForWidth(1000) + 1);
+            QApplication::processEvents();
+            view.widget()->grab().save(QString::fromStdString(screenshot));
+        }
+    }
+    return out.str();
+}
+
+struct Machine {
+    std::string name;
+    std::string reads;
+};
+
+class RealMachine : public ::testing::TestWithParam<Machine> {};
+
+TEST_P(RealMachine, ShowsEverySensorByItsDriversNameWithTheCpuFigureInTheTray) {
+    const Machine& m = GetParam();
+    const std::string screenshot =
+        m.name == "nct-desktop" ? std::string(KESTRUNE_BUILD_DIR "/dashboard-nct-desktop.png") : "";
+    auto run = test::runWithHwmonTree(machine(m.name) / "hwmon",
+                                      [&] { return whatAPersonReads(m.name, screenshot); });
+    if (!run.root) GTEST_SKIP() << "libsensors reads only /sys/class/hwmon; a namespace needs root";
+    ASSERT_TRUE(run.ok) << run.output;
+    EXPECT_EQ(run.output, m.reads);
+}
+
+// The desktop board's floating inputs (CPUTIN, AUXTIN0, AUXTIN3 above 100 °C, AUXTIN2 at its own limit)
+// and its four unconnected headers stay out; its fans keep the chip's numbers. The Dell's only CPU
+// reading is dell_smm's. The ThinkPad's ACPI fan device does not repeat its one fan. The MacBook's
+// controller keys keep the catalogue's names; coretemp's beside them carry the driver's.
+const Machine machines[] = {
+    {"nct-desktop", R"(tray 26°
+count 19 live sensors. Tick to plot on the chart (up to 12).
+toggle Show 4 hidden sensors
+CPU: 12, max 38.0 °C
+  Package id 0 Tp00
+  Core 0 Tp01
+  Core 4 Tp02
+  Core 8 Tp03
+  Core 12 Tp04
+  Core 16 Tp05
+  Core 20 Tp06
+  Core 28 Tp07
+  Core 29 Tp08
+  Core 30 Tp09
+  Core 31 Tp0a
+  PECI Agent 0 Calibration · nct6798 Tp11
+SSD and storage: 3, max 44.9 °C
+  Composite · nvme TH00
+  Sensor 1 · nvme TH01
+  Sensor 2 · nvme TH02
+Chassis and palm rest: 1, max 27.8 °C
+  temp1 · acpitz Ts00
+Other: 3, max 45.0 °C
+  SYSTIN · nct6798 Tx00
+  AUXTIN1 · nct6798 Tx02
+  PCH_CHIP_TEMP · nct6798 Tx05
+fan Fan 2: 863 rpm
+fan Fan 7: 1150 rpm
+)"},
+    {"dell-desktop", R"(tray 38°
+count 5 live sensors. Tick to plot on the chart (up to 12).
+CPU: 1, max 38.0 °C
+  CPU · dell_smm Tp00
+Chassis and palm rest: 2, max 36.0 °C
+  temp1 · acpitz Ts00
+  Other · dell_smm Ts10
+Airflow and ambient: 1, max 35.0 °C
+  Ambient · dell_smm Ta00
+Other: 1, max 35.5 °C
+  temp1 · pch_skylake Tx00
+fan Processor Fan: 1210 rpm, 34%
+)"},
+    {"amd-thinkpad", R"(tray 41°
+count 5 live sensors. Tick to plot on the chart (up to 12).
+CPU: 2, max 41.5 °C
+  Tctl Tp00
+  CPU · thinkpad Tp10
+GPU: 1, max 41.0 °C
+  edge · amdgpu Tg00
+SSD and storage: 1, max 25.9 °C
+  Composite · nvme TH00
+Wireless: 1, max 26.0 °C
+  temp1 · iwlwifi_1 TW00
+fan Fan 1: 2310 rpm
+)"},
+    {"macbook-2007", R"(tray 50°
+count 9 live sensors. Tick to plot on the chart (up to 12).
+CPU: 4, max 52.5 °C
+  CPU sensor TC0D
+  CPU sensor TC0P
+  Core 0 Tp00
+  Core 1 Tp01
+Memory: 1, max 45.5 °C
+  Memory sensor TM0P
+SSD and storage: 1, max 49.0 °C
+  SSD and storage sensor TN0P
+Battery: 1, max 30.3 °C
+  Battery sensor 1 TB0T
+Chassis and palm rest: 1, max 31.8 °C
+  Chassis and palm rest sensor Ts0P
+Other: 1, max 44.0 °C
+  Other sensor Th0H
+fan Fan 1: 1999 rpm, 33%
+)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RealMachine, ::testing::ValuesIn(machines), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,225 @@
+#include "ui/dashboard/history_panel.h"
+
+#include <QAbstractButton>
+#include <QAreaSeries>
+#include <QButtonGroup>
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QDir>
+#include <QFileDialog>
+#include <QGraphicsLayout>
+#include <QHBoxLayout>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include "core/sampling/sensor_store.h"
+#include "platform/ui/colors.h"
+#include "platform/ui/text_role.h"
+#include "ui/dashboard/history_chart.h"
+#include "ui/dashboard/history_chart_model.h"
+#include "ui/dashboard/tone_label.h"
+
+namespace kestrune {
+
+namespace {
+
+double msecs(Date date) {
+    return date.unixSeconds() * 1000;
+}
+
+QString longTitle(HistoryRange range) {
+    switch (range) {
+        case HistoryRange::hour:
+            return "Last hour";
+        case HistoryRange::day:
+            return "Last 24 hours";
+        case HistoryRange::week:
+            return "Last 7 days";
+        case HistoryRange::month:
+            return "Last 30 days";
+        default:
+            return "Last 10 minutes";
+    }
+}
+
+}  // namespace
+
+HistoryPanel::HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, HistoryDatabase& reader,
+                           QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      reader_(reader),
+      tenMinutes_(tenMinutes),
+      picker_(new QButtonGroup(this)),
+      stack_(new QStackedWidget(this)),
+      chart_(new QChart),
+      time_(new QDateTimeAxis),
+      celsius_(new QValueAxis) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    for (const HistoryRangeInfo& info : HistoryRangeInfo::all()) {
+        auto* button = new QToolButton(this);
+        button->setText(info.title);
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setAccessibleName(QString("Show ") + info.title);
+        picker_->addButton(button, static_cast<int>(info.range));
+        row->addWidget(button);
+    }
+    picker_->button(static_cast<int>(HistoryRange::tenMinutes))->setChecked(true);
+    row->addStretch(1);
+    auto* exportButton = new QPushButton("Export…", this);
+    exportButton->setToolTip("Save the shown range as CSV");
+    row->addWidget(exportButton);
+    column->addLayout(row);
+
+    auto* longPage = new QWidget;
+    auto* longColumn = new QVBoxLayout(longPage);
+    longColumn->setContentsMargins(0, 0, 0, 0);
+    longColumn->setSpacing(8);
+    title_ = new ToneLabel({}, roleFont(TextRole::headline), TextTone::primary, longPage);
+    longColumn->addWidget(title_);
+    chart_->setBackgroundVisible(false);
+    chart_->setMargins(QMargins(0, 0, 0, 0));
+    chart_->layout()->setContentsMargins(0, 0, 0, 0);
+    celsius_->setRange(HistoryChartModel::minimum, HistoryChartModel::maximum);
+    celsius_->setTitleText("°C");
+    celsius_->setLabelFormat("%d");
+    celsius_->setTickType(QValueAxis::TicksDynamic);
+    celsius_->setTickAnchor(HistoryChartModel::minimum);
+    celsius_->setTickInterval(20);
+    chart_->addAxis(time_, Qt::AlignBottom);
+    chart_->addAxis(celsius_, Qt::AlignLeft);
+    view_ = new QChartView(chart_, longPage);  // owns the chart
+    view_->setRenderHint(QPainter::Antialiasing);
+    view_->setFixedHeight(HistoryChart::chartHeight);
+    view_->setStyleSheet("background: transparent");
+    view_->setAccessibleName(
+        "Temperature history; x: Time, y: °C, series: Sensor, mean with minimum and maximum");
+    longColumn->addWidget(view_);
+
+    stack_->addWidget(tenMinutes_);
+    stack_->addWidget(longPage);
+    column->addWidget(stack_);
+
+    connect(picker_, &QButtonGroup::idClicked, this,
+            [this](int id) { setRange(static_cast<HistoryRange>(id)); });
+    connect(exportButton, &QPushButton::clicked, this, &HistoryPanel::exportShown);
+}
+
+void HistoryPanel::setRange(HistoryRange range) {
+    range_ = range;
+    if (auto* button = picker_->button(static_cast<int>(range)); button && !button->isChecked())
+        button->setChecked(true);
+    if (range == HistoryRange::tenMinutes) {
+        long_.reset();
+        stack_->setCurrentIndex(0);
+        tenMinutes_->refresh();
+        return;
+    }
+    stack_->setCurrentIndex(1);
+    reload();
+}
+
+void HistoryPanel::refresh() {
+    if (range_ == HistoryRange::tenMinutes) {
+        tenMinutes_->refresh();
+        return;
+    }
+    const Date now = store_.current().date;
+    if (!long_ || store_.pinned() != loadedPins_ ||
+        now.secondsSinceReferenceDate - long_->to.secondsSinceReferenceDate >= 60)
+        reload();
+}
+
+void HistoryPanel::reload() {
+    // The newest sample's time, not the wall clock, so the range ends where the ten minutes end.
+    Date now = store_.current().date;
+    if (now == Snapshot::empty().date)
+        now = Date::fromUnixSeconds(static_cast<double>(QDateTime::currentSecsSinceEpoch()));
+    loadedPins_ = store_.pinned();
+    long_ = loadRange(reader_, range_, now, loadedPins_);
+    const HistoryRangeInfo& info = HistoryRangeInfo::of(range_);
+    title_->setTextIfChanged(longTitle(range_));
+
+    chart_->removeAllSeries();
+    const auto colors = HistoryChartModel::seriesColors(loadedPins_);
+    for (std::size_t i = 0; i < long_->series.size(); ++i) {
+        const RangeSeries& s = long_->series[i];
+        const QColor color = i < colors.size() ? toQColor(colors[i]) : QColor(Qt::gray);
+        auto* mean = new QLineSeries;
+        auto* upper = new QLineSeries;
+        auto* lower = new QLineSeries;
+        QList<QPointF> means, highs, lows;
+        means.reserve(static_cast<qsizetype>(s.points.size()));
+        for (const RangePoint& p : s.points) {
+            const double x = msecs(p.time);
+            means.append({x, HistoryChartModel::clamp(p.mean)});
+            highs.append({x, HistoryChartModel::clamp(p.max)});
+            lows.append({x, HistoryChartModel::clamp(p.min)});
+        }
+        mean->replace(means);
+        upper->replace(highs);
+        lower->replace(lows);
+        auto* band = new QAreaSeries(upper, lower);
+        band->setPen(Qt::NoPen);
+        QColor fill = color;
+        fill.setAlphaF(0.18);
+        band->setBrush(fill);
+        QPen pen(color, s.pinned ? 1.5 : 2);
+        if (s.pinned) pen.setStyle(Qt::DashLine);
+        mean->setPen(pen);
+        mean->setName(QString::fromStdString(s.name));
+        for (QAbstractSeries* series :
+             {static_cast<QAbstractSeries*>(band), static_cast<QAbstractSeries*>(mean)}) {
+            chart_->addSeries(series);
+            series->attachAxis(time_);
+            series->attachAxis(celsius_);
+        }
+        // The legend names each series once, by its mean line.
+        for (QLegendMarker* marker : chart_->legend()->markers(band)) marker->setVisible(false);
+    }
+    time_->setFormat(info.axisFormat);
+    time_->setTickCount(info.tickCount);
+    time_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecs(long_->from))),
+                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecs(long_->to))));
+}
+
+CsvTable HistoryPanel::shownTable() const {
+    if (long_) return long_->table();
+    return recentTable(store_.history(), store_.pinned());
+}
+
+void HistoryPanel::exportShown() {
+    const QString stamp = QDateTime::currentDateTime().toString("yyyy-MM-dd-HHmm");
+    const QString range = QString(HistoryRangeInfo::of(range_).title).remove(' ');
+    const QString suggested = QDir::home().filePath("kestrune-" + range + "-" + stamp + ".csv");
+    const QString path = chooser_ ? chooser_(suggested)
+                                  : QFileDialog::getSaveFileName(this, "Export history", suggested,
+                                                                 "CSV files (*.csv);;All files (*)");
+    if (path.isEmpty()) return;
+    const std::string text = shownTable().text();
+    QSaveFile file(path);
+    const bool ok =
+        file.open(QIODevice::WriteOnly) &&
+        file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
+        file.commit();
+    if (!ok && !chooser_)
+        QMessageBox::warning(this, "Export history", "Could not write " + path + ": " + file.errorString());
+    emit exported(path, ok);
+}
+
+}  // namespace kestrune
