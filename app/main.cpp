@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/data_out.h"
 #include "platform/desktop/single_instance.h"
+#include "platform/qt/termination_signals.h"
 
 namespace {
 
@@ -84,6 +85,9 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::showDashboardRequested, &shell,
                      [&shell] { shell.openDashboard(); });
     QObject::connect(&shell, &KestruneMacApp::quitRequested, &app, &QApplication::quit);
+    // A logout, `systemctl --user stop` or Ctrl-C ends the program the way its own Quit does.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &shell, &KestruneMacApp::quitRequested);
     shell.start();
     return app.exec();
 }

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/desktop/xdg_autostart.h"
 #include "platform/simulated/simulated_machine.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/stored_setting.h"
 #include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
@@ -97,6 +97,41 @@ TEST_F(TrayWidgets, PanelItemsInOrderWithFansConnectionAndUpdateScript) {
     rig.sample();
     settle();
     EXPECT_TRUE(panel.findChild<QWidget*>("update")->isHidden());
+}
+
+// A processor name as long as real ones get ends in an ellipsis in the header (the whole of it in the
+// tooltip), the status dot stays inside, and the panel keeps its width and its border.
+TEST_F(TrayWidgets, PanelHeaderElidesALongChipNameAndThePanelHasABorder) {
+    test::DashboardRig rig(simulatedMachine);
+    rig.systemInfo.brand = "AMD Ryzen 7 PRO 7840U w/ Radeon 780M Graphics and a longtail";
+    ASSERT_EQ(rig.systemInfo.brand.size(), 60u);
+    rig.store.reset();  // the store reads the processor's name when it is made
+    rig.store = std::make_unique<SensorStore>(
+        SensorStore::Ports{rig.iokit, rig.dispatch, rig.clock, rig.systemInfo, rig.defaults});
+    MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
+    panel.show();
+    rig.sample();
+    settle();
+    const QImage picture = panel.grab().toImage();
+    EXPECT_EQ(panel.width(), 290);
+
+    auto* chip = panel.findChild<ElidedLabel*>("chip");
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text().toStdString(), rig.systemInfo.brand);
+    EXPECT_TRUE(chip->shownText().endsWith(QChar(0x2026))) << chip->shownText().toStdString();
+    EXPECT_EQ(chip->toolTip(), chip->text());
+    QWidget* header = panel.findChild<QWidget*>("header");
+    for (QWidget* w : header->findChildren<QWidget*>()) {
+        const QRect where(w->mapTo(&panel, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(panel.rect().contains(where)) << w->metaObject()->className();
+    }
+
+    const QColor mid = panel.palette().color(QPalette::Mid);
+    for (const QPoint edge :
+         {QPoint(0, picture.height() / 2), QPoint(picture.width() - 1, picture.height() / 2),
+          QPoint(picture.width() / 2, 0), QPoint(picture.width() / 2, picture.height() - 1)}) {
+        EXPECT_EQ(picture.pixel(edge), mid.rgb()) << edge.x() << "," << edge.y();
+    }
 }
 
 TEST_F(TrayWidgets, AModeChosenInThePanelReachesTheLabelAtOnceAndPersists) {
@@ -205,7 +240,7 @@ TEST_F(TrayWidgets, ShellOwnsOneStoreAndMonitorAndOpensOneDashboard) {
     app.openDashboard();
     QWidget* window = app.dashboard();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->windowTitle(), "Kestrune for Mac");
+    EXPECT_EQ(window->windowTitle(), "Kestrune for Mac");  // the rig's machine is a Mac
     EXPECT_EQ(window->size(), QSize(1000, 880));
     EXPECT_EQ(window->minimumSize(), QSize(760, 600));
     EXPECT_TRUE(window->isVisible());
