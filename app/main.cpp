@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/data_out.h"
 #include "platform/desktop/single_instance.h"
+#include "platform/qt/termination_signals.h"
 
 namespace {
 
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
         QObject::connect(&instance, &SingleInstance::showDashboardRequested, &shell,
                          [&shell] { shell.openDashboard(); });
         QObject::connect(&shell, &KestruneMacApp::quitRequested, &app, &QApplication::quit);
+        // A logout, `systemctl --user stop` or Ctrl-C ends the program the way its own Quit does.
+        TerminationSignals termination;
+        QObject::connect(&termination, &TerminationSignals::received, &shell, &KestruneMacApp::quitRequested);
         shell.start();
         status = app.exec();
         // Quit never waits for hardware. What a user sees goes first: the name is given up (a new launch

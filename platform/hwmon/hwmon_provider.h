@@ -62,7 +62,8 @@ struct HwmonOptions {
 
 // The provider over this machine's sensors, or none when it has none (or libsensors cannot start), so
 // that the AppleSMC service is only offered where there is something to serve. Every reading it serves
-// has a deadline (DeadlineSource). Starts libsensors on the calling thread; see LibsensorsReader for the threading rule the provider then follows.
+// has a deadline (DeadlineSource). Starts libsensors on the calling thread; see LibsensorsReader for the
+// threading rule the provider then follows.
 std::unique_ptr<HwmonProvider> makeHwmonProvider(const HwmonOptions& options = {});
 
 }  // namespace kestrune

@@ -13,6 +13,11 @@ std::string DashboardModel::titleFor(const std::string& machineName, const std::
     return machineName + " " + chip + " thermals";
 }
 
+std::string DashboardModel::windowTitle(const std::string& machineName) {
+    // The system-info port names every Mac this way and nothing else.
+    return machineName == "MacBook Pro" ? "Kestrune for Mac" : "Kestrune";
+}
+
 std::string DashboardModel::powerText(double watts) {
     return fmt(watts, 1) + " W";
 }

@@ -34,6 +34,8 @@ struct DashboardModel {
     // `driverNamed` and `catalogueNamed`: how many listed sensors have each kind of name.
     static const char* footnoteFor(std::size_t driverNamed, std::size_t catalogueNamed);
     static std::string titleFor(const std::string& machineName, const std::string& chip);
+    // The window's own title: "Kestrune for Mac" only where the machine is one.
+    static std::string windowTitle(const std::string& machineName);
     static std::string powerText(double watts);
 };
 

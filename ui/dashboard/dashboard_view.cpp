@@ -84,7 +84,8 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
         new ToneLabel(DashboardModel::footnote, roleFont(TextRole::footnote), TextTone::secondary, page);
     footnote_->setWordWrap(true);
     historyNotice_ = new ToneLabel({}, roleFont(TextRole::footnote), TextTone::secondary, page);
-    historyNotice_->setWordWrap(true);
+    // The notice carries the history file's own error, which may be a long path.
+    historyNotice_->setEliding(true);
     historyNotice_->hide();
 
     blocks_ = {header_,  banner_,    connectionCard_, schematicCard_, chartCard_,
@@ -109,6 +110,7 @@ QWidget* DashboardView::buildHeader() {
     row->setContentsMargins(0, 0, 0, 0);
     title_ = new ToneLabel({}, withWeight(roleFont(TextRole::title2), FontWeight::semibold),
                            TextTone::primary, header);
+    title_->setEliding(true);
     statusDot_ = new StatusDotWidget(store_.thermalState(), header);
     row->addWidget(title_, 0, Qt::AlignBaseline);
     row->addStretch(1);
@@ -132,6 +134,7 @@ Card* DashboardView::buildConnectionCard() {
     summary_ = new ToneLabel({}, withWeight(roleFont(TextRole::body), FontWeight::semibold),
                              TextTone::primary, content);
     detail_ = new ToneLabel({}, roleFont(TextRole::body), TextTone::secondary, content);
+    detail_->setEliding(true);
     checked_ = new ToneLabel({}, roleFont(TextRole::caption), TextTone::secondary, content);
     row->addWidget(linkSymbol_, 0, Qt::AlignVCenter);
     row->addWidget(summary_, 0, Qt::AlignBaseline);

@@ -23,6 +23,7 @@ GroupList::GroupList(SensorStore& store, const SensorsSectionModel::Group& group
     title_ = new ToneLabel({}, withWeight(roleFont(TextRole::body), FontWeight::semibold), TextTone::primary,
                            this);
     summary_ = new ToneLabel({}, roleFont(TextRole::caption), TextTone::secondary, this);
+    title_->setEliding(true);
     header->addWidget(title_, 0, Qt::AlignVCenter);
     header->addStretch(1);
     header->addWidget(summary_, 0, Qt::AlignVCenter);
@@ -39,7 +40,8 @@ void GroupList::setGroup(const SensorsSectionModel::Group& group) {
     shown_ = group.rows;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const auto& row = group.rows[i];
-        rows_[i].box->setText(QString::fromStdString(row.hidden ? row.label + " (hidden)" : row.label));
+        rows_[i].name->setTextIfChanged(
+            QString::fromStdString(row.hidden ? row.label + " (hidden)" : row.label));
         rows_[i].widget->setToolTip(QString::fromStdString(row.tooltip));
         rows_[i].box->setChecked(row.pinned);
         rows_[i].value->setSteadyText(QString::fromStdString(row.value));
@@ -53,6 +55,12 @@ QCheckBox* GroupList::checkBox(const std::string& key) const {
     return nullptr;
 }
 
+ToneLabel* GroupList::nameLabel(const std::string& key) const {
+    for (const auto& row : rows_)
+        if (row.key == key) return row.name;
+    return nullptr;
+}
+
 void GroupList::rebuildRows(const std::vector<SensorsSectionModel::Row>& rows) {
     for (auto& row : rows_) delete row.widget;
     rows_.clear();
@@ -63,11 +71,17 @@ void GroupList::rebuildRows(const std::vector<SensorsSectionModel::Row>& rows) {
         auto* line = new QHBoxLayout(widget);
         line->setContentsMargins(0, 0, 0, 0);
         auto* box = new QCheckBox(widget);
-        // The key belongs to the box's label: clicking it ticks the box too.
+        // The name is a label of its own beside the box, so a long one can end in an ellipsis; it and the
+        // key belong to the box's label: clicking either ticks the box too.
+        auto* name = new ToneLabel({}, box->font(), TextTone::primary, widget);
+        name->setEliding(true);
+        name->installEventFilter(this);
         auto* key = new ToneLabel(QString::fromStdString(row.key), caption, TextTone::secondary, widget);
+        key->setEliding(true);
         key->installEventFilter(this);
         auto* shown = new ToneLabel({}, value, TextTone::primary, widget);
         line->addWidget(box, 0, Qt::AlignVCenter);
+        line->addWidget(name, 0, Qt::AlignVCenter);
         line->addSpacing(4);
         line->addWidget(key, 0, Qt::AlignVCenter);
         line->addStretch(1);
@@ -78,7 +92,7 @@ void GroupList::rebuildRows(const std::vector<SensorsSectionModel::Row>& rows) {
         connect(widget, &QWidget::customContextMenuRequested, this,
                 [this, k, widget](const QPoint& at) { showMenu(k, widget, at); });
         column_->addWidget(widget);
-        rows_.push_back({row.key, widget, box, key, shown});
+        rows_.push_back({row.key, widget, box, name, key, shown});
     }
 }
 
@@ -106,7 +120,7 @@ void GroupList::showMenu(const std::string& key, QWidget* row, const QPoint& at)
 bool GroupList::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         for (const auto& row : rows_)
-            if (row.keyLabel == watched) row.box->click();
+            if (row.keyLabel == watched || row.name == watched) row.box->click();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -26,6 +26,8 @@ public:
 
     // The tick box of a sensor's row, or null.
     QCheckBox* checkBox(const std::string& key) const;
+    // The label with a sensor's name, or null.
+    ToneLabel* nameLabel(const std::string& key) const;
 
     // Hides the sensor of a row or shows it again, as its context menu does.
     void setHidden(const std::string& key, bool hide);
@@ -38,6 +40,7 @@ private:
         std::string key;
         QWidget* widget;
         QCheckBox* box;
+        ToneLabel* name;
         ToneLabel* keyLabel;
         ToneLabel* value;
     };

@@ -46,7 +46,9 @@ OutageList::OutageList(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 6, 0, 0);
     column->setSpacing(2);
+    // The lines are read back from the history file; a long one must not widen the card.
     last_ = new ToneLabel({}, roleFont(TextRole::caption), TextTone::secondary, this);
+    last_->setEliding(true);
     column->addWidget(last_);
     list_ = new QVBoxLayout;
     list_->setContentsMargins(12, 0, 0, 0);
@@ -62,6 +64,7 @@ void OutageList::refresh(HistoryDatabase& reader, Date now) {
                                                   : "Last outage: " + describe(model.outages.front()));
     while (rows_.size() < model.outages.size()) {
         rows_.push_back(new ToneLabel({}, roleFont(TextRole::caption), TextTone::secondary, this));
+        rows_.back()->setEliding(true);
         list_->addWidget(rows_.back());
     }
     // With one outage the "Last outage" line says it all; a list starts at two.

@@ -13,7 +13,7 @@ QColor faded(QColor color, double opacity) {
 }
 
 ToneLabel::ToneLabel(const QString& text, const QFont& font, TextTone tone, QWidget* parent)
-    : QLabel(text, parent), tone_(tone) {
+    : ElidedLabel(text, parent), tone_(tone) {
     setFont(font);
     // Texts come from the machine and the network (error messages, sensor keys): never read as markup.
     setTextFormat(Qt::PlainText);
@@ -44,7 +44,7 @@ void ToneLabel::setSteadyText(const QString& text) {
 }
 
 void ToneLabel::changeEvent(QEvent* event) {
-    QLabel::changeEvent(event);
+    ElidedLabel::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) applyColor();
 }
 

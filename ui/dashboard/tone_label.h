@@ -1,8 +1,9 @@
 #pragma once
 // A label in a given font whose text is drawn in the primary or secondary text colour of the palette it
 // inherits (so a theme change is followed), or in a fixed colour such as a heat colour.
-#include <QLabel>
 #include <optional>
+
+#include "platform/ui/elided_label.h"
 
 namespace kestrune {
 
@@ -11,7 +12,7 @@ enum class TextTone { primary, secondary };
 // `color` with its opacity multiplied by `opacity`.
 QColor faded(QColor color, double opacity);
 
-class ToneLabel : public QLabel {
+class ToneLabel : public ElidedLabel {
 public:
     ToneLabel(const QString& text, const QFont& font, TextTone tone = TextTone::primary,
               QWidget* parent = nullptr);

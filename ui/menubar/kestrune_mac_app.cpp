@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QWidget>
 
+#include "core/ports/system_info.h"
 #include "platform/desktop/launcher.h"
+#include "ui/dashboard/dashboard_model.h"
 #include "ui/dashboard/dashboard_view.h"
 #include "ui/menubar/menu_panel.h"
 #include "ui/menubar/panel_placement.h"
@@ -25,7 +28,7 @@ std::unique_ptr<QWidget> makeDashboardWindow(SensorStore& store, ConnectionMonit
                                              SystemInfo& systemInfo, HistoryAccess history) {
     auto window = std::make_unique<DashboardView>(store, connection, systemInfo, history);
     window->setObjectName(KestruneMacApp::dashboardObjectName);
-    window->setWindowTitle(KestruneMacApp::dashboardTitle);
+    window->setWindowTitle(QString::fromStdString(DashboardModel::windowTitle(systemInfo.machineName())));
     window->setMinimumSize(KestruneMacApp::dashboardMinWidth, KestruneMacApp::dashboardMinHeight);
     return window;
 }
@@ -64,7 +67,16 @@ KestruneMacApp::KestruneMacApp(Environment environment, QObject* parent)
 KestruneMacApp::~KestruneMacApp() = default;
 
 bool KestruneMacApp::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == panel_.get() && event->type() == QEvent::Hide) panelClosed_.start();
+    if (watched != panel_.get()) return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::Hide) panelClosed_.start();
+    // The drop-down shown as a window (on Wayland) closes the way the popup does elsewhere.
+    const bool dropDownWindow = !panelIsWindow_ && panel_->windowType() != Qt::Popup && panel_->isVisible();
+    if (dropDownWindow && event->type() == QEvent::WindowDeactivate) panel_->hide();
+    if (dropDownWindow && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        panel_->hide();
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -135,6 +147,17 @@ void KestruneMacApp::showPanel(const QRect& anchor) {
         return;
     }
     if (panelClosed_.isValid() && panelClosed_.elapsed() < 300) return;
+    if (QGuiApplication::platformName().startsWith("wayland")) {
+        // A Wayland client can neither place a window nor open a popup without a window of its own to
+        // hang it from; the panel becomes a small window the compositor places, which closes like a
+        // drop-down: on Escape, when another window takes the focus, or on the next click on the item.
+        panel_->setWindowFlags(Qt::Window);
+        panel_->adjustSize();
+        panel_->show();
+        panel_->raise();
+        panel_->activateWindow();
+        return;
+    }
     panel_->setWindowFlags(Qt::Popup);
     panel_->adjustSize();
     QScreen* screen = QGuiApplication::screenAt(anchor.topLeft());

@@ -43,7 +43,6 @@ public:
         std::optional<std::string> userTerminal;  // $TERMINAL
     };
 
-    static constexpr const char* dashboardTitle = "Kestrune for Mac";
     // The window's object name, by which tests and accessibility tools find it.
     static constexpr const char* dashboardObjectName = "dashboard";
     static constexpr int dashboardWidth = 1000, dashboardHeight = 880;

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -20,6 +21,7 @@
 #include "platform/desktop/update_launcher.h"
 #include "platform/ui/change_bridge.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/stored_setting.h"
 #include "platform/ui/symbol.h"
 #include "platform/ui/text_role.h"
@@ -33,9 +35,17 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-QLabel* label(const QString& text, TextRole role, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
+ElidedLabel* label(const QString& text, TextRole role, QWidget* parent) {
+    auto* l = new ElidedLabel(text, parent);
     l->setFont(roleFont(role));
+    return l;
+}
+
+// Texts from the machine and the network end in an ellipsis at the panel's fixed width.
+ElidedLabel* elidedLabel(TextRole role, QWidget* parent) {
+    auto* l = label(QString(), role, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setEliding(true);
     return l;
 }
 
@@ -52,6 +62,8 @@ MenuPanel::MenuPanel(SensorStore& store, ConnectionMonitor& connection, UserDefa
                               this)) {
     setObjectName("menuPanel");
     setWindowTitle("Kestrune");
+    // Compositors give drop-down menus their drop shadow; this tells them the panel is one.
+    setAttribute(Qt::WA_X11NetWmWindowTypeDropDownMenu);
     setFixedWidth(MenuPanelModel::width);
 
     auto* column = new QVBoxLayout(this);
@@ -93,8 +105,9 @@ QWidget* MenuPanel::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(label("Kestrune", TextRole::headline, header), 0, Qt::AlignVCenter);
-    chip_ = label(QString(), TextRole::subheadline, header);
-    row->addWidget(chip_, 0, Qt::AlignVCenter);
+    chip_ = elidedLabel(TextRole::subheadline, header);
+    chip_->setObjectName("chip");
+    row->addWidget(chip_, 1, Qt::AlignVCenter);
     row->addStretch(1);
     status_ = new StatusDotWidget(ThermalState::nominal, header);
     row->addWidget(status_, 0, Qt::AlignVCenter);
@@ -132,7 +145,8 @@ QWidget* MenuPanel::buildConnection() {
     summaryRow->addStretch(1);
     summaryRow->addWidget(summary_, 0, Qt::AlignVCenter);
     block->addLayout(summaryRow);
-    detail_ = label(QString(), TextRole::caption, connectionBlock_);
+    detail_ = elidedLabel(TextRole::caption, connectionBlock_);
+    detail_->setObjectName("connectionDetail");
     block->addWidget(detail_);
     column->addWidget(connectionBlock_);
     return item;
@@ -231,6 +245,14 @@ void MenuPanel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) restyle();
 }
 
+void MenuPanel::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 void MenuPanel::buildRows(std::size_t count) {
     while (rowLabels_.size() > count) {
         delete rowLabels_.back().first;
@@ -240,7 +262,7 @@ void MenuPanel::buildRows(std::size_t count) {
     const QFont valueFont = monospacedDigits(withWeight(roleFont(TextRole::body), FontWeight::semibold));
     while (rowLabels_.size() < count) {
         const int row = static_cast<int>(rowLabels_.size());
-        auto* name = label(QString(), TextRole::body, readings_);
+        auto* name = elidedLabel(TextRole::body, readings_);
         auto* value = label(QString(), TextRole::body, readings_);
         value->setFont(valueFont);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -52,6 +52,9 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A one-pixel border in the palette's mid colour, so the panel's edge shows over a window of the
+    // same grey.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* buildHeader();

@@ -100,4 +100,27 @@ QImage TrayIconImage::renderSquare(int side, const QString& text, const QColor& 
     return image;
 }
 
+QImage TrayIconImage::outlined(const QImage& picture, const QColor& outline, int width) {
+    // The picture's shape in the outline colour, stamped at every offset within the ring's radius, and
+    // the picture itself on top.
+    QImage shape = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter tint(&shape);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(shape.rect(), outline);
+    }
+    QImage result(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    for (int dy = -width; dy <= width; ++dy) {
+        for (int dx = -width; dx <= width; ++dx) {
+            if (dx * dx + dy * dy > width * width + width) continue;
+            painter.drawImage(QPoint(dx, dy), shape);
+        }
+    }
+    painter.drawImage(QPoint(0, 0), picture);
+    painter.end();
+    return result;
+}
+
 }  // namespace kestrune

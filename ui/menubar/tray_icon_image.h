@@ -20,6 +20,10 @@ public:
     // The same picture fitted in a square, for trays that show every icon square (XEmbed): a slim
     // thermometer at the left and the digits, shrunk to fit, beside it.
     static QImage renderSquare(int side, const QString& digits, const QColor& color, const QFont& font);
+
+    // `picture` with a ring `width` pixels wide of `outline` around everything drawn in it, so a light
+    // picture stays legible on a light panel. The picture keeps its size.
+    static QImage outlined(const QImage& picture, const QColor& outline, int width);
 };
 
 }  // namespace kestrune

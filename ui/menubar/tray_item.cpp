@@ -1,15 +1,14 @@
 #include "ui/menubar/tray_item.h"
 
-#include <QGuiApplication>
-#include <QPalette>
 #include <iterator>
 
 #include "core/connection/connection_monitor.h"
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/change_bridge.h"
-#include "platform/ui/colors.h"
+#include "platform/ui/desktop_color_scheme.h"
 #include "platform/ui/stored_setting.h"
 #include "platform/ui/text_role.h"
+#include "platform/ui/xembed_tray_colors.h"
 #include "ui/menubar/tray_icon_image.h"
 
 namespace kestrune {
@@ -60,12 +59,20 @@ QString TrayItem::labelGuide(MenuBarMode mode) {
     return QString::fromStdString(MenuBarLabel::make(mode, 188.0, 888.0).text());
 }
 
+TrayForeground TrayItem::foreground(bool xembed) const {
+    // The application's palette says nothing about the panel, so it is not asked.
+    return TrayForeground::choose(xembed ? XEmbedTrayColors::foreground() : std::nullopt,
+                                  colorScheme_ ? colorScheme_->scheme() : std::nullopt);
+}
+
 QImage TrayItem::image(int height, bool square) const {
-    const QColor color = primaryText(QGuiApplication::palette());
+    const TrayForeground colors = foreground(square);
     const QString digits = QString::fromStdString(label_.temperature);
     const QFont font = monospacedDigits(roleFont(TextRole::body));
-    return square ? TrayIconImage::renderSquare(height, digits, color, font)
-                  : TrayIconImage::render(height, digits, color, font);
+    const QImage picture = square ? TrayIconImage::renderSquare(height, digits, colors.fill, font)
+                                  : TrayIconImage::render(height, digits, colors.fill, font);
+    if (!colors.outline) return picture;
+    return TrayIconImage::outlined(picture, *colors.outline, TrayForeground::outlineWidth(height));
 }
 
 void TrayItem::publish() {
@@ -80,6 +87,8 @@ void TrayItem::publish() {
 }
 
 void TrayItem::start() {
+    colorScheme_ = new DesktopColorScheme(this);
+    connect(colorScheme_, &DesktopColorScheme::changed, this, &TrayItem::publish);
     if ((statusNotifier_ = hosts_.statusNotifier())) {
         connect(statusNotifier_.get(), &TrayHost::activated, this, &TrayItem::activated);
         connect(statusNotifier_.get(), &TrayHost::availabilityChanged, this, [this](bool shown) {

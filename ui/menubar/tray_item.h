@@ -10,10 +10,12 @@
 
 #include "platform/desktop/tray_host.h"
 #include "ui/menubar/menu_bar_label.h"
+#include "ui/menubar/tray_foreground.h"
 
 namespace kestrune {
 
 class ConnectionMonitor;
+class DesktopColorScheme;
 class SensorStore;
 class StoredSetting;
 class UserDefaults;
@@ -42,6 +44,8 @@ public:
     int redrawCount() const { return redraws_; }
     // The picture at one of TrayIconImage::heights; `square` for trays that show icons square.
     QImage image(int height, bool square = false) const;
+    // The colours the picture is drawn in, for the kind of tray that shows it.
+    TrayForeground foreground(bool xembed) const;
 
     // The longest text the label takes in `mode`, so hosts can keep its width steady.
     static QString labelGuide(MenuBarMode mode);
@@ -68,6 +72,7 @@ private:
     Kind kind_ = Kind::pending;
     std::unique_ptr<TrayHost> statusNotifier_;
     std::unique_ptr<TrayHost> xembed_;
+    DesktopColorScheme* colorScheme_ = nullptr;
 };
 
 }  // namespace kestrune

@@ -8,8 +8,8 @@
 #include "platform/hwmon/hwmon_fixture.h"
 #include "platform/hwmon/hwmon_provider.h"
 #include "platform/hwmon/power_supply_reader.h"
-#include "platform/sysfs/sysfs_reader.h"
 #include "platform/iokit/smc_encode.h"
+#include "platform/sysfs/sysfs_reader.h"
 
 namespace kestrune {
 namespace {

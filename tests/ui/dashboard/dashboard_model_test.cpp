@@ -12,6 +12,12 @@ TEST(DashboardModelTest, TitleJoinsMachineChipAndThermals) {
               "ThinkPad X1 Carbon Gen 9 Intel Core i7 thermals");
 }
 
+TEST(DashboardModelTest, WindowTitleNamesTheMacOnlyOnAMac) {
+    EXPECT_EQ(DashboardModel::windowTitle("MacBook Pro"), "Kestrune for Mac");
+    EXPECT_EQ(DashboardModel::windowTitle("HP EliteBook 845 14 inch G10 Notebook PC"), "Kestrune");
+    EXPECT_EQ(DashboardModel::windowTitle("Computer"), "Kestrune");
+}
+
 TEST(DashboardModelTest, PowerHasOneDecimalAndOptionalRowsFollowTheStore) {
     EXPECT_EQ(DashboardModel::powerText(12.34), "12.3 W");
     EXPECT_EQ(DashboardModel::powerText(0), "0.0 W");

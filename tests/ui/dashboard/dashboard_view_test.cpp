@@ -9,8 +9,11 @@
 #include <QLineSeries>
 #include <QPen>
 #include <QPushButton>
+#include <algorithm>
 
+#include "platform/simulated/simulated_machine.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/short_time.h"
 #include "platform/ui/symbol_view.h"
 #include "support/dashboard_rig.h"
@@ -20,6 +23,8 @@
 #include "ui/dashboard/history_chart.h"
 #include "ui/dashboard/schematic_view.h"
 #include "ui/dashboard/sensors_section.h"
+#include "ui/dashboard/tone_label.h"
+#include "ui/menubar/status_dot_widget.h"
 
 namespace kestrune {
 namespace {
@@ -167,6 +172,56 @@ TEST_F(DashboardViewTest, SchematicKeepsItsAspectWhenTheWindowIsResized) {
     }
 }
 
+// A real product name and a long processor name, as firmware reports them, must not widen the page: at
+// the default size and at the window's minimum every right-hand element stays inside the window, and the
+// title ends in an ellipsis with the whole of it in the tooltip.
+TEST_F(DashboardViewTest, LongNamesEndInAnEllipsisAndNothingIsPushedOutOfTheWindow) {
+    DashboardRig rig([](const Clock& clock) { return std::make_shared<SimulatedMachine>(clock); });
+    const std::string machine =
+        "HP EliteBook 845 14 inch G10 Notebook PC AMD Ryzen 7 PRO 7840U w/ Radeon 780M Graphics Enterprise "
+        "Ed";
+    rig.systemInfo.name = machine + std::string(120 - machine.size(), 'X');
+    rig.systemInfo.brand = "AMD Ryzen 7 PRO 7840U w/ Radeon 780M Graphics and a longtail";
+    ASSERT_EQ(rig.systemInfo.name.size(), 120u);
+    // The store reads the processor's name when it is made.
+    rig.store.reset();
+    rig.store = std::make_unique<SensorStore>(
+        SensorStore::Ports{rig.iokit, rig.dispatch, rig.clock, rig.systemInfo, rig.defaults});
+    rig.sample();
+    rig.probe();
+    auto view = open(rig);
+
+    for (const QSize size : {QSize(1000, 880), QSize(760, 600)}) {
+        SCOPED_TRACE(size.width());
+        view->resize(size);
+        settle();
+        view->grab();  // paints, so the labels decide what they show
+        const QRect window = view->viewport()->rect();
+        EXPECT_LE(view->widget()->width(), window.width()) << "the page is wider than the window";
+        // Across: the page scrolls down, never sideways, so a block below the fold is still reachable.
+        auto inside = [&](const QWidget* w) {
+            const QRect where(w->mapTo(view->viewport(), QPoint(0, 0)), w->size());
+            return where.left() >= window.left() && where.right() <= window.right();
+        };
+
+        auto* title = view->header()->findChild<ElidedLabel*>();
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << title->shownText().toStdString();
+        EXPECT_EQ(title->toolTip(), view->title());
+        EXPECT_TRUE(inside(view->header()->findChild<StatusDotWidget*>())) << "status dot";
+
+        const auto labels = view->connectionCard()->findChildren<ElidedLabel*>();
+        auto checked = std::find_if(labels.begin(), labels.end(),
+                                    [](ElidedLabel* l) { return l->text().startsWith("Checked"); });
+        ASSERT_NE(checked, labels.end());
+        EXPECT_TRUE(inside(*checked)) << "the Checked time";
+        EXPECT_TRUE(inside(view->schematicView()->canvas())) << "the schematic with both fan rings";
+        const auto groups = view->sensorsSection()->findChildren<GroupList*>();
+        ASSERT_FALSE(groups.isEmpty());
+        for (const GroupList* group : groups) EXPECT_TRUE(inside(group)) << "a column of sensor cards";
+    }
+}
+
 TEST_F(DashboardViewTest, ChartKeepsItsSeriesObjectsAndStylesPinsDashed) {
     DashboardRig rig;
     rig.sample();
@@ -228,14 +283,14 @@ TEST_F(DashboardViewTest, HiddenSensorsComeBackThroughTheToggleAndTheirRowsMenu)
     ASSERT_FALSE(section->hiddenToggle()->isHidden());
     EXPECT_EQ(section->hiddenToggle()->text(), "Show 1 hidden sensor");
     EXPECT_EQ(section->groupList(SensorGroup::gpu), nullptr);  // its only sensor is hidden
-    EXPECT_EQ(section->groupList(SensorGroup::cpu)->checkBox("Tp01")->text(), "Core 0");
+    EXPECT_EQ(section->groupList(SensorGroup::cpu)->nameLabel("Tp01")->text(), "Core 0");
     EXPECT_EQ(section->groupList(SensorGroup::cpu)->checkBox("Tp01")->parentWidget()->toolTip(),
               "Core 0, key Tp01");
 
     section->hiddenToggle()->click();
     settle();
     ASSERT_NE(section->groupList(SensorGroup::gpu), nullptr);
-    EXPECT_EQ(section->groupList(SensorGroup::gpu)->checkBox("Tg0a")->text(), "AUXTIN0 · nct6798 (hidden)");
+    EXPECT_EQ(section->groupList(SensorGroup::gpu)->nameLabel("Tg0a")->text(), "AUXTIN0 · nct6798 (hidden)");
     EXPECT_EQ(section->hiddenToggle()->text(), "Hide 1 hidden sensor");
 
     section->groupList(SensorGroup::gpu)->setHidden("Tg0a", false);  // "Show Sensor" from its menu

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QChart>
 #include <QDateTimeAxis>
@@ -16,6 +17,7 @@
 #include "core/history/history_recorder.h"
 #include "platform/history/sqlite_history_database.h"
 #include "platform/simulated/simulated_machine.h"
+#include "platform/ui/elided_label.h"
 #include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
 #include "support/scratch_dir.h"
@@ -129,11 +131,13 @@ TEST(HistoryPanel, TheFootnoteAreaSaysWhenHistoryIsNotSaved) {
     test::guiApp();
     test::ScratchDir dir;
     test::DashboardRig rig;
-    std::filesystem::create_directories(dir / "blocked");
-    std::ofstream(dir / "blocked" / "kestrune");  // a file where the folder should be
-    HistoryRecorder recorder({rig.dispatch, rig.clock,
-                              std::make_unique<SqliteHistoryDatabase>(
-                                  dir / "blocked" / "kestrune" / "history.sqlite", rig.clock)});
+    // A deep folder: the error names it, and the notice must not widen the page for it.
+    const std::filesystem::path blocked = dir / std::string(200, 'b');
+    std::filesystem::create_directories(blocked);
+    std::ofstream(blocked / "kestrune");  // a file where the folder should be
+    HistoryRecorder recorder(
+        {rig.dispatch, rig.clock,
+         std::make_unique<SqliteHistoryDatabase>(blocked / "kestrune" / "history.sqlite", rig.clock)});
     SqliteHistoryDatabase reader(dir / "none.sqlite", rig.clock, SqliteHistoryDatabase::Mode::read);
     DashboardView view(*rig.store, *rig.monitor, rig.systemInfo, {&reader, &recorder});
     view.resize(1000, 880);
@@ -143,6 +147,14 @@ TEST(HistoryPanel, TheFootnoteAreaSaysWhenHistoryIsNotSaved) {
     EXPECT_TRUE(view.historyNotice()->isVisibleTo(&view));
     EXPECT_TRUE(view.historyNotice()->text().startsWith("History is not being saved (cannot create "))
         << view.historyNotice()->text().toStdString();
+    view.show();
+    QApplication::processEvents();
+    view.grab();  // paints, so the label decides what it shows
+    EXPECT_LE(view.widget()->width(), view.viewport()->width()) << "the page is wider than the window";
+    auto* notice = dynamic_cast<ElidedLabel*>(view.historyNotice());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->shownText().endsWith(QChar(0x2026))) << notice->shownText().toStdString();
+    EXPECT_EQ(notice->toolTip(), notice->text());
     EXPECT_TRUE(view.outageList()->lastOutageText().isEmpty() ||
                 view.outageList()->lastOutageText().startsWith("No outage"));
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QPushButton>
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "ui/dashboard/dashboard_view.h"
 #include "ui/dashboard/group_list.h"
 #include "ui/dashboard/sensors_section.h"
+#include "ui/dashboard/tone_label.h"
 #include "ui/menubar/menu_bar_label.h"
 #include "ui/menubar/menu_panel_model.h"
 
@@ -64,8 +64,8 @@ std::string whatAPersonReads(const std::string& name, const std::string& screens
             out << group.title << ": " << group.summary << "\n";
             GroupList* list = section->groupList(group.group);
             for (const auto& row : group.rows) {
-                QCheckBox* box = list ? list->checkBox(row.key) : nullptr;
-                out << "  " << (box ? box->text().toStdString() : "(no row)") << " " << row.key << "\n";
+                ToneLabel* name = list ? list->nameLabel(row.key) : nullptr;
+                out << "  " << (name ? name->text().toStdString() : "(no row)") << " " << row.key << "\n";
             }
         }
         for (const Fan& fan : rig.store->fans()) {

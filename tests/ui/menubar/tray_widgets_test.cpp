@@ -12,12 +12,12 @@
 #include <fstream>
 
 #include "platform/simulated/simulated_machine.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/stored_setting.h"
 #include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
 #include "support/scratch_dir.h"
 #include "ui/menubar/kestrune_mac_app.h"
-#include "platform/desktop/xdg_autostart.h"
 #include "ui/menubar/menu_panel.h"
 #include "ui/menubar/tray_item.h"
 
@@ -99,6 +99,41 @@ TEST_F(TrayWidgets, PanelItemsInOrderWithFansConnectionAndUpdateScript) {
     rig.sample();
     settle();
     EXPECT_TRUE(panel.findChild<QWidget*>("update")->isHidden());
+}
+
+// A processor name as long as real ones get ends in an ellipsis in the header (the whole of it in the
+// tooltip), the status dot stays inside, and the panel keeps its width and its border.
+TEST_F(TrayWidgets, PanelHeaderElidesALongChipNameAndThePanelHasABorder) {
+    test::DashboardRig rig(simulatedMachine);
+    rig.systemInfo.brand = "AMD Ryzen 7 PRO 7840U w/ Radeon 780M Graphics and a longtail";
+    ASSERT_EQ(rig.systemInfo.brand.size(), 60u);
+    rig.store.reset();  // the store reads the processor's name when it is made
+    rig.store = std::make_unique<SensorStore>(
+        SensorStore::Ports{rig.iokit, rig.dispatch, rig.clock, rig.systemInfo, rig.defaults});
+    MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
+    panel.show();
+    rig.sample();
+    settle();
+    const QImage picture = panel.grab().toImage();
+    EXPECT_EQ(panel.width(), 290);
+
+    auto* chip = panel.findChild<ElidedLabel*>("chip");
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text().toStdString(), rig.systemInfo.brand);
+    EXPECT_TRUE(chip->shownText().endsWith(QChar(0x2026))) << chip->shownText().toStdString();
+    EXPECT_EQ(chip->toolTip(), chip->text());
+    QWidget* header = panel.findChild<QWidget*>("header");
+    for (QWidget* w : header->findChildren<QWidget*>()) {
+        const QRect where(w->mapTo(&panel, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(panel.rect().contains(where)) << w->metaObject()->className();
+    }
+
+    const QColor mid = panel.palette().color(QPalette::Mid);
+    for (const QPoint edge :
+         {QPoint(0, picture.height() / 2), QPoint(picture.width() - 1, picture.height() / 2),
+          QPoint(picture.width() / 2, 0), QPoint(picture.width() / 2, picture.height() - 1)}) {
+        EXPECT_EQ(picture.pixel(edge), mid.rgb()) << edge.x() << "," << edge.y();
+    }
 }
 
 TEST_F(TrayWidgets, AModeChosenInThePanelReachesTheLabelAtOnceAndPersists) {

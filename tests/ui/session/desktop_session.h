@@ -35,9 +35,9 @@ public:
     // The environment programs get: display, bus, home, config home; no offscreen platform.
     QProcessEnvironment environment() const;
     // Starts a program that the session stops at the end (unless it ended before); `extra` is added to
-    // its environment.
+    // its environment and the variables named in `unset` are taken out.
     QProcess* start(const QString& program, const QStringList& arguments = {},
-                    const QProcessEnvironment& extra = {});
+                    const QProcessEnvironment& extra = {}, const QStringList& unset = {});
     // Runs a short command on the display and returns its standard output.
     QString run(const QString& program, const QStringList& arguments, int timeoutMs = 5000);
 

@@ -39,12 +39,16 @@ DesktopSession::DesktopSession() {
     display_ = ":" + number;
 
     // The bus lives as long as its child, which prints the bus address and then waits on its input.
+    // Services the bus starts on demand (a panel's settings daemon) get the session's home and config.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DBUS_SESSION_BUS_ADDRESS");
+    env.insert("DISPLAY", display_);
+    env.insert("HOME", home_.path());
+    env.insert("XDG_CONFIG_HOME", home_.path() + "/.config");
     dbus_.setProcessEnvironment(env);
     dbus_.start("dbus-run-session", {"--", "sh", "-c", "printenv DBUS_SESSION_BUS_ADDRESS; exec cat"});
-    busAddress_ = readLine(dbus_, 15000);
     QDir(home_.path()).mkpath(".config");
+    busAddress_ = readLine(dbus_, 15000);
 }
 
 DesktopSession::~DesktopSession() {
@@ -72,10 +76,11 @@ QProcessEnvironment DesktopSession::environment() const {
 }
 
 QProcess* DesktopSession::start(const QString& program, const QStringList& arguments,
-                                const QProcessEnvironment& extra) {
+                                const QProcessEnvironment& extra, const QStringList& unset) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = environment();
     env.insert(extra);
+    for (const QString& name : unset) env.remove(name);
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(program, arguments);
@@ -122,7 +127,8 @@ QRect DesktopSession::geometry(const QString& window) {
 
 bool DesktopSession::screenshot(const QRect& area, const QString& file) {
     QDir().mkpath(QFileInfo(file).absolutePath());
-    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
+    const QString crop =
+        QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
     run("import", {"-display", display_, "-window", "root", "-crop", crop, "+repage", file}, 15000);
     return QFileInfo(file).size() > 0;
 }

@@ -10,8 +10,11 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTest>
+#include <csignal>
 #include <limits>
+#include <map>
 #include <set>
 
 #include <arpa/inet.h>
@@ -20,9 +23,10 @@
 #include <unistd.h>
 #include <QElapsedTimer>
 
-#include "support/gui_test_app.h"
 #include "platform/desktop/status_notifier_item.h"
+#include "support/gui_test_app.h"
 #include "ui/session/desktop_session.h"
+#include "ui/session/wayland_compositor.h"
 
 namespace kestrune {
 namespace {
@@ -104,6 +108,21 @@ T demarshal(const QDBusMessage& reply) {
     return value;
 }
 
+// The opaque colours of a picture in the protocol's form, with how many pixels each.
+std::map<QRgb, int> opaqueColoursOf(const SniPixmap& p) {
+    std::map<QRgb, int> colours;
+    for (qsizetype i = 0; i < p.bytes.size(); i += 4) {
+        const auto* px = reinterpret_cast<const uchar*>(p.bytes.constData() + i);
+        if (px[0] == 0) {
+            EXPECT_EQ(px[1] | px[2] | px[3], 0) << "pixel " << i / 4 << " at height " << p.height;
+        } else if (px[0] == 0xff) {
+            ++colours[qRgb(px[1], px[2], px[3])];
+        }
+    }
+    EXPECT_GT(colours.size(), 0u);
+    return colours;
+}
+
 TEST_F(TraySession, WatcherReadsTheItemAndActivateOpensThePanelThere) {
     qDBusRegisterMetaType<SniPixmap>();
     qDBusRegisterMetaType<SniPixmaps>();
@@ -145,21 +164,12 @@ TEST_F(TraySession, WatcherReadsTheItemAndActivateOpensThePanelThere) {
         heights.insert(p.height);
         ASSERT_EQ(p.bytes.size(), p.width * p.height * 4);
         EXPECT_GT(p.width, p.height);  // the temperature digits stand beside the thermometer
-        // Network byte order: alpha first. Transparent pixels are all zero; opaque ones carry the one
-        // colour the picture is drawn in.
-        std::set<std::tuple<int, int, int>> opaqueColours;
-        int opaque = 0;
-        for (qsizetype i = 0; i < p.bytes.size(); i += 4) {
-            const auto* px = reinterpret_cast<const uchar*>(p.bytes.constData() + i);
-            if (px[0] == 0) {
-                EXPECT_EQ(px[1] | px[2] | px[3], 0) << "pixel " << i / 4 << " at height " << p.height;
-            } else if (px[0] == 0xff) {
-                ++opaque;
-                opaqueColours.insert({px[1], px[2], px[3]});
-            }
-        }
-        EXPECT_GT(opaque, p.height) << p.height;
-        EXPECT_EQ(opaqueColours.size(), 1u) << p.height;
+        // Network byte order: alpha first. Transparent pixels are all zero. With no word on the panel's
+        // colour (no portal here), the picture is light with a dark outline (and their blend where the
+        // light edge is soft).
+        const auto colours = opaqueColoursOf(p);
+        EXPECT_TRUE(colours.contains(QColor(0xf5, 0xf5, 0xf5).rgb())) << p.height;
+        EXPECT_TRUE(colours.contains(QColor(0x10, 0x10, 0x10).rgb())) << p.height;
     }
     EXPECT_EQ(heights, (std::set<int>{16, 22, 24, 32, 48, 64}));
 
@@ -171,8 +181,8 @@ TEST_F(TraySession, WatcherReadsTheItemAndActivateOpensThePanelThere) {
     EXPECT_FALSE(toolTip.pixmaps.isEmpty());
 
     // A click on the item at (600, 30): the panel drops down under that point.
-    auto activate = QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath,
-                                                   itemInterface, "Activate");
+    auto activate =
+        QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath, itemInterface, "Activate");
     activate << 600 << 30;
     EXPECT_EQ(bus.call(activate, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
     const auto panel = panelOnScreen();
@@ -183,6 +193,77 @@ TEST_F(TraySession, WatcherReadsTheItemAndActivateOpensThePanelThere) {
     QTest::qWait(500);  // let the readings land before the picture is taken
     EXPECT_TRUE(session.screenshot(*panel, screenshots + "/panel-status-notifier.png"));
     EXPECT_EQ(app->state(), QProcess::Running);
+}
+
+// The settings portal's side, as small as the item needs: one value, and the signal when it changes.
+class TestPortal : public QObject {
+    Q_OBJECT
+public:
+    uint colorScheme = 0;
+};
+
+class TestPortalAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    explicit TestPortalAdaptor(TestPortal* portal) : QDBusAbstractAdaptor(portal), portal_(portal) {
+        setAutoRelaySignals(true);
+    }
+    void change(uint value) {
+        portal_->colorScheme = value;
+        emit SettingChanged("org.freedesktop.appearance", "color-scheme", QDBusVariant(value));
+    }
+public slots:
+    // Answered the way older portals do: the value inside one more variant.
+    QDBusVariant Read(const QString& group, const QString& key) {
+        if (group != "org.freedesktop.appearance" || key != "color-scheme") return QDBusVariant(QVariant());
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(portal_->colorScheme)));
+    }
+signals:
+    void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+
+private:
+    TestPortal* portal_;
+};
+
+// Where the desktop says it is dark or light, the item is drawn in one colour that suits it, and follows
+// the user's change at once.
+TEST_F(TraySession, TheDesktopsColourSchemeChoosesTheItemsColour) {
+    qDBusRegisterMetaType<SniPixmap>();
+    qDBusRegisterMetaType<SniPixmaps>();
+    QDBusConnection bus = session.bus();
+    TestWatcher watcher;
+    new TestWatcherAdaptor(&watcher);
+    ASSERT_TRUE(
+        bus.registerObject(StatusNotifierItem::watcherPath, &watcher, QDBusConnection::ExportAdaptors));
+    ASSERT_TRUE(bus.registerService(StatusNotifierItem::watcherService));
+    TestPortal portal;
+    portal.colorScheme = 1;  // dark
+    auto* portalAdaptor = new TestPortalAdaptor(&portal);
+    ASSERT_TRUE(
+        bus.registerObject("/org/freedesktop/portal/desktop", &portal, QDBusConnection::ExportAdaptors));
+    ASSERT_TRUE(bus.registerService("org.freedesktop.portal.Desktop"));
+
+    session.start(program, {"--simulate"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registered.isEmpty(); }, 20000));
+    const QString item = watcher.registered.first();
+    auto coloursAt22 = [&] {
+        for (const SniPixmap& p : demarshal<SniPixmaps>(property(bus, item, "IconPixmap")))
+            if (p.height == 22) return opaqueColoursOf(p);
+        return std::map<QRgb, int>{};
+    };
+    auto only = [](const std::map<QRgb, int>& colours, QRgb colour) {
+        return colours.size() == 1 && colours.begin()->first == colour;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return only(coloursAt22(), qRgb(0xf5, 0xf5, 0xf5)); }, 10000))
+        << "a dark desktop: a light item without outline";
+
+    portalAdaptor->change(2);  // the user picks the light style
+    EXPECT_TRUE(QTest::qWaitFor([&] { return only(coloursAt22(), qRgb(0x1c, 0x1c, 0x1c)); }, 10000))
+        << "a light desktop: a dark item";
+
+    portalAdaptor->change(0);  // no preference: back to the outlined picture
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coloursAt22().contains(qRgb(0x10, 0x10, 0x10)); }, 10000));
 }
 
 TEST_F(TraySession, XEmbedTrayShowsTheIconAndAClickOpensThePanel) {
@@ -298,8 +379,8 @@ TEST_F(TraySession, TheItemsMethodsTakeAnyArguments) {
     const QString item = watcher.registered.first();
 
     auto call = [&](const char* method, const QVariantList& arguments) {
-        auto message = QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath,
-                                                      itemInterface, method);
+        auto message =
+            QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath, itemInterface, method);
         message.setArguments(arguments);
         return bus.call(message, QDBus::Block, 5000).type();
     };
@@ -369,8 +450,8 @@ TEST_F(TraySession, AHungSensorHidesNothingAndQuitLetsANewLaunchIn) {
         15000))
         << label.toStdString();
 
-    auto activate = QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath,
-                                                   itemInterface, "Activate");
+    auto activate =
+        QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath, itemInterface, "Activate");
     activate << 600 << 30;
     EXPECT_EQ(bus.call(activate, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
     const auto panel = session.findWindow("^Kestrune$", 10000);
@@ -391,6 +472,133 @@ TEST_F(TraySession, AHungSensorHidesNothingAndQuitLetsANewLaunchIn) {
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
     EXPECT_EQ(second->state(), QProcess::Running);
+}
+
+// What a logout, `systemctl --user stop` or Ctrl-C sends: each ends the program the way Quit does, at
+// once although a probe hangs on the proxy, with status 0 and the user's settings as they were.
+TEST_F(TraySession, TerminationSignalsEndTheProgramInAnOrderlyWay) {
+    SilentProxy proxy;
+    QProcessEnvironment viaProxy;
+    viaProxy.insert("https_proxy", proxy.url());
+    viaProxy.insert("HTTPS_PROXY", proxy.url());
+    viaProxy.insert("no_proxy", "");
+    const QString settingsFile = session.home() + "/.config/Kestrune/Kestrune.conf";
+    QDir().mkpath(QFileInfo(settingsFile).absolutePath());
+    {
+        QFile file(settingsFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nmenuBarMode=both\npinnedSensors=TCMz, Tp09\n");
+    }
+
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(number);
+        QProcess* app = session.start(program, {"--simulate"}, viaProxy);
+        ASSERT_TRUE(session.findWindow("^Kestrune$", 15000).has_value()) << "the program did not come up";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return proxy.reached(); }, 15000)) << "no probe in flight";
+
+        QElapsedTimer ending;
+        ending.start();
+        ::kill(static_cast<pid_t>(app->processId()), number);
+        ASSERT_TRUE(app->waitForFinished(5000)) << "still running after the signal";
+        EXPECT_LT(ending.elapsed(), 1000);
+        EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app->exitCode(), 0);
+
+        QSettings settings(settingsFile, QSettings::IniFormat);
+        EXPECT_EQ(settings.status(), QSettings::NoError);
+        EXPECT_EQ(settings.value("menuBarMode").toString(), "both");
+        EXPECT_EQ(settings.value("pinnedSensors").toStringList(), (QStringList{"TCMz", "Tp09"}));
+    }
+}
+
+// The area where two pictures of the same screen differ, ignoring the shell's clock in its top bar.
+QRect changedArea(const QImage& before, const QImage& after) {
+    QRect changed;
+    if (before.size() != after.size()) return changed;
+    for (int y = 40; y < after.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+        for (int x = 0; x < after.width(); ++x)
+            if (a[x] != b[x]) changed |= QRect(x, y, 1, 1);
+    }
+    return changed;
+}
+
+// A native Wayland client under Weston: no X11 display at all. The item registers, Activate opens the
+// panel where the compositor puts it and a second Activate closes it, a second launch brings up the
+// dashboard and exits, and a signal ends it in order.
+TEST_F(TraySession, RunsAsANativeWaylandClient) {
+    test::WaylandCompositor compositor;
+    ASSERT_TRUE(compositor.ready()) << "weston did not start";
+    QDBusConnection bus = session.bus();
+    TestWatcher watcher;
+    new TestWatcherAdaptor(&watcher);
+    ASSERT_TRUE(
+        bus.registerObject(StatusNotifierItem::watcherPath, &watcher, QDBusConnection::ExportAdaptors));
+    ASSERT_TRUE(bus.registerService(StatusNotifierItem::watcherService));
+    // The desktop as the shell leaves it once it has finished drawing: two pictures in a row agree.
+    QImage empty;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage next = compositor.screenshot();
+            const bool settled = !empty.isNull() && !next.isNull() && changedArea(empty, next).isEmpty();
+            empty = next;
+            return settled;
+        },
+        15000))
+        << "weston's screenshot client took no steady picture";
+
+    const QStringList noX11{"DISPLAY", "XAUTHORITY"};
+    QProcess* app = session.start(program, {"--simulate"}, compositor.clientEnvironment(), noX11);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registered.isEmpty(); }, 20000))
+        << "no item registered";
+    const QString item = watcher.registered.first();
+    auto activate = [&] {
+        auto call =
+            QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath, itemInterface, "Activate");
+        call << 0 << 0;  // hosts on Wayland do not know where the item is on the screen
+        return bus.call(call, QDBus::Block, 5000).type();
+    };
+    QDir().mkpath(screenshots);
+
+    ASSERT_EQ(activate(), QDBusMessage::ReplyMessage);
+    QRect panel;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            panel = changedArea(empty, compositor.screenshot());
+            return panel.width() >= 290 && panel.height() > 200;
+        },
+        10000))
+        << "no panel on the screen; changed " << panel.width() << "x" << panel.height();
+    EXPECT_LT(panel.width(), 400) << "the panel, not a bigger window";
+    QTest::qWait(300);
+    compositor.screenshot().save(screenshots + "/wayland-panel.png");
+
+    // A second click on the item closes the panel again.
+    ASSERT_EQ(activate(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changedArea(empty, compositor.screenshot()).isEmpty(); }, 10000))
+        << "the panel stayed on the screen";
+
+    // A second launch shows the first one's dashboard and exits.
+    QProcess* second = session.start(program, {"--simulate"}, compositor.clientEnvironment(), noX11);
+    ASSERT_TRUE(second->waitForFinished(10000));
+    EXPECT_EQ(second->exitCode(), 0);
+    QRect dashboard;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            dashboard = changedArea(empty, compositor.screenshot());
+            return dashboard.width() >= 760;
+        },
+        10000))
+        << "no dashboard; changed " << dashboard.width() << "x" << dashboard.height();
+    QTest::qWait(500);
+    compositor.screenshot().save(screenshots + "/wayland-dashboard.png");
+    EXPECT_EQ(app->state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(app->processId()), SIGTERM);
+    ASSERT_TRUE(app->waitForFinished(5000));
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->exitCode(), 0);
 }
 
 struct Outcome {

@@ -1,0 +1,44 @@
+#pragma once
+// The desktop's light or dark preference, read from the settings portal on the session bus and kept
+// current as the user changes it. Absent where no portal runs or the portal does not know the key.
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QObject>
+#include <optional>
+
+namespace kestrune {
+
+// The desktop-wide preference, as the settings portal's `color-scheme` gives it.
+enum class ColorScheme { noPreference = 0, dark = 1, light = 2 };
+
+class DesktopColorScheme : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* service = "org.freedesktop.portal.Desktop";
+    static constexpr const char* path = "/org/freedesktop/portal/desktop";
+    static constexpr const char* interface = "org.freedesktop.portal.Settings";
+    static constexpr const char* appearance = "org.freedesktop.appearance";
+    static constexpr const char* key = "color-scheme";
+
+    // Asks the portal without waiting: the answer arrives as `changed`.
+    explicit DesktopColorScheme(QObject* parent = nullptr);
+
+    std::optional<ColorScheme> scheme() const { return scheme_; }
+
+    // The portal's raw value (0, 1 or 2) as a preference; anything else is no answer.
+    static std::optional<ColorScheme> fromPortal(const QVariant& value);
+
+signals:
+    void changed();
+
+private slots:
+    // The portal's SettingChanged(namespace, key, value); taken whole, so its arguments are checked here.
+    void onSettingChanged(const QDBusMessage& message);
+
+private:
+    void set(std::optional<ColorScheme> scheme);
+
+    std::optional<ColorScheme> scheme_;
+};
+
+}  // namespace kestrune
