@@ -50,7 +50,7 @@ struct Machine {
         provider = makeHwmonProvider(options);
         if (!provider) return;
         iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(provider));
-        sampler = std::make_unique<Sampler>(iokit, provider.get());
+        sampler = std::make_unique<Sampler>(iokit, provider.get(), provider.get());
     }
 };
 
