@@ -15,7 +15,8 @@ namespace kestrune {
 namespace {
 
 std::unique_ptr<SystemInfo> makeSystemInfo(StandInIOKit& iokit, std::shared_ptr<SimulatedMachine>& machine,
-                                           std::shared_ptr<HwmonProvider>& hwmon, Clock& clock, bool simulate) {
+                                           std::shared_ptr<HwmonProvider>& hwmon, Clock& clock,
+                                           bool simulate) {
     if (simulate) {
         machine = std::make_shared<SimulatedMachine>(clock);
         iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(machine));
@@ -38,9 +39,10 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
     pathMonitor_.setNetworkChangeHandler([this] { session_.startFresh(); });
     // The history file: written on its own queue, read by the dashboard through a second connection.
     if (auto file = SqliteHistoryDatabase::defaultPath(environment)) {
-        history_ = std::make_unique<HistoryRecorder>(
-            HistoryRecorder::Ports{dispatch_, clock_, std::make_unique<SqliteHistoryDatabase>(*file, clock_)});
-        historyReader_ = std::make_unique<SqliteHistoryDatabase>(*file, clock_, SqliteHistoryDatabase::Mode::read);
+        history_ = std::make_unique<HistoryRecorder>(HistoryRecorder::Ports{
+            dispatch_, clock_, std::make_unique<SqliteHistoryDatabase>(*file, clock_)});
+        historyReader_ =
+            std::make_unique<SqliteHistoryDatabase>(*file, clock_, SqliteHistoryDatabase::Mode::read);
     }
     const std::string path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
     app_ = std::make_unique<KestruneMacApp>(KestruneMacApp::Environment{

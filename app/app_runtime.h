@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "core/history/history_recorder.h"
 #include "platform/clock/system_clock.h"
+#include "platform/desktop/xdg_autostart.h"
 #include "platform/export/metrics_file.h"
 #include "platform/history/sqlite_history_database.h"
 #include "platform/iokit/stand_in_iokit.h"
@@ -19,7 +20,6 @@
 #include "platform/qt/qt_dispatch.h"
 #include "platform/qt/qt_run_loop.h"
 #include "platform/qt/settings_user_defaults.h"
-#include "platform/desktop/xdg_autostart.h"
 #include "ui/menubar/kestrune_mac_app.h"
 
 namespace kestrune {
@@ -37,8 +37,9 @@ public:
     AppRuntime(const CommandLine& command, const Environment& environment);
     // Main thread, after the event loop has ended. The last minute of history goes to the file, and a
     // probe in flight fails at once instead of running out its time-out; then the members go in reverse
-    // order: the metrics file and the history recorder (which follow the store and the monitor), the application (its store joins the sampling
-    // queue, its monitor the netlink watcher), then the probe threads are joined, then the adapters.
+    // order: the metrics file and the history recorder (which follow the store and the monitor), the
+    // application (its store joins the sampling queue, its monitor the netlink watcher), then the probe
+    // threads are joined, then the adapters.
     ~AppRuntime();
     AppRuntime(const AppRuntime&) = delete;
     AppRuntime& operator=(const AppRuntime&) = delete;

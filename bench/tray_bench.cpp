@@ -5,10 +5,10 @@
 
 #include <QApplication>
 
-#include "platform/simulated/simulated_machine.h"
-#include "support/dashboard_rig.h"
 #include "platform/desktop/status_notifier_item.h"
 #include "platform/desktop/xdg_autostart.h"
+#include "platform/simulated/simulated_machine.h"
+#include "support/dashboard_rig.h"
 #include "ui/menubar/menu_panel.h"
 #include "ui/menubar/tray_icon_image.h"
 
@@ -34,8 +34,7 @@ void BM_TrayPicturesForOneLabel(benchmark::State& state) {
     for (auto _ : state) {
         const QString digits = QString::number(40 + temperature++ % 50) + QChar(0x00B0);
         for (int height : TrayIconImage::heights) {
-            benchmark::DoNotOptimize(
-                SniPixmap::from(TrayIconImage::render(height, digits, Qt::black, font)));
+            benchmark::DoNotOptimize(SniPixmap::from(TrayIconImage::render(height, digits, Qt::black, font)));
         }
     }
 }

@@ -23,9 +23,12 @@ struct Thresholds {
 };
 constexpr Thresholds thresholds(HeatBand band) {
     switch (band) {
-        case HeatBand::storage: return {45, 60, 70};
-        case HeatBand::battery: return {30, 35, 40};
-        case HeatBand::standard: break;
+        case HeatBand::storage:
+            return {45, 60, 70};
+        case HeatBand::battery:
+            return {30, 35, 40};
+        case HeatBand::standard:
+            break;
     }
     return {50, 70, 90};
 }
@@ -49,13 +52,24 @@ inline constexpr Color ssd{0.76, 0.52, 0.22};
 inline constexpr Color battery{0.28, 0.68, 0.53};
 
 inline constexpr std::array<Color, 12> pins = {{
-    {0.82, 0.33, 0.48}, {0.12, 0.6, 0.66}, {0.48, 0.56, 0.12}, {0.77, 0.42, 0.11},
-    {0.33, 0.38, 0.84}, {0.55, 0.43, 0.31}, {0.18, 0.55, 0.34}, {0.69, 0.31, 0.69},
-    {0.29, 0.5, 0.71},  {0.66, 0.35, 0.17}, {0.25, 0.56, 0.56}, {0.6, 0.29, 0.29},
+    {0.82, 0.33, 0.48},
+    {0.12, 0.6, 0.66},
+    {0.48, 0.56, 0.12},
+    {0.77, 0.42, 0.11},
+    {0.33, 0.38, 0.84},
+    {0.55, 0.43, 0.31},
+    {0.18, 0.55, 0.34},
+    {0.69, 0.31, 0.69},
+    {0.29, 0.5, 0.71},
+    {0.66, 0.35, 0.17},
+    {0.25, 0.56, 0.56},
+    {0.6, 0.29, 0.29},
 }};
 
 // The colour of the pinned series in position i; repeats past twelve.
-constexpr Color pin(std::size_t i) { return pins[i % pins.size()]; }
+constexpr Color pin(std::size_t i) {
+    return pins[i % pins.size()];
+}
 
 // Idle for no value; otherwise the band's colour, a value on a threshold taking the hotter one.
 constexpr Color heat(std::optional<double> value, HeatBand band) {
@@ -70,9 +84,12 @@ constexpr Color heat(std::optional<double> value, HeatBand band) {
 // The colour of a connection's quality, wherever it is shown.
 constexpr Color quality(ConnectionQuality quality) {
     switch (quality) {
-        case ConnectionQuality::good: return mild;
-        case ConnectionQuality::slow: return warm;
-        case ConnectionQuality::offline: break;
+        case ConnectionQuality::good:
+            return mild;
+        case ConnectionQuality::slow:
+            return warm;
+        case ConnectionQuality::offline:
+            break;
     }
     return hot;
 }

@@ -6,19 +6,26 @@ namespace kestrune {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> titles = {
-    "CPU",      "GPU", "Memory", "SSD and storage", "Battery", "Chassis and palm rest", "Airflow and ambient",
-    "Wireless", "Power delivery", "Other"};
+constexpr std::array<std::string_view, 10> titles = {"CPU",
+                                                     "GPU",
+                                                     "Memory",
+                                                     "SSD and storage",
+                                                     "Battery",
+                                                     "Chassis and palm rest",
+                                                     "Airflow and ambient",
+                                                     "Wireless",
+                                                     "Power delivery",
+                                                     "Other"};
 
 // The controller's second key character hints at the component; the order matters only in that the
 // first match wins, and comparisons are case-sensitive ("Tp" is a CPU, "TP" power delivery).
 constexpr std::array<std::pair<std::string_view, SensorGroup::Case>, 19> prefixes = {{
-    {"Tp", SensorGroup::cpu},     {"Te", SensorGroup::cpu},      {"TC", SensorGroup::cpu},
-    {"Tg", SensorGroup::gpu},     {"TG", SensorGroup::gpu},      {"Tm", SensorGroup::memory},
-    {"TM", SensorGroup::memory},  {"TH", SensorGroup::storage},  {"TN", SensorGroup::storage},
-    {"TB", SensorGroup::battery}, {"Ts", SensorGroup::chassis},  {"TS", SensorGroup::chassis},
+    {"Tp", SensorGroup::cpu},      {"Te", SensorGroup::cpu},     {"TC", SensorGroup::cpu},
+    {"Tg", SensorGroup::gpu},      {"TG", SensorGroup::gpu},     {"Tm", SensorGroup::memory},
+    {"TM", SensorGroup::memory},   {"TH", SensorGroup::storage}, {"TN", SensorGroup::storage},
+    {"TB", SensorGroup::battery},  {"Ts", SensorGroup::chassis}, {"TS", SensorGroup::chassis},
     {"TW", SensorGroup::wireless}, {"Ta", SensorGroup::airflow}, {"TA", SensorGroup::airflow},
-    {"TV", SensorGroup::power},   {"Tv", SensorGroup::power},    {"TP", SensorGroup::power},
+    {"TV", SensorGroup::power},    {"Tv", SensorGroup::power},   {"TP", SensorGroup::power},
     {"TD", SensorGroup::power},
 }};
 
@@ -32,7 +39,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> labels = 
 
 }  // namespace
 
-std::string_view SensorGroup::rawValue() const { return titles[case_]; }
+std::string_view SensorGroup::rawValue() const {
+    return titles[case_];
+}
 
 const std::array<SensorGroup, 10>& SensorGroup::allCases() {
     static const std::array<SensorGroup, 10> all = {cpu,     gpu,     memory,   storage, battery,

@@ -29,10 +29,17 @@ Snapshot::Snapshot(Date date, Readings r) : date(date), readings(std::move(r)) {
                 cpuAll.push_back(value);
                 if (key != hotspotKey) cpuValues.push_back(value);
                 break;
-            case SensorGroup::gpu: gpuValues.push_back(value); break;
-            case SensorGroup::storage: ssdValues.push_back(value); break;
-            case SensorGroup::battery: batteryValues.push_back(value); break;
-            default: break;
+            case SensorGroup::gpu:
+                gpuValues.push_back(value);
+                break;
+            case SensorGroup::storage:
+                ssdValues.push_back(value);
+                break;
+            case SensorGroup::battery:
+                batteryValues.push_back(value);
+                break;
+            default:
+                break;
         }
     }
     cpu = mean(cpuValues);

@@ -19,7 +19,7 @@ struct Snapshot {
     std::optional<double> cpu;         // CPU average, without the die hotspot
     std::optional<double> cpuHotspot;  // "TCMz", else the hottest CPU reading
     std::optional<double> gpu;
-    std::optional<double> ssd;         // the hottest storage reading
+    std::optional<double> ssd;  // the hottest storage reading
     std::optional<double> battery;
 
     Snapshot(Date date, Readings readings);

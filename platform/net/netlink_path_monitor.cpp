@@ -183,7 +183,8 @@ void NetlinkPathMonitor::start() {
         if (handler_) handler_(NetworkPath{true, false, false});
         return;
     }
-    watcher_ = std::thread([this, handler = handler_, changed = networkChanged_] { watch(handler, changed); });
+    watcher_ =
+        std::thread([this, handler = handler_, changed = networkChanged_] { watch(handler, changed); });
 }
 
 void NetlinkPathMonitor::cancel() {

@@ -15,7 +15,9 @@ QColor toQColor(const Color& color) {
                             static_cast<float>(clamp(color.blue)), static_cast<float>(clamp(color.opacity)));
 }
 
-QColor primaryText(const QPalette& palette) { return palette.color(QPalette::WindowText); }
+QColor primaryText(const QPalette& palette) {
+    return palette.color(QPalette::WindowText);
+}
 
 QColor secondaryText(const QPalette& palette) {
     QColor c = primaryText(palette);
@@ -23,9 +25,13 @@ QColor secondaryText(const QPalette& palette) {
     return c;
 }
 
-QColor controlBackground(const QPalette& palette) { return palette.color(QPalette::Base); }
+QColor controlBackground(const QPalette& palette) {
+    return palette.color(QPalette::Base);
+}
 
-QColor standardGrey() { return toQColor(Palette::idle); }
+QColor standardGrey() {
+    return toQColor(Palette::idle);
+}
 
 void setTextColor(QWidget& widget, const QColor& color) {
     QPalette p = widget.palette();

@@ -21,7 +21,8 @@ signals:
 
 }  // namespace
 
-StoredSetting::StoredSetting(UserDefaults& defaults, std::string key, std::string defaultValue, QObject* parent)
+StoredSetting::StoredSetting(UserDefaults& defaults, std::string key, std::string defaultValue,
+                             QObject* parent)
     : QObject(parent), defaults_(defaults), key_(std::move(key)), default_(std::move(defaultValue)) {
     connect(&SettingHub::instance(), &SettingHub::written, this,
             [this](const UserDefaults* defaults, const std::string& key) {
@@ -29,7 +30,9 @@ StoredSetting::StoredSetting(UserDefaults& defaults, std::string key, std::strin
             });
 }
 
-std::string StoredSetting::value() const { return defaults_.string(key_).value_or(default_); }
+std::string StoredSetting::value() const {
+    return defaults_.string(key_).value_or(default_);
+}
 
 void StoredSetting::setValue(const std::string& value) {
     if (defaults_.string(key_) == value) return;

@@ -13,7 +13,8 @@ class StoredSetting : public QObject {
     Q_OBJECT
 public:
     // `defaults` must outlive the binding.
-    StoredSetting(UserDefaults& defaults, std::string key, std::string defaultValue, QObject* parent = nullptr);
+    StoredSetting(UserDefaults& defaults, std::string key, std::string defaultValue,
+                  QObject* parent = nullptr);
 
     // The stored string, or the default when the key is missing.
     std::string value() const;

@@ -100,9 +100,12 @@ void cableConnector(QPainter& p, const QColor& color) {
 
 const std::map<std::string, Drawer, std::less<>>& drawers() {
     static const std::map<std::string, Drawer, std::less<>> table = {
-        {"thermometer.medium", thermometer}, {"rectangle.3.group", rectangleGroup},
-        {"arrow.down.circle", arrowDownCircle}, {"wifi", wifiArcs},
-        {"wifi.slash", wifiSlash},           {"cable.connector", cableConnector},
+        {"thermometer.medium", thermometer},
+        {"rectangle.3.group", rectangleGroup},
+        {"arrow.down.circle", arrowDownCircle},
+        {"wifi", wifiArcs},
+        {"wifi.slash", wifiSlash},
+        {"cable.connector", cableConnector},
     };
     return table;
 }
@@ -118,7 +121,9 @@ const std::vector<std::string>& Symbol::names() {
     return list;
 }
 
-bool Symbol::exists(std::string_view name) { return drawers().find(name) != drawers().end(); }
+bool Symbol::exists(std::string_view name) {
+    return drawers().find(name) != drawers().end();
+}
 
 bool Symbol::draw(QPainter& painter, std::string_view name, const QRectF& rect, const QColor& color) {
     auto it = drawers().find(name);

@@ -16,21 +16,30 @@ struct RoleStyle {
 
 RoleStyle style(TextRole role) {
     switch (role) {
-        case TextRole::title2: return {1.3, FontWeight::regular};
-        case TextRole::headline: return {1.0, FontWeight::semibold};
-        case TextRole::subheadline: return {0.9, FontWeight::regular};
-        case TextRole::caption: return {0.85, FontWeight::regular};
-        case TextRole::footnote: return {0.85, FontWeight::regular};
-        case TextRole::body: break;
+        case TextRole::title2:
+            return {1.3, FontWeight::regular};
+        case TextRole::headline:
+            return {1.0, FontWeight::semibold};
+        case TextRole::subheadline:
+            return {0.9, FontWeight::regular};
+        case TextRole::caption:
+            return {0.85, FontWeight::regular};
+        case TextRole::footnote:
+            return {0.85, FontWeight::regular};
+        case TextRole::body:
+            break;
     }
     return {1.0, FontWeight::regular};
 }
 
 QFont::Weight qtWeight(FontWeight weight) {
     switch (weight) {
-        case FontWeight::semibold: return QFont::DemiBold;
-        case FontWeight::bold: return QFont::Bold;
-        case FontWeight::regular: break;
+        case FontWeight::semibold:
+            return QFont::DemiBold;
+        case FontWeight::bold:
+            return QFont::Bold;
+        case FontWeight::regular:
+            break;
     }
     return QFont::Normal;
 }
@@ -42,7 +51,9 @@ QFont withWeight(QFont f, FontWeight weight) {
     return f;
 }
 
-QFont roleFont(TextRole role) { return roleFont(role, QGuiApplication::font()); }
+QFont roleFont(TextRole role) {
+    return roleFont(role, QGuiApplication::font());
+}
 
 QFont roleFont(TextRole role, const QFont& base) {
     auto s = style(role);

@@ -3,9 +3,9 @@
 // everything in it when the object goes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace kestrune::test {
 

@@ -12,9 +12,13 @@ std::string wholeOrDashes(std::optional<double> value, const char* unit) {
 }
 }  // namespace
 
-std::string MenuBarLabel::temperatureText(std::optional<double> celsius) { return wholeOrDashes(celsius, "\u00B0"); }
+std::string MenuBarLabel::temperatureText(std::optional<double> celsius) {
+    return wholeOrDashes(celsius, "\u00B0");
+}
 
-std::string MenuBarLabel::latencyText(std::optional<double> milliseconds) { return wholeOrDashes(milliseconds, "ms"); }
+std::string MenuBarLabel::latencyText(std::optional<double> milliseconds) {
+    return wholeOrDashes(milliseconds, "ms");
+}
 
 MenuBarLabel MenuBarLabel::make(MenuBarMode mode, std::optional<double> cpu, std::optional<double> medianMs) {
     MenuBarLabel label;
@@ -26,9 +30,12 @@ MenuBarLabel MenuBarLabel::make(MenuBarMode mode, std::optional<double> cpu, std
 
 std::string MenuBarLabel::text() const {
     switch (mode) {
-        case MenuBarMode::both: return temperature + " \u00B7 " + latency;
-        case MenuBarMode::temperature: return temperature;
-        case MenuBarMode::icon: break;
+        case MenuBarMode::both:
+            return temperature + " \u00B7 " + latency;
+        case MenuBarMode::temperature:
+            return temperature;
+        case MenuBarMode::icon:
+            break;
     }
     return {};
 }

@@ -18,9 +18,12 @@ inline constexpr std::array<MenuBarMode, 3> allCases = {MenuBarMode::both, MenuB
 
 constexpr const char* rawValue(MenuBarMode mode) {
     switch (mode) {
-        case MenuBarMode::temperature: return "temperature";
-        case MenuBarMode::icon: return "icon";
-        case MenuBarMode::both: break;
+        case MenuBarMode::temperature:
+            return "temperature";
+        case MenuBarMode::icon:
+            return "icon";
+        case MenuBarMode::both:
+            break;
     }
     return "both";
 }

@@ -53,7 +53,9 @@ void StatusDotWidget::setState(ThermalState state) {
     refresh();
 }
 
-QString StatusDotWidget::phrase() const { return phrase_->text(); }
+QString StatusDotWidget::phrase() const {
+    return phrase_->text();
+}
 
 void StatusDotWidget::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

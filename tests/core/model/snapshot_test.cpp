@@ -15,9 +15,19 @@ struct SummaryCase {
 
 TEST(SnapshotTest, SummaryValues) {
     const SummaryCase cases[] = {
-        {"hotspot key stays out of the average", {{"TCMz", 80.0}, {"Tp01", 60.0}, {"Tp05", 62.0}}, 61.0, 80.0,
-         {}, {}, {}},
-        {"hotspot falls back to the hottest CPU reading", {{"Tp01", 60.0}, {"Te05", 70.0}}, 65.0, 70.0, {}, {},
+        {"hotspot key stays out of the average",
+         {{"TCMz", 80.0}, {"Tp01", 60.0}, {"Tp05", 62.0}},
+         61.0,
+         80.0,
+         {},
+         {},
+         {}},
+        {"hotspot falls back to the hottest CPU reading",
+         {{"Tp01", 60.0}, {"Te05", 70.0}},
+         65.0,
+         70.0,
+         {},
+         {},
          {}},
         {"only the hotspot", {{"TCMz", 80.0}}, {}, 80.0, {}, {}, {}},
         {"ssd is the hottest storage reading", {{"TH0a", 41.2}, {"TH0b", 44.0}}, {}, {}, {}, 44.0, {}},

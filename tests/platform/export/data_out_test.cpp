@@ -62,10 +62,10 @@ TEST(DataOut, JsonIsOneSampleOfTheSimulatedMachine) {
     ScratchDir dir;
     std::ofstream(dir / "sample.json") << out.out;
     EXPECT_EQ(test::runChild({"python3", "-c",
-                                 "import json,sys; d=json.load(open(sys.argv[1])); "
-                                 "assert len(d['sensors']) >= 50 and d['fans'] and 'error' not in d",
-                                 (dir / "sample.json").string()},
-                                false),
+                              "import json,sys; d=json.load(open(sys.argv[1])); "
+                              "assert len(d['sensors']) >= 50 and d['fans'] and 'error' not in d",
+                              (dir / "sample.json").string()},
+                             false),
               0);
 }
 
@@ -116,8 +116,7 @@ TEST(DataOut, MetricsFileIsValidExpositionFormat) {
         }
         GTEST_SKIP() << "promtool not installed; checked with the small parser";
     }
-    EXPECT_EQ(test::runChild({"sh", "-c", "promtool check metrics < \"$1\"", "sh", path.string()}, false),
-              0);
+    EXPECT_EQ(test::runChild({"sh", "-c", "promtool check metrics < \"$1\"", "sh", path.string()}, false), 0);
 }
 
 TEST(DataOut, StoredSummariesAsCsv) {

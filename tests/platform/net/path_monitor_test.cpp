@@ -242,7 +242,7 @@ TEST(NetlinkPathMonitorTest, ReportsEveryStepOfEachSequenceOnAVethPair) {
             EXPECT_TRUE(names.waitFor(step.link)) << "latest: " << names.latest();
             // ...and once everything sent so far has been applied, it must still stand.
             ASSERT_TRUE(monitor.sync());
-                EXPECT_EQ(names.latest(), step.link);
+            EXPECT_EQ(names.latest(), step.link);
             EXPECT_EQ(networkChanges > changesBefore, step.networkChanged);
         }
         monitor.cancel();

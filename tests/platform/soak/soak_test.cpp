@@ -36,7 +36,9 @@ public:
     long requests = 0;
 };
 
-std::size_t heapInUse() { return mallinfo2().uordblks; }
+std::size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
 
 TEST(SoakTest, ADayOfSamplesAndProbesHoldsSteady) {
     test::ManualClock clock;
@@ -58,7 +60,8 @@ TEST(SoakTest, ADayOfSamplesAndProbesHoldsSteady) {
     int readings = 0;
     {
         SensorStore store({iokit, dispatch, clock, systemInfo, defaults});
-        ConnectionMonitor monitor({dispatch, path, session, runLoop, background, clock, "https://soak.invalid/"});
+        ConnectionMonitor monitor(
+            {dispatch, path, session, runLoop, background, clock, "https://soak.invalid/"});
         monitor.observe([&] { ++readings; });
         path.deliver(test::wifiPath);
 

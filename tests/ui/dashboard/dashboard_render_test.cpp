@@ -90,7 +90,8 @@ TEST(DashboardRenderTest, WholeDashboardAt1000PixelsOnTheSimulatedMachine) {
     auto cpu = rig.store->current().cpu;
     ASSERT_TRUE(cpu);
     QColor tint = faded(toQColor(Palette::heat(cpu, HeatBand::standard)), 0.22);
-    EXPECT_TRUE(near(pixel(SchematicGeometry::cpuBox.x + 8, SchematicGeometry::cpuBox.y + 8), over(base, tint)));
+    EXPECT_TRUE(
+        near(pixel(SchematicGeometry::cpuBox.x + 8, SchematicGeometry::cpuBox.y + 8), over(base, tint)));
 
     // The middle of the first fan's arc, which runs clockwise from 12 o'clock.
     FanRing ring = FanRing::make(rig.store->fans(), 0);
@@ -104,8 +105,10 @@ TEST(DashboardRenderTest, WholeDashboardAt1000PixelsOnTheSimulatedMachine) {
     ASSERT_FALSE(rig.store->current().ssd);
     QColor board = over(over(base, faded(secondaryText(palette), 0.06)), faded(toQColor(Palette::mild), 0.1));
     QColor idle = over(board, faded(toQColor(Palette::idle), 0.22));
-    EXPECT_TRUE(near(pixel(SchematicGeometry::ssdBoxes[0].x + 8, SchematicGeometry::ssdBoxes[0].y + 8), idle));
-    EXPECT_TRUE(near(pixel(SchematicGeometry::ssdBoxes[1].x + 8, SchematicGeometry::ssdBoxes[1].y + 8), idle));
+    EXPECT_TRUE(
+        near(pixel(SchematicGeometry::ssdBoxes[0].x + 8, SchematicGeometry::ssdBoxes[0].y + 8), idle));
+    EXPECT_TRUE(
+        near(pixel(SchematicGeometry::ssdBoxes[1].x + 8, SchematicGeometry::ssdBoxes[1].y + 8), idle));
 }
 
 }  // namespace

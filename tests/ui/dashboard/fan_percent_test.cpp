@@ -20,13 +20,22 @@ TEST(FanPercentTest, PanelAndRingShowTheSamePercentage) {
     };
     const Row rows[] = {
         // Exact ratios whose quotient lands just under the whole number: once shown as 28 on the panel.
-        {1450, 5000, "29"}, {1740, 6000, "29"},    {2030, 7000, "29"},   {1160, 4000, "29"},
-        {240.9, 600, "40"},                                              // the fraction is dropped
-        {4999, 5000, "99"}, {5000, 5000, "100"},   {6100, 5000, "100"},  // above the maximum: never more than
-                                                                         // 100
-        {inf, 600, "100"},  {1200, 1e-300, "100"}, {-5, 600, "0"},       // a negative speed is 0
+        {1450, 5000, "29"},
+        {1740, 6000, "29"},
+        {2030, 7000, "29"},
+        {1160, 4000, "29"},
+        {240.9, 600, "40"},  // the fraction is dropped
+        {4999, 5000, "99"},
+        {5000, 5000, "100"},
+        {6100, 5000, "100"},  // above the maximum: never more than
+                              // 100
+        {inf, 600, "100"},
+        {1200, 1e-300, "100"},
+        {-5, 600, "0"},    // a negative speed is 0
         {nan, 600, "--"},  // a speed that is not a number has no percentage
-        {1200, 0, nullptr}, {1200, -1, nullptr},   {1200, nan, nullptr},
+        {1200, 0, nullptr},
+        {1200, -1, nullptr},
+        {1200, nan, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.rpm) + " of " + std::to_string(row.max));

@@ -16,7 +16,6 @@
 #include "support/gui_test_app.h"
 #include "support/scratch_dir.h"
 #include "ui/menubar/kestrune_mac_app.h"
-#include "platform/desktop/xdg_autostart.h"
 #include "ui/menubar/menu_panel.h"
 #include "ui/menubar/tray_item.h"
 

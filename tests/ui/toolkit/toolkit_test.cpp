@@ -93,7 +93,8 @@ TEST_F(ToolkitTest, BridgeDeliversOneChangePerTurnAfterTheChangeIsApplied) {
         ChangeBridge bridge;
         bridge.watch(store);
         bridge.watch(monitor);
-        QObject::connect(&bridge, &ChangeBridge::changed, [&] { seen.push_back(store.value + monitor.value); });
+        QObject::connect(&bridge, &ChangeBridge::changed,
+                         [&] { seen.push_back(store.value + monitor.value); });
 
         store.set(1);
         store.set(2);
@@ -163,7 +164,8 @@ TEST_F(ToolkitTest, ShortTimeFollowsTheLocaleAndHasNoDate) {
     EXPECT_TRUE(QRegularExpression("^\\d{1,2}:\\d{2}\\s?[AP]M$")
                     .match(shortTime(date, QLocale(QLocale::English, QLocale::UnitedStates)))
                     .hasMatch());
-    EXPECT_TRUE(QRegularExpression("^\\d{2}:\\d{2}$").match(shortTime(date, QLocale(QLocale::German))).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression("^\\d{2}:\\d{2}$").match(shortTime(date, QLocale(QLocale::German))).hasMatch());
     // The C locale's short format has seconds; hours and minutes remain.
     EXPECT_TRUE(QRegularExpression("^\\d{2}:\\d{2}$").match(shortTime(date, QLocale::c())).hasMatch())
         << shortTime(date, QLocale::c()).toStdString();
