@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/desktop/xdg_autostart.h"
 #include "platform/simulated/simulated_machine.h"
 #include "platform/ui/elided_label.h"
 #include "platform/ui/stored_setting.h"
