@@ -82,7 +82,7 @@ void addMinute(HistoryBatch& batch, long long minute, int sensors) {
     batch.minutes.push_back({HistorySeries::fan(0), minute, stats(2415)});
     batch.minutes.push_back({HistorySeries::fan(1), minute, stats(2615)});
     for (int i = 0; i < sensors; ++i) {
-        char key[8];
+        char key[16];
         std::snprintf(key, sizeof key, "T%03d", i);
         batch.minutes.push_back({HistorySeries::sensor(key), minute, stats(wave(minute, i))});
     }

@@ -154,6 +154,7 @@ TEST(HistoryPanel, TheFootnoteAreaSaysWhenHistoryIsNotSaved) {
     auto* notice = dynamic_cast<ElidedLabel*>(view.historyNotice());
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->shownText().endsWith(QChar(0x2026))) << notice->shownText().toStdString();
+    notice->grab();  // below the fold: the page's grab does not paint it
     EXPECT_EQ(notice->toolTip(), notice->text());
     EXPECT_TRUE(view.outageList()->lastOutageText().isEmpty() ||
                 view.outageList()->lastOutageText().startsWith("No outage"));
