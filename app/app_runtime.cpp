@@ -88,6 +88,8 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
                          "Kestrune quits\n",
                    stderr);
     }
+    if (hwmon_)
+        hwmonWatch_ = std::make_unique<HwmonWatch>([hwmon = hwmon_.get()] { hwmon->machineChanged(); });
     // A connection kept from another network may be dead without knowing it. The watcher is joined
     // when the connection monitor goes, before the session does.
     pathMonitor_.setNetworkChangeHandler([this] { session_.startFresh(); });
@@ -100,7 +102,7 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
     }
     const std::string path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
     app_ = std::make_unique<KestruneMacApp>(KestruneMacApp::Environment{
-        {iokit_, dispatch_, clock_, *systemInfo_, defaults_, hwmon_.get(), hwmon_.get()},
+        {iokit_, dispatch_, clock_, *systemInfo_, defaults_, hwmon_.get(), hwmon_.get(), hwmon_.get()},
         {dispatch_, pathMonitor_, session_, runLoop_, backgroundTasks_, clock_,
          std::string(ConnectionMonitor::pingURL)},
         *systemInfo_,

@@ -14,6 +14,7 @@
 #include "platform/desktop/xdg_autostart.h"
 #include "platform/export/metrics_file.h"
 #include "platform/history/sqlite_history_database.h"
+#include "platform/hwmon/hwmon_watch.h"
 #include "platform/iokit/stand_in_iokit.h"
 #include "platform/net/curl_http_session.h"
 #include "platform/net/netlink_path_monitor.h"
@@ -73,6 +74,7 @@ private:
     std::shared_ptr<SimulatedMachine> machine_;  // --simulate only
     std::shared_ptr<HwmonProvider> hwmon_;       // on a real machine with sensors; also names them
     std::unique_ptr<SystemInfo> systemInfo_;
+    std::unique_ptr<HwmonWatch> hwmonWatch_;  // with hwmon_: tells it when chips come or go
     NetlinkPathMonitor pathMonitor_;
     CurlHttpSession session_;
     QtRunLoop runLoop_;

@@ -25,6 +25,10 @@ std::vector<Fan> Sampler::checkedFans(std::vector<Fan> fans) {
 
 SampleResult Sampler::sample() {
     SampleResult result;
+    if (smc_ && changes_ && changes_->refresh(samplesSinceDiscovery_ + 1 >= rediscoveryInterval)) {
+        // Keys and their types may differ, and the client caches both.
+        smc_.reset();
+    }
     if (!smc_) {
         auto opened = SMC::open(iokit_);
         if (auto* error = std::get_if<SMCError>(&opened)) {

@@ -2,7 +2,8 @@
 // Takes one complete sample of the machine. Opens the SMC client lazily and retries at every sample
 // until it opens, discovers the temperature keys, and drops from its loop every key that fails to
 // read. The keys are discovered again every rediscoveryInterval samples, so a key dropped after a
-// passing failure (one EIO) comes back once it answers, and a sensor that appeared is found. Fans and
+// passing failure (one EIO) comes back once it answers, and a sensor that appeared is found; where the
+// hardware's key table itself changed (KeyTableChanges), the client starts over at once. Fans and
 // inputs that have plainly nothing connected stay out. Used only from the sampling queue.
 #include <memory>
 #include <set>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/ports/iokit.h"
+#include "core/ports/key_table_changes.h"
 #include "core/ports/sensor_descriptions.h"
 #include "core/ports/stalled_reads.h"
 #include "core/sampling/sample_result.h"
@@ -19,10 +21,10 @@ namespace kestrune {
 
 class Sampler {
 public:
-    // The ports must outlive the sampler; `descriptions` and `stalled` may be null. Opens nothing yet.
+    // The ports must outlive the sampler; all but `iokit` may be null. Opens nothing yet.
     explicit Sampler(IOKit& iokit, SensorDescriptions* descriptions = nullptr,
-                     const StalledReads* stalled = nullptr)
-        : iokit_(iokit), describer_(descriptions), stalled_(stalled) {}
+                     const StalledReads* stalled = nullptr, KeyTableChanges* changes = nullptr)
+        : iokit_(iokit), describer_(descriptions), stalled_(stalled), changes_(changes) {}
 
     // Speeds above this are no reading: no laptop fan comes near it, a broken one reads in billions.
     static constexpr double maxFanRPM = 100000;
@@ -46,6 +48,7 @@ private:
     IOKit& iokit_;
     SensorDescriptions* describer_;
     const StalledReads* stalled_;
+    KeyTableChanges* changes_;
     std::unique_ptr<SMC> smc_;
     std::vector<std::string> keys_;
     int samplesSinceDiscovery_ = 0;

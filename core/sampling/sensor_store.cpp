@@ -42,7 +42,8 @@ std::string chipName(SystemInfo& info) {
 SensorStore::SensorStore(Ports ports)
     : ports_(ports),
       chip_(chipName(ports.systemInfo)),
-      sampler_(std::make_unique<Sampler>(ports.iokit, ports.descriptions, ports.stalledReads)),
+      sampler_(std::make_unique<Sampler>(ports.iokit, ports.descriptions, ports.stalledReads,
+                                         ports.keyTableChanges)),
       queue_(ports.dispatch.makeSerialQueue(queueLabel, QualityOfService::utility)) {
     if (auto stored = ports_.defaults.stringArray(pinnedSensorsKey)) pinned_ = usablePins(*stored);
     hidden_ = storedKeys(hiddenSensorsKey);

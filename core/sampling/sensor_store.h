@@ -18,6 +18,7 @@
 #include "core/ports/clock.h"
 #include "core/ports/dispatch.h"
 #include "core/ports/iokit.h"
+#include "core/ports/key_table_changes.h"
 #include "core/ports/sensor_descriptions.h"
 #include "core/ports/stalled_reads.h"
 #include "core/ports/system_info.h"
@@ -41,6 +42,8 @@ public:
         SensorDescriptions* descriptions = nullptr;  // where the platform names the keys it made up
         // Names what the hardware stopped answering in the error text; optional.
         const StalledReads* stalledReads = nullptr;
+        // Tells when the hardware's key table changed under the program; optional.
+        KeyTableChanges* keyTableChanges = nullptr;
     };
 
     static constexpr std::size_t historyLimit = 300;  // ten minutes at one sample every 2 seconds

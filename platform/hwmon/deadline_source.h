@@ -5,9 +5,10 @@
 // that misses it counts as failed; its thread is abandoned where it is stuck (it exits by itself if the
 // read ever returns) and the next read gets a fresh reader. While a key's abandoned read has not
 // returned, that key fails at once, so one stuck sensor costs one deadline and one thread, not one per
-// sample.
+// sample. Listing the chips again (rediscover) runs the same way.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ public:
     DeadlineSource& operator=(const DeadlineSource&) = delete;
 
     std::optional<double> read(const HwmonKey& key) override;
+    // Lists the chips with the same deadline; while a listing is stuck, nothing is read, and none is
+    // tried while any read is stuck.
+    std::optional<HwmonKeyTable> rediscover() override;
     std::string describe(const HwmonKey& key) const override { return inner_->describe(key); }
     std::vector<std::string> notAnswering() const override;
 
@@ -39,6 +43,15 @@ public:
 private:
     struct Shared;
     struct Reader;
+
+    // What a stuck listing of the chips is marked as (no key has five characters).
+    static constexpr const char* listingKey = "#list";
+
+    // Runs `work` on the reader with the deadline: its result, or none when it missed the deadline and
+    // its reader was abandoned with `key` marked stuck under the name `describe` gives.
+    std::optional<std::optional<double>> within(const std::string& key,
+                                                std::function<std::optional<double>()> work,
+                                                const std::function<std::string()>& describe);
 
     std::shared_ptr<HwmonSource> inner_;
     std::chrono::milliseconds deadline_;

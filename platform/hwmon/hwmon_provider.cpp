@@ -38,6 +38,12 @@ public:
         return chip.name;
     }
 
+    std::optional<HwmonKeyTable> rediscover() override {
+        const std::size_t settled = sensors_->chips().size();
+        if (!sensors_->rediscover()) return std::nullopt;
+        return HwmonKeyTable::from(sensors_->chips(), batteries_.hasBattery(), settled);
+    }
+
 private:
     std::unique_ptr<LibsensorsReader> sensors_;
     PowerSupplyReader batteries_;
@@ -61,11 +67,24 @@ std::vector<SmcKeyTable::Entry> entries(const HwmonKeyTable& table, HwmonSource&
 }  // namespace
 
 HwmonProvider::HwmonProvider(HwmonKeyTable table, std::unique_ptr<HwmonSource> source)
-    : table_(std::move(table)), source_(std::move(source)), keys_(entries(table_, *source_)) {}
+    : table_(std::make_unique<const HwmonKeyTable>(std::move(table))),
+      source_(std::move(source)),
+      keys_(std::make_unique<SmcKeyTable>(entries(*table_, *source_))) {}
+
+bool HwmonProvider::refresh(bool periodic) {
+    if (!changed_.exchange(false) && !periodic) return false;
+    auto table = source_->rediscover();
+    if (!table) return false;
+    // The old entries read the old table's keys in place: they go first.
+    keys_.reset();
+    table_ = std::make_unique<const HwmonKeyTable>(std::move(*table));
+    keys_ = std::make_unique<SmcKeyTable>(entries(*table_, *source_));
+    return true;
+}
 
 SensorDescriptionMap HwmonProvider::describe() {
     SensorDescriptionMap out;
-    for (const HwmonKey& key : table_.keys())
+    for (const HwmonKey& key : table_->keys())
         if (!key.name.empty()) out.emplace(key.key, SensorDescription{key.name, key.unwiredFrom});
     return out;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/hwmon/deadline_source.h"
+#include "platform/hwmon/hwmon_key_table.h"
 #include "platform/sysfs/sysfs_reader.h"
 
 namespace kestrune {
@@ -59,7 +60,14 @@ std::unique_ptr<LibsensorsReader> LibsensorsReader::open(const std::string& conf
     }
     std::unique_ptr<LibsensorsReader> reader(new LibsensorsReader());
     reader->configFile_ = configFile;
-    reader->discover(reader->chips_, reader->names_);
+    std::vector<HwmonChip> chips;
+    std::vector<const sensors_chip_name*> names;
+    reader->discover(chips, names);
+    // Kept in the order their keys are numbered in, so that a chip that joins later goes at the end.
+    for (std::size_t c : HwmonKeyTable::stableOrder(chips)) {
+        reader->chips_.push_back(std::move(chips[c]));
+        reader->names_.push_back(names[c]);
+    }
     return reader;
 }
 
@@ -139,11 +147,17 @@ bool LibsensorsReader::stillThere(std::size_t chip) {
     if (DeadlineSource::stuckReaders() > 0 || (lastRelisting_ >= 0 && now - lastRelisting_ < 5000))
         return false;
     lastRelisting_ = now;
-    relist();
+    relist(false);
     return names_[chip] != nullptr;
 }
 
-void LibsensorsReader::relist() {
+bool LibsensorsReader::rediscover() {
+    const std::size_t known = chips_.size();
+    relist(true);
+    return chips_.size() > known;
+}
+
+void LibsensorsReader::relist(bool adoptNewcomers) {
     sensors_cleanup();
     std::vector<HwmonChip> now;
     std::vector<const sensors_chip_name*> names;
@@ -161,6 +175,20 @@ void LibsensorsReader::relist() {
             names_[c] = names[n];
             break;
         }
+    }
+    if (!adoptNewcomers) return;
+    // A chip that went keeps its place (and its keys, which read nothing while it is gone); one never
+    // seen before joins after the others.
+    std::vector<HwmonChip> newcomers;
+    std::vector<const sensors_chip_name*> newcomerNames;
+    for (std::size_t n = 0; n < now.size(); ++n) {
+        if (taken[n]) continue;
+        newcomers.push_back(std::move(now[n]));
+        newcomerNames.push_back(names[n]);
+    }
+    for (std::size_t c : HwmonKeyTable::stableOrder(newcomers)) {
+        chips_.push_back(std::move(newcomers[c]));
+        names_.push_back(newcomerNames[c]);
     }
 }
 

@@ -44,6 +44,10 @@ public:
     // happens at most every 5 seconds, and waits while a read is stuck (DeadlineSource), since the
     // stuck read still uses libsensors' state.
     std::optional<double> read(std::size_t chip, int handle);
+    // Lists the chips again now: each known chip is found where it is (none while it is gone), and a
+    // chip never seen before joins the end of chips(). True when one joined, so the keys must be made
+    // again. Not while a read is stuck (see read).
+    bool rediscover();
     // How often the chips were listed again.
     int relistings() const { return relistings_; }
 
@@ -55,10 +59,12 @@ private:
     LibsensorsReader() = default;
     void discover(std::vector<HwmonChip>& chips, std::vector<const sensors_chip_name*>& names) const;
     bool stillThere(std::size_t chip);
-    void relist();
+    void relist(bool adoptNewcomers);
 
     std::string configFile_;
-    std::vector<HwmonChip> chips_;  // as listed at start: what the key table was made from
+    // What the key table was made from: as listed at start, and the chips that joined since, in the
+    // order their keys are numbered in.
+    std::vector<HwmonChip> chips_;
     // Where each chip is now (null while it is gone). Owned by libsensors and valid until its cleanup,
     // which only a relisting and the destructor do.
     std::vector<const sensors_chip_name*> names_;

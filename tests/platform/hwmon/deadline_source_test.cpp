@@ -23,6 +23,12 @@ public:
         return static_cast<double>(key.handle);
     }
     std::string describe(const HwmonKey& key) const override { return "chip " + key.key; }
+    // A listing hangs like a read of "#list"; it finds one new chip's table.
+    std::optional<HwmonKeyTable> rediscover() override {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !hanging_.count("#list"); });
+        return HwmonKeyTable::from({}, true);
+    }
 
     void hang(const std::string& key) {
         std::lock_guard lock(mutex_);
@@ -94,6 +100,27 @@ TEST(DeadlineSource, AStuckReadFailsAtItsDeadlineAndTheRestKeepsAnswering) {
         EXPECT_EQ(DeadlineSource::stuckReaders(), stuckBefore);
         EXPECT_EQ(source.read(key("TH00", 2)), 2.0);
     }
+}
+
+TEST(DeadlineSource, AListingOfTheChipsHasTheSameDeadlineAndNothingIsReadWhileItIsStuck) {
+    auto inner = std::make_shared<HangingSource>();
+    DeadlineSource source(inner, 50ms);
+    const std::size_t stuckBefore = DeadlineSource::stuckReaders();
+    EXPECT_TRUE(source.rediscover().has_value());
+
+    inner->hang("#list");
+    EXPECT_FALSE(source.rediscover().has_value());
+    EXPECT_EQ(source.notAnswering(), std::vector<std::string>{"Sensor discovery"});
+    const int reads = inner->reads();
+    EXPECT_EQ(source.read(key("TC0P", 1)), std::nullopt);  // the reader's state is half made
+    EXPECT_EQ(inner->reads(), reads);
+    // And no listing is tried while anything is stuck.
+    EXPECT_FALSE(source.rediscover().has_value());
+
+    inner->letGo();
+    EXPECT_TRUE(eventually([&] { return DeadlineSource::stuckReaders() == stuckBefore; }));
+    EXPECT_EQ(source.read(key("TC0P", 1)), 1.0);
+    EXPECT_TRUE(source.rediscover().has_value());
 }
 
 TEST(DeadlineSource, GoingAwayWhileAReadIsStuckLeavesTheReaderWhatItNeeds) {

@@ -50,7 +50,7 @@ struct Machine {
         provider = makeHwmonProvider(options);
         if (!provider) return;
         iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(provider));
-        sampler = std::make_unique<Sampler>(iokit, provider.get(), provider.get());
+        sampler = std::make_unique<Sampler>(iokit, provider.get(), provider.get(), provider.get());
     }
 };
 
@@ -264,6 +264,40 @@ TEST(HardwareFaults, ATreeThatGoesAndComesBackIsFoundAgain) {
     EXPECT_EQ(s[1].error, "Connected, but no temperature sensors were found");
     EXPECT_EQ(s[2].readings, s[0].readings) << output;
     EXPECT_EQ(s[2].error, "-");
+}
+
+TEST(HardwareFaults, AChipThatJoinsMidRunIsServedAfterTheOthersWithoutTakingTheirKeys) {
+    test::MachineCopy machine("intel-laptop");
+    const fs::path hwmon = machine.path() / "hwmon";
+    // The drive is not there at start.
+    fs::rename(hwmon / "hwmon2", machine.path() / "nvme");
+    auto output = withFaultyHwmon(machine.path(), [&](test::FaultyTree&) {
+        Machine m(machine.path());
+        if (!m.sampler) return std::string("no provider\n");
+        auto line = [&](const SampleResult& r) {
+            return reading(r, "Tp00") + " " + reading(r, "TH00") + " " + reading(r, "TH10") + "\n";
+        };
+        std::string out = line(m.sampler->sample());
+        // It is plugged in under a new number; the watcher tells the provider.
+        fs::rename(machine.path() / "nvme", hwmon / "hwmon7");
+        m.provider->machineChanged();
+        out += line(m.sampler->sample());
+        // A disk whose chip sorts before the drive's, and nobody says so: the periodic discovery finds
+        // it, and numbers it after the drive.
+        fs::create_directory(hwmon / "hwmon8");
+        std::ofstream(hwmon / "hwmon8" / "name") << "drivetemp\n";
+        std::ofstream(hwmon / "hwmon8" / "temp1_input") << "61000\n";
+        fs::create_directory_symlink("../../../target0:0:0:0", hwmon / "hwmon8" / "device");
+        SampleResult last;
+        for (int i = 0; i < Sampler::rediscoveryInterval; ++i) last = m.sampler->sample();
+        out += line(last);
+        return out;
+    });
+    if (output == "skip") GTEST_SKIP() << "a FUSE mount in a namespace needs root and /dev/fuse";
+    EXPECT_EQ(output,
+              "Tp00=53 TH00=-- TH10=--\n"
+              "Tp00=53 TH00=38.9 TH10=--\n"
+              "Tp00=53 TH00=38.9 TH10=61\n");
 }
 
 // Wrapper mode, for the whole-program tests: with KESTRUNE_TEST_HUNG_HWMON=<machine folder> this
