@@ -77,6 +77,15 @@ protected:
         ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
     }
 
+    // Puts `watcher` on the session bus as the desktop's StatusNotifierWatcher.
+    void serveWatcher(TestWatcher& watcher) {
+        QDBusConnection bus = session.bus();
+        new TestWatcherAdaptor(&watcher);
+        ASSERT_TRUE(
+            bus.registerObject(StatusNotifierItem::watcherPath, &watcher, QDBusConnection::ExportAdaptors));
+        ASSERT_TRUE(bus.registerService(StatusNotifierItem::watcherService));
+    }
+
     // The panel's window on screen, or none.
     std::optional<QRect> panelOnScreen(int timeoutMs = 10000) {
         auto window = session.findWindow("^Kestrune$", timeoutMs);
@@ -129,10 +138,7 @@ TEST_F(TraySession, WatcherReadsTheItemAndActivateOpensThePanelThere) {
     qDBusRegisterMetaType<SniToolTip>();
     QDBusConnection bus = session.bus();
     TestWatcher watcher;
-    new TestWatcherAdaptor(&watcher);
-    ASSERT_TRUE(
-        bus.registerObject(StatusNotifierItem::watcherPath, &watcher, QDBusConnection::ExportAdaptors));
-    ASSERT_TRUE(bus.registerService(StatusNotifierItem::watcherService));
+    ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
 
     QProcess* app = session.start(program, {"--simulate"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registered.isEmpty(); }, 20000));
@@ -233,10 +239,7 @@ TEST_F(TraySession, TheDesktopsColourSchemeChoosesTheItemsColour) {
     qDBusRegisterMetaType<SniPixmaps>();
     QDBusConnection bus = session.bus();
     TestWatcher watcher;
-    new TestWatcherAdaptor(&watcher);
-    ASSERT_TRUE(
-        bus.registerObject(StatusNotifierItem::watcherPath, &watcher, QDBusConnection::ExportAdaptors));
-    ASSERT_TRUE(bus.registerService(StatusNotifierItem::watcherService));
+    ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
     TestPortal portal;
     portal.colorScheme = 1;  // dark
     auto* portalAdaptor = new TestPortalAdaptor(&portal);
@@ -370,10 +373,7 @@ TEST_F(TraySession, WithoutATrayThePanelIsAWindowOneCopyRunsAndQuitEndsCleanly) 
 TEST_F(TraySession, TheItemsMethodsTakeAnyArguments) {
     QDBusConnection bus = session.bus();
     TestWatcher watcher;
-    new TestWatcherAdaptor(&watcher);
-    ASSERT_TRUE(
-        bus.registerObject(StatusNotifierItem::watcherPath, &watcher, QDBusConnection::ExportAdaptors));
-    ASSERT_TRUE(bus.registerService(StatusNotifierItem::watcherService));
+    ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
     QProcess* app = session.start(program, {"--simulate"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registered.isEmpty(); }, 20000));
     const QString item = watcher.registered.first();
@@ -422,10 +422,7 @@ TEST_F(TraySession, AHungSensorHidesNothingAndQuitLetsANewLaunchIn) {
     ASSERT_TRUE(QFileInfo(wrapper).isExecutable()) << wrapper.toStdString();
     QDBusConnection bus = session.bus();
     TestWatcher watcher;
-    new TestWatcherAdaptor(&watcher);
-    ASSERT_TRUE(
-        bus.registerObject(StatusNotifierItem::watcherPath, &watcher, QDBusConnection::ExportAdaptors));
-    ASSERT_TRUE(bus.registerService(StatusNotifierItem::watcherService));
+    ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
 
     QProcessEnvironment hung;
     hung.insert("KESTRUNE_TEST_HUNG_HWMON", KESTRUNE_TEST_DATA "/hwmon/intel-laptop");
@@ -532,10 +529,7 @@ TEST_F(TraySession, RunsAsANativeWaylandClient) {
     ASSERT_TRUE(compositor.ready()) << "weston did not start";
     QDBusConnection bus = session.bus();
     TestWatcher watcher;
-    new TestWatcherAdaptor(&watcher);
-    ASSERT_TRUE(
-        bus.registerObject(StatusNotifierItem::watcherPath, &watcher, QDBusConnection::ExportAdaptors));
-    ASSERT_TRUE(bus.registerService(StatusNotifierItem::watcherService));
+    ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
     // The desktop as the shell leaves it once it has finished drawing: two pictures in a row agree.
     QImage empty;
     ASSERT_TRUE(QTest::qWaitFor(
