@@ -42,9 +42,10 @@ std::string chipName(SystemInfo& info) {
 SensorStore::SensorStore(Ports ports)
     : ports_(ports),
       chip_(chipName(ports.systemInfo)),
-      sampler_(std::make_unique<Sampler>(ports.iokit, ports.descriptions)),
+      sampler_(std::make_unique<Sampler>(ports.iokit, ports.descriptions, ports.stalledReads,
+                                         ports.keyTableChanges)),
       queue_(ports.dispatch.makeSerialQueue(queueLabel, QualityOfService::utility)) {
-    if (auto stored = ports_.defaults.stringArray(pinnedSensorsKey)) pinned_ = std::move(*stored);
+    if (auto stored = ports_.defaults.stringArray(pinnedSensorsKey)) pinned_ = usablePins(*stored);
     hidden_ = storedKeys(hiddenSensorsKey);
     shown_ = storedKeys(shownSensorsKey);
 
@@ -78,6 +79,19 @@ void SensorStore::apply(const SensorState& state) {
         history_.push_back(state_.current);
         while (history_.size() > historyLimit) history_.pop_front();
     }
+}
+
+std::vector<std::string> SensorStore::usablePins(const std::vector<std::string>& stored) {
+    auto isKey = [](const std::string& key) {
+        return key.size() == 4 &&
+               std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
+    };
+    std::vector<std::string> pins;
+    for (const auto& key : stored) {
+        if (pins.size() == pinLimit) break;
+        if (isKey(key) && std::find(pins.begin(), pins.end(), key) == pins.end()) pins.push_back(key);
+    }
+    return pins;
 }
 
 // Marks the hidden sensors and leaves them out of the snapshot, so that they count in no summary.
