@@ -95,14 +95,19 @@ std::vector<std::string> SensorStore::usablePins(const std::vector<std::string>&
 }
 
 // Marks the hidden sensors and leaves them out of the snapshot, so that they count in no summary.
+// The snapshot made on the sampling queue holds every reading, so with nothing hidden (the usual case)
+// it stands as it is and no second one is made.
 void SensorStore::applyHidden() {
-    Readings visible;
+    bool anyHidden = false;
     for (Sensor& sensor : state_.sensors) {
         sensor.hidden = isHidden(sensor.key);
-        if (!sensor.hidden) visible.emplace(sensor.key, sensor.value);
+        anyHidden = anyHidden || sensor.hidden;
     }
-    if (visible.size() != state_.current.readings.size())
-        state_.current = Snapshot(state_.current.date, std::move(visible));
+    if (!anyHidden) return;
+    Readings visible;
+    for (const Sensor& sensor : state_.sensors)
+        if (!sensor.hidden) visible.emplace_hint(visible.end(), sensor.key, sensor.value);
+    state_.current = Snapshot(state_.current.date, std::move(visible));
 }
 
 std::string SensorStore::shortName(const std::string& key) const {
@@ -114,6 +119,7 @@ std::string SensorStore::shortName(const std::string& key) const {
 }
 
 bool SensorStore::isHidden(const std::string& key) const {
+    if (hidden_.empty() && state_.unwired.empty()) return false;
     auto listed = [&key](const std::vector<std::string>& keys) {
         return std::find(keys.begin(), keys.end(), key) != keys.end();
     };
