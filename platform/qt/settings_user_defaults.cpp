@@ -2,21 +2,19 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+
+#include "platform/sysfs/sysfs_reader.h"
 
 namespace kestrune {
 
 namespace {
-
-// A settings file past this is not ours; it is read as far as this.
-constexpr std::size_t maxFileSize = 1 << 20;
 
 QString qKey(const std::string& key) {
     return QString::fromStdString(key);
@@ -29,29 +27,6 @@ FileKind kindOf(const QString& fileName) {
     if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &info) != 0)
         return FileKind::none;
     return S_ISREG(info.st_mode) ? FileKind::regular : FileKind::other;
-}
-
-// The file's bytes, if it is a regular file; opened without waiting, so a FIFO put in its place after
-// the check is refused too.
-std::optional<std::string> readRegularFile(const QString& fileName) {
-    int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[16384];
-    while (text.size() < maxFileSize) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (text.size() > maxFileSize) text.resize(maxFileSize);
-    return text;
 }
 
 void appendUtf8(std::string& out, unsigned long code) {
@@ -215,7 +190,10 @@ SettingsUserDefaults::SettingsUserDefaults(Storage storage) {
 const std::map<std::string, std::string>& SettingsUserDefaults::entries() {
     if (!entries_) {
         entries_ = std::map<std::string, std::string>{};
-        if (auto text = readRegularFile(settings_->fileName())) *entries_ = rawEntries(*text);
+        // Read as carefully as a kernel file: only a regular file, opened without waiting (a FIFO put in
+        // its place would block for ever), and none past 1 MiB, which no settings file of ours comes near.
+        const std::filesystem::path file(QFile::encodeName(settings_->fileName()).toStdString());
+        if (auto text = sysfs::readFile(file)) *entries_ = rawEntries(*text);
     }
     return *entries_;
 }
