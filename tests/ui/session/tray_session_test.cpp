@@ -103,6 +103,23 @@ QDBusMessage property(QDBusConnection& bus, const QString& service, const char* 
     return bus.call(call, QDBus::Block, 5000);
 }
 
+// The item's label once it matches `pattern`, waiting up to 15 s; otherwise the last one read.
+QString labelMatching(QDBusConnection& bus, const QString& item, const QRegularExpression& pattern) {
+    QString label;
+    (void)QTest::qWaitFor(
+        [&] {
+            label = property(bus, item, "XAyatanaLabel")
+                        .arguments()
+                        .value(0)
+                        .value<QDBusVariant>()
+                        .variant()
+                        .toString();
+            return pattern.match(label).hasMatch();
+        },
+        15000);
+    return label;
+}
+
 QString signatureOf(const QDBusMessage& reply) {
     const QVariant inner = reply.arguments().value(0).value<QDBusVariant>().variant();
     if (inner.canConvert<QDBusArgument>()) return inner.value<QDBusArgument>().currentSignature();
@@ -146,19 +163,8 @@ TEST_F(TraySession, WatcherReadsTheItemAndActivateOpensThePanelThere) {
 
     // The label fills in once the first sample is applied.
     const QRegularExpression labelPattern("^\\d+\u00B0 \u00B7 (\\d+ms|--)$");
-    QString label;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            label = property(bus, item, "XAyatanaLabel")
-                        .arguments()
-                        .value(0)
-                        .value<QDBusVariant>()
-                        .variant()
-                        .toString();
-            return labelPattern.match(label).hasMatch();
-        },
-        15000))
-        << label.toStdString();
+    const QString label = labelMatching(bus, item, labelPattern);
+    ASSERT_TRUE(labelPattern.match(label).hasMatch()) << label.toStdString();
     EXPECT_EQ(signatureOf(property(bus, item, "XAyatanaLabel")), "s");
     EXPECT_FALSE(property(bus, item, "XAyatanaLabelGuide").arguments().isEmpty());
 
@@ -433,19 +439,8 @@ TEST_F(TraySession, AHungSensorHidesNothingAndQuitLetsANewLaunchIn) {
 
     // The processor's reading shows although the drive never answers.
     const QRegularExpression labelPattern("^\\d+\u00B0 \u00B7 ");
-    QString label;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            label = property(bus, item, "XAyatanaLabel")
-                        .arguments()
-                        .value(0)
-                        .value<QDBusVariant>()
-                        .variant()
-                        .toString();
-            return labelPattern.match(label).hasMatch();
-        },
-        15000))
-        << label.toStdString();
+    const QString label = labelMatching(bus, item, labelPattern);
+    EXPECT_TRUE(labelPattern.match(label).hasMatch()) << label.toStdString();
 
     auto activate =
         QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath, itemInterface, "Activate");
