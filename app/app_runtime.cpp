@@ -7,10 +7,10 @@
 #include "platform/desktop/update_launcher.h"
 #include "platform/hwmon/hwmon_provider.h"
 #include "platform/iokit/apple_smc_service.h"
-#include "platform/ui/stored_setting.h"
 #include "platform/simulated/simulated_machine.h"
 #include "platform/simulated/simulated_system_info.h"
 #include "platform/system/linux_system_info.h"
+#include "platform/ui/stored_setting.h"
 
 namespace kestrune {
 

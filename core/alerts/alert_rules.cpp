@@ -23,7 +23,9 @@ bool AlertOptions::allows(AlertKind kind) const {
 }
 
 AlertOptions AlertOptions::read(UserDefaults& defaults) {
-    auto on = [&defaults](const char* key) { return defaults.string(key) != std::optional<std::string>("false"); };
+    auto on = [&defaults](const char* key) {
+        return defaults.string(key) != std::optional<std::string>("false");
+    };
     AlertOptions options;
     options.enabled = on(enabledKey);
     options.hot = on(hotKey);
@@ -125,8 +127,8 @@ void AlertRules::checkThermal(ThermalState state, const Snapshot& snapshot, Mono
     std::string body = "The system is slowing the machine down to cool it";
     if (snapshot.cpuHotspot)
         body += " (CPU hotspot " + temperatureText(snapshot.cpuHotspot, options_.unit) + ")";
-    out.push_back({AlertKind::thermal, "thermal", thermalPhrase(state), body + ".",
-                   state == ThermalState::critical});
+    out.push_back(
+        {AlertKind::thermal, "thermal", thermalPhrase(state), body + ".", state == ThermalState::critical});
 }
 
 void AlertRules::checkFans(const std::vector<Fan>& fans, std::optional<double> cpu, MonotonicTime now,
@@ -144,10 +146,10 @@ void AlertRules::checkFans(const std::vector<Fan>& fans, std::optional<double> c
             s.lastAlert = now;
             const std::string cpuText = temperatureText(cpu, options_.unit);
             const std::string speed = wholeText(truncatedWhole(fan.rpm));
-            std::string body =
-                stopped ? fan.label() + " stopped while the CPU is at " + cpuText + "."
-                        : fan.label() + " turns at " + speed + " rpm, under its minimum of " +
-                              wholeText(truncatedWhole(fan.minRPM)) + " rpm, while the CPU is at " + cpuText + ".";
+            std::string body = stopped ? fan.label() + " stopped while the CPU is at " + cpuText + "."
+                                       : fan.label() + " turns at " + speed + " rpm, under its minimum of " +
+                                             wholeText(truncatedWhole(fan.minRPM)) +
+                                             " rpm, while the CPU is at " + cpuText + ".";
             out.push_back({AlertKind::fan, "fan." + std::to_string(fan.id),
                            fan.label() + (stopped ? " stopped" : " too slow"), body, true});
         }
@@ -162,7 +164,8 @@ std::vector<Alert> AlertRules::reading(const ConnectionReading& reading, Monoton
         if (offlineRun_++ == 0) offlineSince_ = now;
         if (offlineRun_ >= offlineReadings && !offlineTold_ && allows(AlertKind::connection)) {
             offlineTold_ = true;
-            std::string body = "No reply from the test server on " + std::to_string(offlineRun_) + " checks in a row";
+            std::string body =
+                "No reply from the test server on " + std::to_string(offlineRun_) + " checks in a row";
             if (reading.link != LinkName::offline) body += " over " + reading.link;
             out.push_back({AlertKind::connection, "connection", "Offline", body + ".", false});
         }
@@ -171,8 +174,8 @@ std::vector<Alert> AlertRules::reading(const ConnectionReading& reading, Monoton
     if (offlineTold_ && offlineSince_ && allows(AlertKind::connection)) {
         const auto away = std::chrono::duration_cast<std::chrono::seconds>(now - *offlineSince_);
         out.push_back({AlertKind::connection, "connection", "Back online after " + durationText(away),
-                       reading.link + ", " + reading.quality().label() + " " + std::to_string(reading.score()) +
-                           " (" + reading.detail() + ").",
+                       reading.link + ", " + reading.quality().label() + " " +
+                           std::to_string(reading.score()) + " (" + reading.detail() + ").",
                        false});
     }
     offlineTold_ = false;

@@ -41,8 +41,8 @@ public:
     void setOptions(const AlertOptions& options) { options_ = options; }
     const AlertOptions& options() const { return options_; }
 
-    std::vector<Alert> sample(const Snapshot& snapshot, ThermalState thermalState, const std::vector<Fan>& fans,
-                              MonotonicTime now);
+    std::vector<Alert> sample(const Snapshot& snapshot, ThermalState thermalState,
+                              const std::vector<Fan>& fans, MonotonicTime now);
     std::vector<Alert> reading(const ConnectionReading& reading, MonotonicTime now);
 
     // "45 s", "4 min 12 s", "2 h 5 min".
@@ -63,7 +63,8 @@ private:
 
     bool allows(AlertKind kind) const { return options_.allows(kind); }
     void checkSummaries(const Snapshot& snapshot, MonotonicTime now, std::vector<Alert>& out);
-    void checkThermal(ThermalState state, const Snapshot& snapshot, MonotonicTime now, std::vector<Alert>& out);
+    void checkThermal(ThermalState state, const Snapshot& snapshot, MonotonicTime now,
+                      std::vector<Alert>& out);
     void checkFans(const std::vector<Fan>& fans, std::optional<double> cpu, MonotonicTime now,
                    std::vector<Alert>& out);
 

@@ -108,8 +108,9 @@ HistoryPanel::HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, History
     view_->setRenderHint(QPainter::Antialiasing);
     view_->setFixedHeight(HistoryChart::chartHeight);
     view_->setStyleSheet("background: transparent");
-    TemperatureAxis::attach(chart_, celsius_, view_,
-                            "Temperature history; x: Time, y: %1, series: Sensor, mean with minimum and maximum");
+    TemperatureAxis::attach(
+        chart_, celsius_, view_,
+        "Temperature history; x: Time, y: %1, series: Sensor, mean with minimum and maximum");
     longColumn->addWidget(view_);
 
     stack_->addWidget(tenMinutes_);

@@ -9,7 +9,12 @@ namespace kestrune {
 PartBox PartBox::ssd(std::optional<double> celsius, TemperatureUnit unit) {
     // A value with no whole number to show (not finite, or beyond 64 bits) reads "--".
     std::string value = celsius ? wholeText(roundedWhole(inUnit(*celsius, unit))) : "--";
-    return {"SSD", std::move(value), TemperatureUnits::symbol(unit), std::nullopt, Palette::heat(celsius, HeatBand::storage), 22};
+    return {"SSD",
+            std::move(value),
+            TemperatureUnits::symbol(unit),
+            std::nullopt,
+            Palette::heat(celsius, HeatBand::storage),
+            22};
 }
 
 PartBox PartBox::chipSide(std::string title, std::optional<double> average, std::optional<double> peak,

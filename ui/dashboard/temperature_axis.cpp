@@ -30,7 +30,8 @@ TemperatureAxis::TemperatureAxis(QChart* chart, QValueAxis* celsius, QWidget* vi
     chart_->addAxis(fahrenheit_, Qt::AlignLeft);
     // The range can only follow a Celsius axis that keeps its own; it is set once, as the charts do.
     connect(celsius_, &QValueAxis::rangeChanged, this, [this](qreal min, qreal max) {
-        fahrenheit_->setRange(inUnit(min, TemperatureUnit::fahrenheit), inUnit(max, TemperatureUnit::fahrenheit));
+        fahrenheit_->setRange(inUnit(min, TemperatureUnit::fahrenheit),
+                              inUnit(max, TemperatureUnit::fahrenheit));
     });
     connect(&DisplayUnit::instance(), &DisplayUnit::changed, this, &TemperatureAxis::apply);
     // The charts colour their Celsius axis from the window's palette, at start and on every change.
@@ -62,6 +63,5 @@ void TemperatureAxis::copyColors() {
     fahrenheit_->setLabelsFont(celsius_->labelsFont());
     fahrenheit_->setTitleFont(celsius_->titleFont());
 }
-
 
 }  // namespace kestrune

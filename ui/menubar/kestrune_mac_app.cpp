@@ -117,7 +117,8 @@ void KestruneMacApp::openDashboard() {
 void KestruneMacApp::openSettings() {
     if (!settings_) {
         settings_ = std::make_unique<SettingsWindow>(env_.defaults, env_.loginItem);
-        connect(settings_.get(), &SettingsWindow::launchAtLoginChanged, panel_.get(), &MenuPanel::readLaunchAtLogin);
+        connect(settings_.get(), &SettingsWindow::launchAtLoginChanged, panel_.get(),
+                &MenuPanel::readLaunchAtLogin);
     }
     settings_->show();
     settings_->setWindowState(settings_->windowState() & ~Qt::WindowMinimized);

@@ -239,8 +239,8 @@ MenuPanel::~MenuPanel() = default;
 MenuPanelModel MenuPanel::model() const {
     const bool updateAvailable = UpdateLauncher::updateScript(sourceDir_).has_value();
     return MenuPanelModel::make({store_.current(), store_.fans(), connection_.reading(),
-                                 store_.errorMessage(), store_.chip(), store_.thermalState(),
-                                 updateAvailable, DisplayUnit::current()});
+                                 store_.errorMessage(), store_.chip(), store_.thermalState(), updateAvailable,
+                                 DisplayUnit::current()});
 }
 
 void MenuPanel::refresh() {

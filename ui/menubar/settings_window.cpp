@@ -50,9 +50,10 @@ bool isOn(const StoredSetting& setting) {
 SettingsWindow::SettingsWindow(UserDefaults& defaults, LoginItem& loginItem, QWidget* parent)
     : QWidget(parent, Qt::Window),
       loginItem_(loginItem),
-      unit_(new StoredSetting(defaults, TemperatureUnits::key, TemperatureUnits::rawValue(TemperatureUnits::defaultUnit),
+      unit_(new StoredSetting(defaults, TemperatureUnits::key,
+                              TemperatureUnits::rawValue(TemperatureUnits::defaultUnit), this)),
+      mode_(new StoredSetting(defaults, MenuBarModes::key, MenuBarModes::rawValue(MenuBarModes::defaultMode),
                               this)),
-      mode_(new StoredSetting(defaults, MenuBarModes::key, MenuBarModes::rawValue(MenuBarModes::defaultMode), this)),
       enabled_(new StoredSetting(defaults, AlertOptions::enabledKey, "true", this)) {
     setObjectName(objectName);
     setWindowTitle("Kestrune Settings");
@@ -90,8 +91,10 @@ SettingsWindow::SettingsWindow(UserDefaults& defaults, LoginItem& loginItem, QWi
         kinds_[i] = switchFor(kindSettings_[i], kindTitle(kinds[i]), notices);
         kinds_[i]->setAccessibleName(QString("Notify ") + kindTitle(kinds[i]));
         // Indented under the switch that governs them.
-        kinds_[i]->setContentsMargins(20, 0, 0, 0);
-        noticeColumn->addWidget(kinds_[i]);
+        auto* indented = new QHBoxLayout;
+        indented->addSpacing(20);
+        indented->addWidget(kinds_[i], 1);
+        noticeColumn->addLayout(indented);
     }
     column->addWidget(notices);
 
@@ -120,8 +123,10 @@ SettingsWindow::SettingsWindow(UserDefaults& defaults, LoginItem& loginItem, QWi
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
     column->addWidget(buttons);
 
-    for (StoredSetting* s : {unit_, mode_, enabled_}) connect(s, &StoredSetting::changed, this, &SettingsWindow::showStored);
-    for (StoredSetting* s : kindSettings_) connect(s, &StoredSetting::changed, this, &SettingsWindow::showStored);
+    for (StoredSetting* s : {unit_, mode_, enabled_})
+        connect(s, &StoredSetting::changed, this, &SettingsWindow::showStored);
+    for (StoredSetting* s : kindSettings_)
+        connect(s, &StoredSetting::changed, this, &SettingsWindow::showStored);
     showStored();
     readLaunchAtLogin();
     setFixedSize(sizeHint());

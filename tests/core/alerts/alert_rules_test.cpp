@@ -43,7 +43,8 @@ protected:
         return all;
     }
     std::vector<Alert> reading(bool reply, const char* link = "Wi-Fi") {
-        ConnectionReading r{link, reply ? ProbeStats{20.0, 3.0, 0} : ProbeStats{std::nullopt, std::nullopt, 100},
+        ConnectionReading r{link,
+                            reply ? ProbeStats{20.0, 3.0, 0} : ProbeStats{std::nullopt, std::nullopt, 100},
                             clock.now()};
         auto alerts = rules.reading(r, clock.uptime());
         clock.advance(30s);
@@ -149,9 +150,23 @@ TEST_F(AlertRulesTest, AStoppedFanAlertsOnlyWhileTheCpuIsWarm) {
     const Row rows[] = {
         {"cool CPU", 69.9, {1, 0, 1200, 6000}, 5, nullptr, nullptr},
         {"two samples", 75, {1, 0, 1200, 6000}, 2, nullptr, nullptr},
-        {"warm CPU", 88, {1, 0, 1200, 6000}, 3, "Fan 2 stopped", "Fan 2 stopped while the CPU is at 88.0 \u00B0C."},
-        {"no minimum", 89, {0, 0, 0, 0}, 3, "Fan 1 stopped", "Fan 1 stopped while the CPU is at 89.0 \u00B0C."},
-        {"well under its minimum", 80, {0, 500, 1200, 6000}, 3, "Fan 1 too slow",
+        {"warm CPU",
+         88,
+         {1, 0, 1200, 6000},
+         3,
+         "Fan 2 stopped",
+         "Fan 2 stopped while the CPU is at 88.0 \u00B0C."},
+        {"no minimum",
+         89,
+         {0, 0, 0, 0},
+         3,
+         "Fan 1 stopped",
+         "Fan 1 stopped while the CPU is at 89.0 \u00B0C."},
+        {"well under its minimum",
+         80,
+         {0, 500, 1200, 6000},
+         3,
+         "Fan 1 too slow",
          "Fan 1 turns at 500 rpm, under its minimum of 1200 rpm, while the CPU is at 80.0 \u00B0C."},
         {"just under its minimum", 80, {0, 1150, 1200, 6000}, 5, nullptr, nullptr},
         {"turning", 89, {0, 2400, 1200, 6000}, 5, nullptr, nullptr},
@@ -186,9 +201,10 @@ TEST_F(AlertRulesTest, ThermalStateSeriousThenCriticalAndReArmedAfterAMinuteBelo
     EXPECT_TRUE(samples({.thermal = T::fair}, 3).empty());
     auto alerts = sample({.hotspot = 97, .thermal = T::serious});
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0], (Alert{AlertKind::thermal, "thermal", "Hot, performance reduced",
-                                "The system is slowing the machine down to cool it (CPU hotspot 97.0 \u00B0C).",
-                                false}));
+    EXPECT_EQ(
+        alerts[0],
+        (Alert{AlertKind::thermal, "thermal", "Hot, performance reduced",
+               "The system is slowing the machine down to cool it (CPU hotspot 97.0 \u00B0C).", false}));
     EXPECT_TRUE(samples({.thermal = T::serious}, 5).empty());
     alerts = sample({.thermal = T::critical});
     ASSERT_EQ(alerts.size(), 1u);

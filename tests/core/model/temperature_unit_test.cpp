@@ -14,8 +14,9 @@ TEST(TemperatureUnit, ConvertsOnlyForDisplay) {
         const char* text;  // one decimal, as the panel and the lists show it
     };
     const Row rows[] = {
-        {-40, -40, "-40.0 \u00B0F"},  {0, 32, "32.0 \u00B0F"},         {36.6, 97.88, "97.9 \u00B0F"},
-        {100, 212, "212.0 \u00B0F"}, {105.96, 222.728, "222.7 \u00B0F"},
+        {-40, -40, "-40.0 \u00B0F"},        {0, 32, "32.0 \u00B0F"},
+        {36.6, 97.88, "97.9 \u00B0F"},      {100, 212, "212.0 \u00B0F"},
+        {105.96, 222.728, "222.7 \u00B0F"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.celsius);
