@@ -66,7 +66,11 @@ QImage DesktopNotifier::picture() {
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    Symbol::draw(painter, "thermometer.medium", QRectF(0, 0, side, side), toQColor(Palette::hot));
+    // A white thermometer on a tile of the hot colour reads on any theme's notification background.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(toQColor(Palette::hot));
+    painter.drawRoundedRect(QRectF(2, 2, side - 4, side - 4), 12, 12);
+    Symbol::draw(painter, "thermometer.medium", QRectF(8, 8, side - 16, side - 16), Qt::white);
     painter.end();
     return image;
 }

@@ -5,6 +5,7 @@
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
@@ -174,6 +175,36 @@ TEST_F(NotificationSession, AConditionsNextNotificationReplacesItsLastAndASilent
             QTest::qWaitFor([&] { return notifier.failures() == 1; }, DesktopNotifier::callTimeoutMs + 3000));
     }
     QDBusConnection::disconnectFromBus("notifier-under-test");
+}
+
+TEST_F(NotificationSession, DunstShowsThemAsARealServiceWould) {
+    // Debian's dunst, told to keep every notification on screen and stack them in one column.
+    const QString config = session.home() + "/dunstrc";
+    QFile rc(config);
+    ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+    rc.write("[global]\nfont = DejaVu Sans 10\nwidth = 380\norigin = top-right\noffset = 10x10\n"
+             "frame_width = 1\ngap_size = 6\nicon_position = left\nmin_icon_size = 32\nmax_icon_size = 40\n"
+             "format = \"<b>%s</b>\\n%b\"\nsort = no\n"
+             "[urgency_normal]\ntimeout = 0\n[urgency_critical]\ntimeout = 0\n");
+    rc.close();
+    session.start("dunst", {"-config", config});
+    QDBusConnection bus = session.bus();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bus.interface()->isServiceRegistered(DesktopNotifier::service).value(); }, 10000));
+
+    QProcess* app = session.start(program, {"--simulate=hot"});
+    auto displayed = [&] { return session.run("dunstctl", {"count", "displayed"}).toInt(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return displayed() == 4; }, 30000)) << displayed();
+    QTest::qWait(3000);
+    EXPECT_EQ(displayed(), 4);
+
+    // Its window, for the README: the top right corner of the screen.
+    QTest::qWait(500);
+    const auto window = session.findWindow("^Dunst$", 5000);
+    ASSERT_TRUE(window.has_value());
+    const QRect area = session.geometry(*window).adjusted(-10, -10, 10, 10);
+    EXPECT_TRUE(session.screenshot(area, KESTRUNE_BUILD_DIR "/screenshots/notifications.png"));
+    quit(app);
 }
 
 TEST_F(NotificationSession, WithoutANotificationServiceTheProgramRunsOn) {
