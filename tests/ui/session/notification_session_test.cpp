@@ -177,15 +177,65 @@ TEST_F(NotificationSession, AConditionsNextNotificationReplacesItsLastAndASilent
     QDBusConnection::disconnectFromBus("notifier-under-test");
 }
 
+// The portal's side: it records each AddNotification.
+class StandInPortal : public QObject {
+    Q_OBJECT
+public:
+    std::vector<std::pair<QString, QVariantMap>> added;
+};
+
+class StandInPortalAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Notification")
+public:
+    explicit StandInPortalAdaptor(StandInPortal* portal) : QDBusAbstractAdaptor(portal), portal_(portal) {}
+public slots:
+    void AddNotification(const QString& id, const QVariantMap& notification) {
+        portal_->added.emplace_back(id, notification);
+    }
+
+private:
+    StandInPortal* portal_;
+};
+
+TEST_F(NotificationSession, InASandboxThroughThePortalWithTheConditionAsItsId) {
+    QTemporaryDir root;
+    EXPECT_EQ(DesktopNotifier::routeFor(root.path().toStdString()), DesktopNotifier::Route::notifications);
+    QFile marker(root.path() + "/.flatpak-info");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    EXPECT_EQ(DesktopNotifier::routeFor(root.path().toStdString()), DesktopNotifier::Route::portal);
+
+    StandInPortal portal;
+    QDBusConnection bus = session.bus();
+    new StandInPortalAdaptor(&portal);
+    ASSERT_TRUE(bus.registerObject(DesktopNotifier::portalPath, &portal, QDBusConnection::ExportAdaptors));
+    ASSERT_TRUE(bus.registerService(DesktopNotifier::portalService));
+    QDBusConnection sender = QDBusConnection::connectToBus(session.busAddress(), "portal-sender");
+    {
+        DesktopNotifier notifier(sender, DesktopNotifier::Route::portal);
+        notifier.notify({AlertKind::thermal, "thermal", "Critical, heavy throttling", "Slowing down.", true});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return portal.added.size() == 1; }, 5000));
+        EXPECT_EQ(portal.added[0].first, "thermal");  // the same id replaces
+        EXPECT_EQ(portal.added[0].second.value("title").toString(), "Critical, heavy throttling");
+        EXPECT_EQ(portal.added[0].second.value("body").toString(), "Slowing down.");
+        EXPECT_EQ(portal.added[0].second.value("priority").toString(), "urgent");
+        QTest::qWait(100);
+        EXPECT_EQ(notifier.failures(), 0);
+    }
+    QDBusConnection::disconnectFromBus("portal-sender");
+}
+
 TEST_F(NotificationSession, DunstShowsThemAsARealServiceWould) {
     // Debian's dunst, told to keep every notification on screen and stack them in one column.
     const QString config = session.home() + "/dunstrc";
     QFile rc(config);
     ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
-    rc.write("[global]\nfont = DejaVu Sans 10\nwidth = 380\norigin = top-right\noffset = 10x10\n"
-             "frame_width = 1\ngap_size = 6\nicon_position = left\nmin_icon_size = 32\nmax_icon_size = 40\n"
-             "format = \"<b>%s</b>\\n%b\"\nsort = no\n"
-             "[urgency_normal]\ntimeout = 0\n[urgency_critical]\ntimeout = 0\n");
+    rc.write(
+        "[global]\nfont = DejaVu Sans 10\nwidth = 380\norigin = top-right\noffset = 10x10\n"
+        "frame_width = 1\ngap_size = 6\nicon_position = left\nmin_icon_size = 32\nmax_icon_size = 40\n"
+        "format = \"<b>%s</b>\\n%b\"\nsort = no\n"
+        "[urgency_normal]\ntimeout = 0\n[urgency_critical]\ntimeout = 0\n");
     rc.close();
     session.start("dunst", {"-config", config});
     QDBusConnection bus = session.bus();
