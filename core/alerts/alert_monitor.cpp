@@ -30,10 +30,9 @@ void AlertMonitor::follow(SensorStore& store) {
 void AlertMonitor::follow(ConnectionMonitor& monitor) {
     auto token = monitor.observe([this, &monitor] {
         dispatch_.asyncMain(lifetime_.watch().guard([this, &monitor] {
-            const auto& reading = monitor.reading();
-            if (!reading || reading->date == lastReading_) return;
-            lastReading_ = reading->date;
-            send(rules_.reading(*reading, clock_.uptime()));
+            // The monitor tells only when a new reading replaces the last, and starts the next probe only
+            // after that, so each notice is one reading.
+            if (const auto& reading = monitor.reading()) send(rules_.reading(*reading, clock_.uptime()));
         }));
     });
     unfollow_.push_back([&monitor, token] { monitor.unobserve(token); });

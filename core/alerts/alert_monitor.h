@@ -39,7 +39,6 @@ private:
     Notifier& notifier_;
     AlertRules rules_;
     Date lastSample_ = Date::distantPast();
-    Date lastReading_ = Date::distantPast();
     std::vector<std::function<void()>> unfollow_;
     Lifetime lifetime_;
 };
