@@ -148,12 +148,16 @@ import -window "$dashboard" "$out/dashboard.png"
 
 step "'Settings…' opens the settings window, which Escape closes"
 open_panel
-xdotool key Tab Tab space
+# The panel keeps its focus on "Open dashboard" from before; the next button is "Settings…".
+xdotool key Tab space
 wait_for 10 visible '^Kestrune Settings$' || fail "the settings window did not open"
 settings=$(visible '^Kestrune Settings$')
 xdotool windowfocus --sync "$settings" key Escape
 wait_for 10 sh -c "! xdotool search --onlyvisible --name '^Kestrune Settings\$' >/dev/null" \
   || fail "Escape did not close the settings window"
+# A window manager would hand the focus to the next window; without one it falls to nothing, where the
+# tray item's popup cannot take the keyboard.
+xdotool windowfocus --sync "$dashboard"
 
 step "'Quit Kestrune' ends the program with status 0"
 open_panel
