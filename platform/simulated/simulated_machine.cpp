@@ -94,9 +94,10 @@ void SimulatedMachine::step() {
     s.seconds = t;
     int level = thermalState();
     // Throttling: a machine under thermal pressure gives its cores less work.
+    // Running hot, the load outruns the throttling: the machine stays hot, and stays serious.
     const bool hot = scenario_ == Scenario::hot;
-    s.cpuLoad = (hot ? 1.0 : cpuDemandAt(t)) * (1.0 - 0.12 * level);
-    s.gpuLoad = (hot ? 0.85 : gpuDemandAt(t)) * (1.0 - 0.08 * level);
+    s.cpuLoad = hot ? 1.0 : cpuDemandAt(t) * (1.0 - 0.12 * level);
+    s.gpuLoad = hot ? 0.85 : gpuDemandAt(t) * (1.0 - 0.08 * level);
 
     double fanShare = (s.fanRPM[0] - fanMin) / (fanMax[0] - fanMin);
     s.performanceHeat += (s.cpuLoad - s.performanceHeat) * lag(14);
@@ -133,7 +134,7 @@ void SimulatedMachine::step() {
     // below 85 C; the throttling above stops it around "serious" under a sustained load.
     if (zones_[hotspot] > 92) s.pressure += (zones_[hotspot] - 92) / 400;
     if (zones_[hotspot] < 85) s.pressure -= 1.0 / 30;
-    s.pressure = std::clamp(s.pressure, 0.0, 3.5);
+    s.pressure = std::clamp(s.pressure, 0.0, hot ? 2.5 : 3.5);
     thermalState_.store(std::min(3, static_cast<int>(s.pressure)), std::memory_order_relaxed);
 }
 

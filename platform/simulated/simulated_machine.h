@@ -31,8 +31,8 @@ public:
         static constexpr double gpuStart = 480, gpuEnd = 540;      // a video call: GPU only
     };
     // What the machine does: the repeating load cycle, or a machine that runs hot from the start under a
-    // load that never lets up, already near throttling, with its second fan failed at 0 rpm (for seeing
-    // the alerts).
+    // load that never lets up, throttling (serious, never critical) within seconds, with its second fan
+    // failed at 0 rpm: every temperature alert, at once and for as long as it runs.
     enum class Scenario { cycle, hot };
 
     // The key that stops answering after this many value reads.
