@@ -32,7 +32,7 @@ void AlertMonitor::follow(ConnectionMonitor& monitor) {
         dispatch_.asyncMain(lifetime_.watch().guard([this, &monitor] {
             // The monitor tells only when a new reading replaces the last, and starts the next probe only
             // after that, so each notice is one reading.
-            if (const auto& reading = monitor.reading()) send(rules_.reading(*reading, clock_.uptime()));
+            if (const auto& reading = monitor.reading()) send(rules_.reading(*reading));
         }));
     });
     unfollow_.push_back([&monitor, token] { monitor.unobserve(token); });

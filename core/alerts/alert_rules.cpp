@@ -1,6 +1,7 @@
 #include "core/alerts/alert_rules.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/model/fmt.h"
 #include "core/model/palette.h"
@@ -158,10 +159,10 @@ void AlertRules::checkFans(const std::vector<Fan>& fans, std::optional<double> c
     fans_ = std::move(seen);  // a fan gone from the list starts afresh if it comes back
 }
 
-std::vector<Alert> AlertRules::reading(const ConnectionReading& reading, MonotonicTime now) {
+std::vector<Alert> AlertRules::reading(const ConnectionReading& reading) {
     std::vector<Alert> out;
     if (reading.quality() == ConnectionQuality::offline) {
-        if (offlineRun_++ == 0) offlineSince_ = now;
+        if (offlineRun_++ == 0) offlineSince_ = reading.date;
         if (offlineRun_ >= offlineReadings && !offlineTold_ && allows(AlertKind::connection)) {
             offlineTold_ = true;
             std::string body =
@@ -172,7 +173,8 @@ std::vector<Alert> AlertRules::reading(const ConnectionReading& reading, Monoton
         return out;
     }
     if (offlineTold_ && offlineSince_ && allows(AlertKind::connection)) {
-        const auto away = std::chrono::duration_cast<std::chrono::seconds>(now - *offlineSince_);
+        const auto away = std::chrono::seconds(static_cast<long long>(
+            std::floor(reading.date.secondsSinceReferenceDate - offlineSince_->secondsSinceReferenceDate)));
         out.push_back({AlertKind::connection, "connection", "Back online after " + durationText(away),
                        reading.link + ", " + reading.quality().label() + " " +
                            std::to_string(reading.score()) + " (" + reading.detail() + ").",

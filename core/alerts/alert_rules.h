@@ -1,7 +1,7 @@
 #pragma once
-// When to tell the user something: a pure state machine fed with each applied sample and each
-// connection reading and the monotonic time it arrived at, returning the alerts to show. No clock of
-// its own and no I/O, so every timing rule is tested with a manual clock.
+// When to tell the user something: a pure state machine fed with each applied sample (with the
+// monotonic time it arrived at) and each connection reading (which carries its own date), returning
+// the alerts to show. No clock of its own and no I/O, so every timing rule is tested with a manual clock.
 //
 // - A summary (CPU average and hotspot, GPU, SSD, battery) in its band's hot range for 3 samples in a
 //   row; re-armed once it has stayed under the band's warm threshold for 60 s; at most once per
@@ -9,7 +9,8 @@
 // - The thermal state reaching serious, or critical; re-armed after 60 s below serious.
 // - A fan at 0 rpm, or under 90 % of its minimum, for 3 samples in a row while the CPU average is
 //   warm or hot; re-armed once it turns again; at most once per fan in 10 minutes.
-// - Two offline readings in a row, then the first reading with a reply ("Back online after ...").
+// - Two offline readings in a row, then the first reading with a reply ("Back online after ...", timed
+//   from the first offline reading by the readings' own dates).
 #include <array>
 #include <chrono>
 #include <map>
@@ -43,7 +44,8 @@ public:
 
     std::vector<Alert> sample(const Snapshot& snapshot, ThermalState thermalState,
                               const std::vector<Fan>& fans, MonotonicTime now);
-    std::vector<Alert> reading(const ConnectionReading& reading, MonotonicTime now);
+    // Connection readings carry their own time.
+    std::vector<Alert> reading(const ConnectionReading& reading);
 
     // "45 s", "4 min 12 s", "2 h 5 min".
     static std::string durationText(std::chrono::seconds duration);
@@ -74,7 +76,9 @@ private:
     std::optional<MonotonicTime> thermalCalmSince_;
     std::map<int, FanState> fans_;
     int offlineRun_ = 0;
-    std::optional<MonotonicTime> offlineSince_;
+    // When the first offline reading finished, by the wall clock: the outage a person saw includes any
+    // time the machine slept, which the monotonic clock leaves out.
+    std::optional<Date> offlineSince_;
     bool offlineTold_ = false;
 };
 

@@ -46,7 +46,7 @@ protected:
         ConnectionReading r{link,
                             reply ? ProbeStats{20.0, 3.0, 0} : ProbeStats{std::nullopt, std::nullopt, 100},
                             clock.now()};
-        auto alerts = rules.reading(r, clock.uptime());
+        auto alerts = rules.reading(r);
         clock.advance(30s);
         return alerts;
     }
@@ -222,15 +222,14 @@ TEST_F(AlertRulesTest, ThermalStateSeriousThenCriticalAndReArmedAfterAMinuteBelo
 
 TEST_F(AlertRulesTest, OfflineOnTheSecondReadingInARowThenBackWithTheDuration) {
     EXPECT_TRUE(reading(false).empty());
-    EXPECT_TRUE(reading(true).empty());  // one offline reading is nothing, nor is its end
-    const auto start = clock.uptime();
-    EXPECT_TRUE(reading(false).empty());
+    EXPECT_TRUE(reading(true).empty());   // one offline reading is nothing, nor is its end
+    EXPECT_TRUE(reading(false).empty());  // the outage starts here
     auto alerts = reading(false);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], (Alert{AlertKind::connection, "connection", "Offline",
                                 "No reply from the test server on 2 checks in a row over Wi-Fi.", false}));
     EXPECT_TRUE(reading(false, "Offline").empty());
-    clock.monotonic = start + 4min + 12s;
+    clock.advance(4min + 12s - 90s);  // the three offline readings took 90 s
     alerts = reading(true, "Wired");
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].condition, "connection");  // replaces the "Offline" one
