@@ -158,6 +158,7 @@ wait_for 10 sh -c "! xdotool search --onlyvisible --name '^Kestrune Settings\$' 
 # A window manager would hand the focus to the next window; without one it falls to nothing, where the
 # tray item's popup cannot take the keyboard.
 xdotool windowfocus --sync "$dashboard"
+sleep 1
 
 step "'Quit Kestrune' ends the program with status 0"
 open_panel
