@@ -2,9 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "platform/desktop/process_launch.h"
 #include "platform/desktop/update_launcher.h"
+#include "platform/hwmon/deadline_source.h"
 #include "platform/hwmon/hwmon_provider.h"
 #include "platform/iokit/apple_smc_service.h"
 #include "platform/simulated/simulated_machine.h"
@@ -16,6 +21,46 @@ namespace kestrune {
 
 namespace {
 
+[[noreturn]] void endNow(int status) {
+    // Only our own streams: flushing every stream would wait on the lock of the one a stuck read holds.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+// The machine's sensors, listed on a thread of their own: a driver that never answers while libsensors
+// lists the chips leaves the program running without sensors (the store says the service is not
+// there) rather than hanging at start with the single-instance name taken.
+std::shared_ptr<HwmonProvider> hwmonProviderWithin(std::chrono::seconds bound) {
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::unique_ptr<HwmonProvider> provider;
+    };
+    auto pending = std::make_shared<Pending>();
+    std::thread([pending] {
+        auto provider = makeHwmonProvider();
+        std::lock_guard lock(pending->mutex);
+        pending->provider = std::move(provider);
+        pending->finished = true;
+        pending->done.notify_all();
+    }).detach();
+    std::unique_lock lock(pending->mutex);
+    if (!pending->done.wait_for(lock, bound, [&] { return pending->finished; })) {
+        std::fputs("kestrune: the sensors did not answer while being listed; going on without them\n",
+                   stderr);
+        return nullptr;
+    }
+    return std::move(pending->provider);
+}
+
+SettingsUserDefaults::Storage settingsStorage(const AppRuntime::Environment& environment) {
+    // Without a home folder (and no absolute XDG_CONFIG_HOME) there is nowhere to keep settings.
+    return XdgAutostart::autostartDirectory(environment) ? SettingsUserDefaults::Storage::file
+                                                         : SettingsUserDefaults::Storage::memory;
+}
+
 std::unique_ptr<SystemInfo> makeSystemInfo(StandInIOKit& iokit, std::shared_ptr<SimulatedMachine>& machine,
                                            std::shared_ptr<HwmonProvider>& hwmon, Clock& clock,
                                            const CommandLine& command) {
@@ -26,7 +71,7 @@ std::unique_ptr<SystemInfo> makeSystemInfo(StandInIOKit& iokit, std::shared_ptr<
         return std::make_unique<SimulatedSystemInfo>(*machine);
     }
     // Without sensors there is no service, and the store shows its own error text.
-    hwmon = makeHwmonProvider();
+    hwmon = hwmonProviderWithin(AppRuntime::startBound);
     if (hwmon) iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(hwmon));
     return std::make_unique<LinuxSystemInfo>();
 }
@@ -34,10 +79,21 @@ std::unique_ptr<SystemInfo> makeSystemInfo(StandInIOKit& iokit, std::shared_ptr<
 }  // namespace
 
 AppRuntime::AppRuntime(const CommandLine& command, const Environment& environment)
-    : systemInfo_(makeSystemInfo(iokit_, machine_, hwmon_, clock_, command)),
+    : defaults_(settingsStorage(environment)),
+      systemInfo_(makeSystemInfo(iokit_, machine_, hwmon_, clock_, command)),
       loginItem_(XdgAutostart::autostartDirectory(environment).value_or(std::filesystem::path()),
                  QCoreApplication::applicationFilePath().toStdString()),
       notifier_(QDBusConnection::sessionBus(), DesktopNotifier::routeFor()) {
+    if (defaults_.inMemory()) {
+        std::fputs(settingsStorage(environment) == SettingsUserDefaults::Storage::file
+                       ? "kestrune: the settings file is not a regular file; settings are kept in memory "
+                         "until Kestrune quits\n"
+                       : "kestrune: no home folder (HOME is unset); settings are kept in memory until "
+                         "Kestrune quits\n",
+                   stderr);
+    }
+    if (hwmon_)
+        hwmonWatch_ = std::make_unique<HwmonWatch>([hwmon = hwmon_.get()] { hwmon->machineChanged(); });
     // A connection kept from another network may be dead without knowing it. The watcher is joined
     // when the connection monitor goes, before the session does.
     pathMonitor_.setNetworkChangeHandler([this] { session_.startFresh(); });
@@ -50,7 +106,7 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
     }
     const std::string path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
     app_ = std::make_unique<KestruneMacApp>(KestruneMacApp::Environment{
-        {iokit_, dispatch_, clock_, *systemInfo_, defaults_, hwmon_.get()},
+        {iokit_, dispatch_, clock_, *systemInfo_, defaults_, hwmon_.get(), hwmon_.get(), hwmon_.get()},
         {dispatch_, pathMonitor_, session_, runLoop_, backgroundTasks_, clock_,
          std::string(ConnectionMonitor::pingURL)},
         *systemInfo_,
@@ -81,6 +137,18 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
         QObject::connect(setting, &StoredSetting::changed, setting,
                          [this] { alerts_->setOptions(AlertOptions::read(defaults_)); });
     }
+}
+
+void AppRuntime::quit(int status) {
+    quitGuard_.status = status;
+    std::thread([status] {
+        std::this_thread::sleep_for(quitBound);
+        endNow(status);
+    }).detach();
+}
+
+AppRuntime::QuitGuard::~QuitGuard() {
+    if (status && DeadlineSource::stuckReaders() > 0) endNow(*status);
 }
 
 AppRuntime::~AppRuntime() {

@@ -2,6 +2,7 @@
 // Every adapter the program runs on, and the application made from them, owned in one place. Members
 // are declared so that each uses only those above it; C++ destroys them in reverse, so the order in
 // which the program shuts down is this declaration order, read upwards.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "platform/desktop/xdg_autostart.h"
 #include "platform/export/metrics_file.h"
 #include "platform/history/sqlite_history_database.h"
+#include "platform/hwmon/hwmon_watch.h"
 #include "platform/iokit/stand_in_iokit.h"
 #include "platform/net/curl_http_session.h"
 #include "platform/net/netlink_path_monitor.h"
@@ -48,7 +50,25 @@ public:
 
     KestruneMacApp& app() { return *app_; }
 
+    // Main thread, after the event loop has ended: from here the process ends with `status` within
+    // quitBound, whatever is still running by then (a thread stuck in the kernel ends with it), and,
+    // once the members are gone, at once if a hardware reader is still stuck.
+    void quit(int status);
+
+    // Long enough for a sample in flight to meet its read deadline and for the queues to join.
+    static constexpr auto quitBound = std::chrono::seconds(3);
+    // How long start-up waits for the sensors to be listed before it goes on without them.
+    static constexpr auto startBound = std::chrono::seconds(5);
+
 private:
+    // Declared first, so it goes last: a reader still stuck in a read uses state that exit handlers
+    // would free under it, so the process then ends without running them.
+    struct QuitGuard {
+        std::optional<int> status;  // set by quit()
+        ~QuitGuard();
+    };
+
+    QuitGuard quitGuard_;
     SystemClock clock_;
     QtDispatch dispatch_;
     SettingsUserDefaults defaults_;
@@ -56,6 +76,7 @@ private:
     std::shared_ptr<SimulatedMachine> machine_;  // --simulate only
     std::shared_ptr<HwmonProvider> hwmon_;       // on a real machine with sensors; also names them
     std::unique_ptr<SystemInfo> systemInfo_;
+    std::unique_ptr<HwmonWatch> hwmonWatch_;  // with hwmon_: tells it when chips come or go
     NetlinkPathMonitor pathMonitor_;
     CurlHttpSession session_;
     QtRunLoop runLoop_;

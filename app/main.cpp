@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,20 @@ void displayFailure(QtMsgType type, const QMessageLogContext&, const QString& me
         heldMessages << message;
         return;
     }
+    // The platform plugin's own word on an unreachable server comes before Qt's general advice about
+    // plugins, which would only mislead: name the display that did not answer.
+    for (const QString& held : heldMessages) {
+        if (held.contains("could not connect to display", Qt::CaseInsensitive)) {
+            std::fprintf(stderr, "kestrune: cannot open the display: cannot connect to display %s\n",
+                         environment("DISPLAY").value_or("").c_str());
+            std::_Exit(CommandLine::noDisplayStatus);
+        }
+        if (held.contains("wl_display", Qt::CaseInsensitive)) {
+            std::fprintf(stderr, "kestrune: cannot open the display: cannot connect to Wayland display %s\n",
+                         environment("WAYLAND_DISPLAY").value_or("wayland-0").c_str());
+            std::_Exit(CommandLine::noDisplayStatus);
+        }
+    }
     const QString reason = heldMessages.isEmpty() ? message.section('\n', 0, 0) : heldMessages.last();
     std::fprintf(stderr, "kestrune: cannot open the display: %s\n", qPrintable(reason));
     std::_Exit(CommandLine::noDisplayStatus);
@@ -62,6 +77,12 @@ int main(int argc, char** argv) {
         return CommandLine::noDisplayStatus;
     }
 
+    // A relative XDG_CONFIG_HOME is invalid by the XDG rules and is ignored, here and by Qt.
+    if (auto config = environment("XDG_CONFIG_HOME");
+        config && !std::filesystem::path(*config).is_absolute()) {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+
     QApplication::setOrganizationName("Kestrune");
     QApplication::setApplicationName("Kestrune");
     QApplication::setApplicationVersion(KESTRUNE_VERSION);
@@ -80,14 +101,22 @@ int main(int argc, char** argv) {
     SingleInstance instance;
     if (instance.claim() == SingleInstance::Claim::alreadyRunning) return 0;
 
-    AppRuntime runtime(command, environment);
-    KestruneMacApp& shell = runtime.app();
-    QObject::connect(&instance, &SingleInstance::showDashboardRequested, &shell,
-                     [&shell] { shell.openDashboard(); });
-    QObject::connect(&shell, &KestruneMacApp::quitRequested, &app, &QApplication::quit);
-    // A logout, `systemctl --user stop` or Ctrl-C ends the program the way its own Quit does.
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &shell, &KestruneMacApp::quitRequested);
-    shell.start();
-    return app.exec();
+    int status = 0;
+    {
+        AppRuntime runtime(command, environment);
+        KestruneMacApp& shell = runtime.app();
+        QObject::connect(&instance, &SingleInstance::showDashboardRequested, &shell,
+                         [&shell] { shell.openDashboard(); });
+        QObject::connect(&shell, &KestruneMacApp::quitRequested, &app, &QApplication::quit);
+        // A logout, `systemctl --user stop` or Ctrl-C ends the program the way its own Quit does.
+        TerminationSignals termination;
+        QObject::connect(&termination, &TerminationSignals::received, &shell, &KestruneMacApp::quitRequested);
+        shell.start();
+        status = app.exec();
+        // Quit never waits for hardware. What a user sees goes first: the name is given up (a new launch
+        // right after is the first), then the runtime stops within a bound (see AppRuntime::quit).
+        instance.release();
+        runtime.quit(status);
+    }
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "core/model/sensor.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kestrune {
@@ -29,6 +30,20 @@ constexpr std::array<std::pair<std::string_view, SensorGroup::Case>, 19> prefixe
     {"TD", SensorGroup::power},
 }};
 
+// Every prefix is "T" and one character: the group of each second character, as one table lookup, so that
+// the group costs nothing next to the reading it sorts (a snapshot asks for sixty of them per sample).
+constexpr std::array<SensorGroup::Case, 128> bySecondCharacter = [] {
+    std::array<SensorGroup::Case, 128> table{};
+    table.fill(SensorGroup::other);
+    // Backwards, so that the first of two entries for one character wins, as in a scan.
+    for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it) {
+        table[static_cast<unsigned char>(it->first[1])] = it->second;
+    }
+    return table;
+}();
+static_assert(std::all_of(prefixes.begin(), prefixes.end(),
+                          [](const auto& p) { return p.first.size() == 2 && p.first[0] == 'T'; }));
+
 constexpr std::array<std::pair<std::string_view, std::string_view>, 5> labels = {{
     {"TCMz", "CPU die hotspot"},
     {"TB0T", "Battery sensor 1"},
@@ -50,10 +65,9 @@ const std::array<SensorGroup, 10>& SensorGroup::allCases() {
 }
 
 SensorGroup SensorGroup::of(std::string_view key) {
-    // A handful of two-character comparisons: cheaper than any memo would be, and needs no lock.
-    for (const auto& [prefix, group] : prefixes)
-        if (key.starts_with(prefix)) return group;
-    return other;
+    if (key.size() < 2 || key[0] != 'T') return other;
+    const auto second = static_cast<unsigned char>(key[1]);
+    return second < bySecondCharacter.size() ? bySecondCharacter[second] : other;
 }
 
 std::string Sensor::label() const {

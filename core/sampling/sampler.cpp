@@ -5,8 +5,30 @@
 
 namespace kestrune {
 
+namespace {
+// A speed a fan can have: a negative, absurd or non-finite one is a broken reading, not a fan.
+bool plausibleSpeed(double rpm) {
+    return std::isfinite(rpm) && rpm >= 0 && rpm <= Sampler::maxFanRPM;
+}
+}  // namespace
+
+std::vector<Fan> Sampler::checkedFans(std::vector<Fan> fans) {
+    std::erase_if(fans, [](const Fan& fan) { return !plausibleSpeed(fan.rpm); });
+    for (auto& fan : fans) {
+        if (!plausibleSpeed(fan.minRPM)) fan.minRPM = 0;
+        if (!plausibleSpeed(fan.maxRPM)) fan.maxRPM = 0;
+        // Limits that contradict each other say nothing about either.
+        if (fan.maxRPM > 0 && fan.minRPM > fan.maxRPM) fan.minRPM = fan.maxRPM = 0;
+    }
+    return fans;
+}
+
 SampleResult Sampler::sample() {
     SampleResult result;
+    if (smc_ && changes_ && changes_->refresh(samplesSinceDiscovery_ + 1 >= rediscoveryInterval)) {
+        // Keys and their types may differ, and the client caches both.
+        smc_.reset();
+    }
     if (!smc_) {
         auto opened = SMC::open(iokit_);
         if (auto* error = std::get_if<SMCError>(&opened)) {
@@ -15,8 +37,12 @@ SampleResult Sampler::sample() {
         }
         smc_ = std::move(std::get<std::unique_ptr<SMC>>(opened));
         keys_ = smc_->temperatureKeys();
-        descriptions_ = std::make_shared<const SensorDescriptionMap>(describer_ ? describer_->describe()
-                                                                                : SensorDescriptionMap{});
+        samplesSinceDiscovery_ = 0;
+        describe();
+    } else if (++samplesSinceDiscovery_ >= rediscoveryInterval) {
+        keys_ = smc_->temperatureKeys();
+        samplesSinceDiscovery_ = 0;
+        describe();
     }
     result.descriptions = descriptions_;
 
@@ -45,9 +71,22 @@ SampleResult Sampler::sample() {
     }
 
     if (auto power = smc_->read("PSTR"); power && *power > 0 && *power < 500) result.systemPower = power;
-    result.fans = connectedFans();
-    if (keys_.empty()) result.error = "Connected, but no temperature sensors were found";
+    result.fans = connectedFans(checkedFans(smc_->fans()));
+    // A stuck sensor is named: it says more than an empty list would.
+    if (auto stuck = stalled_ ? stalled_->notAnswering() : std::vector<std::string>{}; !stuck.empty()) {
+        std::string names;
+        for (const auto& name : stuck) names += (names.empty() ? "" : ", ") + name;
+        result.error = names + " stopped answering";
+    } else if (keys_.empty()) {
+        result.error = "Connected, but no temperature sensors were found";
+    }
     return result;
+}
+
+// Keys found again may have new descriptions: a sensor that appeared is named like the others.
+void Sampler::describe() {
+    descriptions_ = std::make_shared<const SensorDescriptionMap>(describer_ ? describer_->describe()
+                                                                            : SensorDescriptionMap{});
 }
 
 // An input whose first reading is at or above its mark is presumed unwired until it reads below it;
@@ -62,9 +101,9 @@ void Sampler::judgeWiring(const std::string& key, double value, SampleResult& re
 
 // A header that has never turned since start and has no minimum speed has no fan on it; once it turns it
 // stays listed, stopped or not. Fans keep the controller's numbering.
-std::vector<Fan> Sampler::connectedFans() {
+std::vector<Fan> Sampler::connectedFans(std::vector<Fan> read) {
     std::vector<Fan> fans;
-    for (Fan& fan : smc_->fans()) {
+    for (Fan& fan : read) {
         if (fan.rpm > 0) spun_.insert(fan.id);
         if (fan.rpm <= 0 && fan.minRPM <= 0 && !spun_.count(fan.id)) continue;
         if (auto it = descriptions_->find("F" + std::to_string(fan.id) + "Ac"); it != descriptions_->end()) {

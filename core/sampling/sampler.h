@@ -1,14 +1,19 @@
 #pragma once
 // Takes one complete sample of the machine. Opens the SMC client lazily and retries at every sample
-// until it opens, discovers the temperature keys once, and drops for good every key that fails to
-// read. Fans and inputs that have plainly nothing connected stay out. Used only from the sampling queue.
+// until it opens, discovers the temperature keys, and drops from its loop every key that fails to
+// read. The keys are discovered again every rediscoveryInterval samples, so a key dropped after a
+// passing failure (one EIO) comes back once it answers, and a sensor that appeared is found; where the
+// hardware's key table itself changed (KeyTableChanges), the client starts over at once. Fans and
+// inputs that have plainly nothing connected stay out. Used only from the sampling queue.
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/ports/iokit.h"
+#include "core/ports/key_table_changes.h"
 #include "core/ports/sensor_descriptions.h"
+#include "core/ports/stalled_reads.h"
 #include "core/sampling/sample_result.h"
 #include "core/smc/smc.h"
 
@@ -16,11 +21,20 @@ namespace kestrune {
 
 class Sampler {
 public:
-    // The ports must outlive the sampler; `descriptions` may be null. Opens nothing yet.
-    explicit Sampler(IOKit& iokit, SensorDescriptions* descriptions = nullptr)
-        : iokit_(iokit), describer_(descriptions) {}
+    // The ports must outlive the sampler; all but `iokit` may be null. Opens nothing yet.
+    explicit Sampler(IOKit& iokit, SensorDescriptions* descriptions = nullptr,
+                     const StalledReads* stalled = nullptr, KeyTableChanges* changes = nullptr)
+        : iokit_(iokit), describer_(descriptions), stalled_(stalled), changes_(changes) {}
+
+    // Speeds above this are no reading: no laptop fan comes near it, a broken one reads in billions.
+    static constexpr double maxFanRPM = 100000;
+    // A minute at one sample every 2 seconds.
+    static constexpr int rediscoveryInterval = 30;
 
     SampleResult sample();
+    // The fans that give a plausible speed; a limit that is not plausible, or a minimum above the
+    // maximum, reads as not reported (0).
+    static std::vector<Fan> checkedFans(std::vector<Fan> fans);
 
     // The temperature keys still sampled, in the controller's index order.
     const std::vector<std::string>& keys() const { return keys_; }
@@ -28,12 +42,16 @@ public:
 
 private:
     void judgeWiring(const std::string& key, double value, SampleResult& result);
-    std::vector<Fan> connectedFans();
+    void describe();
+    std::vector<Fan> connectedFans(std::vector<Fan> read);
 
     IOKit& iokit_;
     SensorDescriptions* describer_;
+    const StalledReads* stalled_;
+    KeyTableChanges* changes_;
     std::unique_ptr<SMC> smc_;
     std::vector<std::string> keys_;
+    int samplesSinceDiscovery_ = 0;
     std::shared_ptr<const SensorDescriptionMap> descriptions_;
     std::set<std::string> judged_;   // keys whose first reading has been seen
     std::set<std::string> unwired_;  // of those, the ones presumed not wired until they read below the mark

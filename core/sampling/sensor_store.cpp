@@ -42,9 +42,10 @@ std::string chipName(SystemInfo& info) {
 SensorStore::SensorStore(Ports ports)
     : ports_(ports),
       chip_(chipName(ports.systemInfo)),
-      sampler_(std::make_unique<Sampler>(ports.iokit, ports.descriptions)),
+      sampler_(std::make_unique<Sampler>(ports.iokit, ports.descriptions, ports.stalledReads,
+                                         ports.keyTableChanges)),
       queue_(ports.dispatch.makeSerialQueue(queueLabel, QualityOfService::utility)) {
-    if (auto stored = ports_.defaults.stringArray(pinnedSensorsKey)) pinned_ = std::move(*stored);
+    if (auto stored = ports_.defaults.stringArray(pinnedSensorsKey)) pinned_ = usablePins(*stored);
     hidden_ = storedKeys(hiddenSensorsKey);
     shown_ = storedKeys(shownSensorsKey);
 
@@ -80,15 +81,33 @@ void SensorStore::apply(const SensorState& state) {
     }
 }
 
+std::vector<std::string> SensorStore::usablePins(const std::vector<std::string>& stored) {
+    auto isKey = [](const std::string& key) {
+        return key.size() == 4 &&
+               std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
+    };
+    std::vector<std::string> pins;
+    for (const auto& key : stored) {
+        if (pins.size() == pinLimit) break;
+        if (isKey(key) && std::find(pins.begin(), pins.end(), key) == pins.end()) pins.push_back(key);
+    }
+    return pins;
+}
+
 // Marks the hidden sensors and leaves them out of the snapshot, so that they count in no summary.
+// The snapshot made on the sampling queue holds every reading, so with nothing hidden (the usual case)
+// it stands as it is and no second one is made.
 void SensorStore::applyHidden() {
-    Readings visible;
+    bool anyHidden = false;
     for (Sensor& sensor : state_.sensors) {
         sensor.hidden = isHidden(sensor.key);
-        if (!sensor.hidden) visible.emplace(sensor.key, sensor.value);
+        anyHidden = anyHidden || sensor.hidden;
     }
-    if (visible.size() != state_.current.readings.size())
-        state_.current = Snapshot(state_.current.date, std::move(visible));
+    if (!anyHidden) return;
+    Readings visible;
+    for (const Sensor& sensor : state_.sensors)
+        if (!sensor.hidden) visible.emplace_hint(visible.end(), sensor.key, sensor.value);
+    state_.current = Snapshot(state_.current.date, std::move(visible));
 }
 
 std::string SensorStore::shortName(const std::string& key) const {
@@ -100,6 +119,7 @@ std::string SensorStore::shortName(const std::string& key) const {
 }
 
 bool SensorStore::isHidden(const std::string& key) const {
+    if (hidden_.empty() && state_.unwired.empty()) return false;
     auto listed = [&key](const std::vector<std::string>& keys) {
         return std::find(keys.begin(), keys.end(), key) != keys.end();
     };

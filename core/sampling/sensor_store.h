@@ -18,7 +18,9 @@
 #include "core/ports/clock.h"
 #include "core/ports/dispatch.h"
 #include "core/ports/iokit.h"
+#include "core/ports/key_table_changes.h"
 #include "core/ports/sensor_descriptions.h"
+#include "core/ports/stalled_reads.h"
 #include "core/ports/system_info.h"
 #include "core/ports/user_defaults.h"
 #include "core/sampling/sensor_state.h"
@@ -38,6 +40,10 @@ public:
         SystemInfo& systemInfo;
         UserDefaults& defaults;
         SensorDescriptions* descriptions = nullptr;  // where the platform names the keys it made up
+        // Names what the hardware stopped answering in the error text; optional.
+        const StalledReads* stalledReads = nullptr;
+        // Tells when the hardware's key table changed under the program; optional.
+        KeyTableChanges* keyTableChanges = nullptr;
     };
 
     static constexpr std::size_t historyLimit = 300;  // ten minutes at one sample every 2 seconds
@@ -74,6 +80,9 @@ public:
     bool namesFromDrivers() const { return namesFromDrivers_; }
 
     void setPinned(const std::string& key, bool pin);
+    // What a stored pin list can be trusted for: each key once, a key being four printable ASCII
+    // characters, at most pinLimit of them in their stored order. The rest is ignored, not rewritten.
+    static std::vector<std::string> usablePins(const std::vector<std::string>& stored);
     // Hides a sensor or shows it again, including one presumed unwired; kept between runs.
     void setHidden(const std::string& key, bool hide);
     // The largest present value of one summary field over the history, e.g. peak(&Snapshot::cpuHotspot).

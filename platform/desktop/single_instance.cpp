@@ -9,7 +9,12 @@ namespace kestrune {
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
 SingleInstance::~SingleInstance() {
+    release();
+}
+
+void SingleInstance::release() {
     if (!owned_) return;
+    owned_ = false;
     auto bus = QDBusConnection::sessionBus();
     bus.unregisterObject(objectPath);
     bus.unregisterService(serviceName);

@@ -23,6 +23,8 @@ public:
     ~SingleInstance() override;
 
     Claim claim();
+    // Gives the name up (at quit, before anything that might wait), so a new launch is the first.
+    void release();
 
 public slots:
     Q_SCRIPTABLE void ShowDashboard();

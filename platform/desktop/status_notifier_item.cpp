@@ -1,5 +1,7 @@
 #include "platform/desktop/status_notifier_item.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -98,9 +100,9 @@ public:
     QString labelGuide() const { return item_->labelGuide(); }
 
 public slots:
-    void Activate(int x, int y) { emit item_->activated(QPoint(x, y)); }
+    void Activate(int x, int y) { emit item_->activated(StatusNotifierItem::peerPoint(x, y)); }
     // The item has no menu of its own: a right click opens the panel too.
-    void ContextMenu(int x, int y) { emit item_->activated(QPoint(x, y)); }
+    void ContextMenu(int x, int y) { emit item_->activated(StatusNotifierItem::peerPoint(x, y)); }
     void SecondaryActivate(int, int) {}
     void Scroll(int, const QString&) {}
 
@@ -143,6 +145,11 @@ StatusNotifierItem::~StatusNotifierItem() {
     auto bus = QDBusConnection::sessionBus();
     bus.unregisterObject(itemPath);
     bus.unregisterService(serviceName_);
+}
+
+QPoint StatusNotifierItem::peerPoint(int x, int y) {
+    return {std::clamp(x, -peerCoordinateLimit, peerCoordinateLimit),
+            std::clamp(y, -peerCoordinateLimit, peerCoordinateLimit)};
 }
 
 bool StatusNotifierItem::watcherPresent() {

@@ -48,6 +48,10 @@ public:
 
     // Whether a watcher runs on the session bus now.
     static bool watcherPresent();
+    // A point any client on the bus sent, brought into a range no desktop reaches, so that arithmetic
+    // on it (an anchor rectangle, the panel's placement) cannot overflow.
+    static constexpr int peerCoordinateLimit = 1 << 24;
+    static QPoint peerPoint(int x, int y);
 
     // Takes the item's bus name, exports the object and asks the watcher to register it. False when there
     // is no session bus. The watcher's answer, and later a watcher that comes or goes, arrive as

@@ -242,12 +242,14 @@ using Kind = HwmonChip::Kind;
 // A chip's channel that already has its key.
 using Served = std::set<std::pair<std::size_t, const HwmonChip::Feature*>>;
 
-// A stable order that does not depend on how the kernel numbered the hwmon folders: controllers first
-// (their fans are the controller's own), then by name and by the device behind the chip.
-std::vector<std::size_t> stableOrder(const std::vector<HwmonChip>& chips) {
+}  // namespace
+
+std::vector<std::size_t> HwmonKeyTable::stableOrder(const std::vector<HwmonChip>& chips,
+                                                    std::size_t settled) {
     std::vector<std::size_t> order(chips.size());
     for (std::size_t i = 0; i < chips.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const auto from = order.begin() + static_cast<std::ptrdiff_t>(std::min(settled, order.size()));
+    std::stable_sort(from, order.end(), [&](std::size_t a, std::size_t b) {
         const auto& x = chips[a];
         const auto& y = chips[b];
         bool xController = kindOf(x.name).keys != KeySource::generated;
@@ -257,6 +259,8 @@ std::vector<std::size_t> stableOrder(const std::vector<HwmonChip>& chips) {
     });
     return order;
 }
+
+namespace {
 
 // The controllers' own temperature keys and their system power, first, so that made-up keys step aside
 // for them. Returns the channels served.
@@ -378,8 +382,9 @@ void addFans(const std::vector<HwmonChip>& chips, const std::vector<std::size_t>
 
 }  // namespace
 
-HwmonKeyTable HwmonKeyTable::from(const std::vector<HwmonChip>& chips, bool batteryPower) {
-    const auto order = stableOrder(chips);
+HwmonKeyTable HwmonKeyTable::from(const std::vector<HwmonChip>& chips, bool batteryPower,
+                                  std::size_t settled) {
+    const auto order = stableOrder(chips, settled);
     KeySet table;
     const Served served = addControllerKeys(chips, order, table);
     addMadeUpTemperatures(chips, order, served, table);

@@ -40,7 +40,14 @@ public:
     HwmonKeyTable() = default;
     // `batteryPower`: whether the machine has a system battery whose discharge power can be read; it
     // stands in for the controller's system power where no controller reports one.
-    static HwmonKeyTable from(const std::vector<HwmonChip>& chips, bool batteryPower);
+    // The first `settled` chips keep the order they are given in: they were served before, in that order,
+    // and a chip that joins later is numbered after them, so it never takes a key another chip had.
+    static HwmonKeyTable from(const std::vector<HwmonChip>& chips, bool batteryPower,
+                              std::size_t settled = 0);
+    // The order keys are numbered in: the first `settled` chips as they are, then the others in an order
+    // that does not depend on how the kernel numbered the hwmon folders: controllers first (their fans
+    // are the controller's own), then by name and by the device behind the chip.
+    static std::vector<std::size_t> stableOrder(const std::vector<HwmonChip>& chips, std::size_t settled = 0);
 
     // Sorted by code, as a controller keeps its table; the key table that serves them adds "#KEY".
     const std::vector<HwmonKey>& keys() const { return keys_; }

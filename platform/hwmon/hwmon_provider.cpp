@@ -1,5 +1,6 @@
 #include "platform/hwmon/hwmon_provider.h"
 
+#include "platform/hwmon/deadline_source.h"
 #include "platform/hwmon/libsensors_reader.h"
 #include "platform/hwmon/power_supply_reader.h"
 
@@ -22,6 +23,25 @@ public:
                 break;
         }
         return key.constant;
+    }
+
+    std::string describe(const HwmonKey& key) const override {
+        if (key.source == HwmonKey::Source::batteryPower) return "Battery power";
+        const auto& chips = sensors_->chips();
+        if (key.source != HwmonKey::Source::reading || key.chip >= chips.size()) return key.key;
+        const HwmonChip& chip = chips[key.chip];
+        for (const auto& feature : chip.features) {
+            if (feature.input == key.handle) return chip.name + " " + feature.label;
+            if (feature.min == key.handle) return chip.name + " " + feature.label + " minimum";
+            if (feature.max == key.handle) return chip.name + " " + feature.label + " maximum";
+        }
+        return chip.name;
+    }
+
+    std::optional<HwmonKeyTable> rediscover() override {
+        const std::size_t settled = sensors_->chips().size();
+        if (!sensors_->rediscover()) return std::nullopt;
+        return HwmonKeyTable::from(sensors_->chips(), batteries_.hasBattery(), settled);
     }
 
 private:
@@ -47,11 +67,24 @@ std::vector<SmcKeyTable::Entry> entries(const HwmonKeyTable& table, HwmonSource&
 }  // namespace
 
 HwmonProvider::HwmonProvider(HwmonKeyTable table, std::unique_ptr<HwmonSource> source)
-    : table_(std::move(table)), source_(std::move(source)), keys_(entries(table_, *source_)) {}
+    : table_(std::make_unique<const HwmonKeyTable>(std::move(table))),
+      source_(std::move(source)),
+      keys_(std::make_unique<SmcKeyTable>(entries(*table_, *source_))) {}
+
+bool HwmonProvider::refresh(bool periodic) {
+    if (!changed_.exchange(false) && !periodic) return false;
+    auto table = source_->rediscover();
+    if (!table) return false;
+    // The old entries read the old table's keys in place: they go first.
+    keys_.reset();
+    table_ = std::make_unique<const HwmonKeyTable>(std::move(*table));
+    keys_ = std::make_unique<SmcKeyTable>(entries(*table_, *source_));
+    return true;
+}
 
 SensorDescriptionMap HwmonProvider::describe() {
     SensorDescriptionMap out;
-    for (const HwmonKey& key : table_.keys())
+    for (const HwmonKey& key : table_->keys())
         if (!key.name.empty()) out.emplace(key.key, SensorDescription{key.name, key.unwiredFrom});
     return out;
 }
@@ -63,7 +96,8 @@ std::unique_ptr<HwmonProvider> makeHwmonProvider(const HwmonOptions& options) {
     auto table = HwmonKeyTable::from(sensors->chips(), batteries.hasBattery());
     if (!table.hasSensor()) return nullptr;
     return std::make_unique<HwmonProvider>(
-        std::move(table), std::make_unique<MachineSource>(std::move(sensors), std::move(batteries)));
+        std::move(table), std::make_unique<DeadlineSource>(
+                              std::make_shared<MachineSource>(std::move(sensors), std::move(batteries))));
 }
 
 }  // namespace kestrune

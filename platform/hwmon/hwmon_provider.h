@@ -4,11 +4,15 @@
 // costs one read per sensor and nothing is cached between samples. A reading that fails, or that the
 // key's type cannot hold, does not answer: the client sees a missing value, as it would from a
 // controller key that stops answering.
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/ports/key_table_changes.h"
 #include "core/ports/sensor_descriptions.h"
+#include "core/ports/stalled_reads.h"
 #include "platform/hwmon/hwmon_key_table.h"
 #include "platform/iokit/smc_key_provider.h"
 #include "platform/iokit/smc_key_table.h"
@@ -23,28 +27,47 @@ public:
     // The current value of a key whose source is a chip reading or the battery's power; none when it
     // does not answer.
     virtual std::optional<double> read(const HwmonKey& key) = 0;
+    // What the key reads, as a user would recognise it ("nvme Composite"); the key itself by default.
+    virtual std::string describe(const HwmonKey& key) const { return key.key; }
+    // What has stopped answering right now (see DeadlineSource); nothing by default.
+    virtual std::vector<std::string> notAnswering() const { return {}; }
+    // Looks at the machine's chips again: the key table for them when chips joined since the table was
+    // made, none when nothing joined (or it cannot tell now). Nothing changes by default.
+    virtual std::optional<HwmonKeyTable> rediscover() { return std::nullopt; }
 };
 
-// Also names the keys it made up, for the store.
-class HwmonProvider final : public SmcKeyProvider, public SensorDescriptions {
+// Also names the keys it made up, for the store, and what has stopped answering, and makes its key
+// table again when chips join (KeyTableChanges). Every call but machineChanged comes from the sampling
+// queue.
+class HwmonProvider final : public SmcKeyProvider,
+                            public SensorDescriptions,
+                            public StalledReads,
+                            public KeyTableChanges {
 public:
     HwmonProvider(HwmonKeyTable table, std::unique_ptr<HwmonSource> source);
 
-    std::uint32_t keyCount() override { return keys_.keyCount(); }
-    std::optional<std::uint32_t> keyAtIndex(std::uint32_t index) override { return keys_.keyAtIndex(index); }
-    std::optional<SMCKeyInfo> keyInfo(std::uint32_t key) override { return keys_.keyInfo(key); }
+    std::uint32_t keyCount() override { return keys_->keyCount(); }
+    std::optional<std::uint32_t> keyAtIndex(std::uint32_t index) override { return keys_->keyAtIndex(index); }
+    std::optional<SMCKeyInfo> keyInfo(std::uint32_t key) override { return keys_->keyInfo(key); }
     std::optional<std::vector<std::uint8_t>> readValue(std::uint32_t key) override {
-        return keys_.readValue(key);
+        return keys_->readValue(key);
     }
 
     SensorDescriptionMap describe() override;
 
-    const HwmonKeyTable& table() const { return table_; }
+    std::vector<std::string> notAnswering() const override { return source_->notAnswering(); }
+
+    // Any thread: the chips may have changed (a watcher saw one come or go); the next sample looks.
+    void machineChanged() { changed_ = true; }
+    bool refresh(bool periodic) override;
+
+    const HwmonKeyTable& table() const { return *table_; }
 
 private:
-    const HwmonKeyTable table_;  // the served keys read its entries in place
+    std::unique_ptr<const HwmonKeyTable> table_;  // the served keys read its entries in place
     std::unique_ptr<HwmonSource> source_;
-    SmcKeyTable keys_;
+    std::unique_ptr<SmcKeyTable> keys_;
+    std::atomic<bool> changed_{false};
 };
 
 struct HwmonOptions {
@@ -53,8 +76,9 @@ struct HwmonOptions {
 };
 
 // The provider over this machine's sensors, or none when it has none (or libsensors cannot start), so
-// that the AppleSMC service is only offered where there is something to serve. Starts libsensors on
-// the calling thread; see LibsensorsReader for the threading rule the provider then follows.
+// that the AppleSMC service is only offered where there is something to serve. Every reading it serves
+// has a deadline (DeadlineSource). Starts libsensors on the calling thread; see LibsensorsReader for the
+// threading rule the provider then follows.
 std::unique_ptr<HwmonProvider> makeHwmonProvider(const HwmonOptions& options = {});
 
 }  // namespace kestrune

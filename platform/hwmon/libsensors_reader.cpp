@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/hwmon/deadline_source.h"
+#include "platform/hwmon/hwmon_key_table.h"
 #include "platform/sysfs/sysfs_reader.h"
 
 namespace kestrune {
@@ -56,7 +59,15 @@ std::unique_ptr<LibsensorsReader> LibsensorsReader::open(const std::string& conf
         return nullptr;
     }
     std::unique_ptr<LibsensorsReader> reader(new LibsensorsReader());
-    reader->discover();
+    reader->configFile_ = configFile;
+    std::vector<HwmonChip> chips;
+    std::vector<const sensors_chip_name*> names;
+    reader->discover(chips, names);
+    // Kept in the order their keys are numbered in, so that a chip that joins later goes at the end.
+    for (std::size_t c : HwmonKeyTable::stableOrder(chips)) {
+        reader->chips_.push_back(std::move(chips[c]));
+        reader->names_.push_back(names[c]);
+    }
     return reader;
 }
 
@@ -65,7 +76,8 @@ LibsensorsReader::~LibsensorsReader() {
     alive = false;
 }
 
-void LibsensorsReader::discover() {
+void LibsensorsReader::discover(std::vector<HwmonChip>& chips,
+                                std::vector<const sensors_chip_name*>& names) const {
     int chipIndex = 0;
     while (const sensors_chip_name* name = sensors_get_detected_chips(nullptr, &chipIndex)) {
         HwmonChip chip;
@@ -111,13 +123,77 @@ void LibsensorsReader::discover() {
         }
         if (chip.features.empty()) continue;
         chip.deviceTree = deviceTreeChannels(chip.path);
-        chips_.push_back(std::move(chip));
-        names_.push_back(name);
+        chips.push_back(std::move(chip));
+        names.push_back(name);
     }
 }
 
-std::optional<double> LibsensorsReader::read(std::size_t chip, int handle) const {
-    if (chip >= names_.size()) return std::nullopt;
+bool LibsensorsReader::stillThere(std::size_t chip) {
+    const sensors_chip_name* name = names_[chip];
+    const std::string path = name && name->path ? name->path : "";
+    // The device link tells chips apart in one system call; only a chip without a device (a virtual
+    // one, as the ACPI thermal zone) is told by its name.
+    auto same = [&] {
+        if (path.empty()) return false;
+        const std::string device = deviceLink(path).value_or("");
+        if (device != chips_[chip].device) return false;
+        return !device.empty() || sysfs::readText(path + "/name") == chips_[chip].name;
+    };
+    if (same()) return true;
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+    // A chip that stays gone is looked for again every few seconds, not at every read.
+    if (DeadlineSource::stuckReaders() > 0 || (lastRelisting_ >= 0 && now - lastRelisting_ < 5000))
+        return false;
+    lastRelisting_ = now;
+    relist(false);
+    return names_[chip] != nullptr;
+}
+
+bool LibsensorsReader::rediscover() {
+    const std::size_t known = chips_.size();
+    relist(true);
+    return chips_.size() > known;
+}
+
+void LibsensorsReader::relist(bool adoptNewcomers) {
+    sensors_cleanup();
+    std::vector<HwmonChip> now;
+    std::vector<const sensors_chip_name*> names;
+    if (initialise(configFile_)) discover(now, names);
+    ++relistings_;
+    // Each chip by its name and device; two chips alike in both keep their order.
+    std::vector<bool> taken(now.size(), false);
+    for (std::size_t c = 0; c < chips_.size(); ++c) {
+        names_[c] = nullptr;
+        for (std::size_t n = 0; n < now.size(); ++n) {
+            if (taken[n] || now[n].name != chips_[c].name || now[n].device != chips_[c].device) continue;
+            // The same channels, or the handles would read other values.
+            if (now[n].features != chips_[c].features) continue;
+            taken[n] = true;
+            names_[c] = names[n];
+            break;
+        }
+    }
+    if (!adoptNewcomers) return;
+    // A chip that went keeps its place (and its keys, which read nothing while it is gone); one never
+    // seen before joins after the others.
+    std::vector<HwmonChip> newcomers;
+    std::vector<const sensors_chip_name*> newcomerNames;
+    for (std::size_t n = 0; n < now.size(); ++n) {
+        if (taken[n]) continue;
+        newcomers.push_back(std::move(now[n]));
+        newcomerNames.push_back(names[n]);
+    }
+    for (std::size_t c : HwmonKeyTable::stableOrder(newcomers)) {
+        chips_.push_back(std::move(newcomers[c]));
+        names_.push_back(newcomerNames[c]);
+    }
+}
+
+std::optional<double> LibsensorsReader::read(std::size_t chip, int handle) {
+    if (chip >= names_.size() || !stillThere(chip)) return std::nullopt;
     double value = 0;
     if (sensors_get_value(names_[chip], handle, &value) < 0) return std::nullopt;
     return value;

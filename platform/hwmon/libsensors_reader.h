@@ -7,6 +7,7 @@
 // may run on one thread (the wiring at start-up) and every later call on another (the sampling queue),
 // as long as the hand-over orders them, as starting a queue after creating the reader does.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,7 +35,21 @@ public:
     const std::vector<HwmonChip>& chips() const { return chips_; }
     // One value in degrees Celsius, rpm or watts: one sysfs read. None when the read fails or the
     // sensor has gone.
-    std::optional<double> read(std::size_t chip, int handle) const;
+    //
+    // A chip is the chip with its name and the device behind it, never its hwmon number, which the
+    // kernel hands to another chip after a module reload, a GPU reset or a hot-plug. So before each
+    // read the folder is checked to still hold that chip (its device link; its name for a chip without
+    // a device); when it does not, libsensors lists the chips again and each is found where it is now
+    // (none while it is gone), so that one chip's reading is never served as another's. Relisting
+    // happens at most every 5 seconds, and waits while a read is stuck (DeadlineSource), since the
+    // stuck read still uses libsensors' state.
+    std::optional<double> read(std::size_t chip, int handle);
+    // Lists the chips again now: each known chip is found where it is (none while it is gone), and a
+    // chip never seen before joins the end of chips(). True when one joined, so the keys must be made
+    // again. Not while a read is stuck (see read).
+    bool rediscover();
+    // How often the chips were listed again.
+    int relistings() const { return relistings_; }
 
     // The controller keys a device tree gives the channels of the hwmon device at `hwmonPath`
     // (device/of_node/<node>/apple,key-id), in node-name order; empty when there are none.
@@ -42,11 +57,19 @@ public:
 
 private:
     LibsensorsReader() = default;
-    void discover();
+    void discover(std::vector<HwmonChip>& chips, std::vector<const sensors_chip_name*>& names) const;
+    bool stillThere(std::size_t chip);
+    void relist(bool adoptNewcomers);
 
+    std::string configFile_;
+    // What the key table was made from: as listed at start, and the chips that joined since, in the
+    // order their keys are numbered in.
     std::vector<HwmonChip> chips_;
-    // Owned by libsensors and valid until its cleanup, which only the destructor does.
+    // Where each chip is now (null while it is gone). Owned by libsensors and valid until its cleanup,
+    // which only a relisting and the destructor do.
     std::vector<const sensors_chip_name*> names_;
+    int relistings_ = 0;
+    std::int64_t lastRelisting_ = -1;
 };
 
 }  // namespace kestrune

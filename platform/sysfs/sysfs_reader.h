@@ -10,8 +10,9 @@
 
 namespace kestrune::sysfs {
 
-// The whole file as it is, NUL bytes included; none when it cannot be read or is larger than 1 MiB
-// (nothing the program reads comes close).
+// The whole file as it is, NUL bytes included; none when it cannot be read, is not a regular file (a
+// FIFO or a device would block or never end) or is larger than 1 MiB (nothing the program reads comes
+// close).
 std::optional<std::string> readFile(const std::filesystem::path& path);
 // The file's text without leading or trailing white space and NUL bytes (device-tree strings end in
 // one); none when it cannot be read.

@@ -25,7 +25,18 @@ Color FanRing::colorFor(double share) {
 
 FanRing FanRing::make(const std::vector<Fan>& fans, std::size_t index) {
     FanRing ring;
-    ring.title = index < fans.size() ? fans[index].label() : "Fan " + std::to_string(index + 1);
+    // A fan keeps its own label (its identity, as the panel numbers it, or its name); a ring without a
+    // fan takes the numbers after the last fan's.
+    if (index < fans.size()) {
+        ring.title = fans[index].label();
+    } else {
+        long long number = static_cast<long long>(index) + 1;
+        if (!fans.empty()) {
+            number = std::max(number, static_cast<long long>(fans.back().id) + 1 +
+                                          static_cast<long long>(index - fans.size()) + 1);
+        }
+        ring.title = "Fan " + std::to_string(number);
+    }
     if (index >= fans.size()) {
         ring.color = colorFor(0);
         ring.speed = "--";

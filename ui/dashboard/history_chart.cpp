@@ -175,13 +175,16 @@ void HistoryChart::refresh() {
         QLineSeries* s = all[i];
         const ChartSeries& entry = model[i];
         // A pinned sensor's legend entry carries its driver's name where it has one.
-        QString name = QString::fromStdString(entry.pinned ? store_.shortName(entry.name) : entry.name);
+        QString name = QString::fromStdString(
+            HistoryChartModel::legendText(entry.pinned ? store_.shortName(entry.name) : entry.name));
         if (s->name() != name) s->setName(name);
         line.clear();
         line.reserve(static_cast<qsizetype>(entry.points.size()));
         for (const ChartPoint& point : entry.points) line.append(QPointF(msecs(point.date), point.value));
         s->replace(line);
-        for (QLegendMarker* marker : chart_->legend()->markers(s)) marker->setVisible(entry.visible);
+        for (QLegendMarker* marker : chart_->legend()->markers(s)) {
+            if (marker->isVisible() != entry.visible) marker->setVisible(entry.visible);
+        }
         QColor color = toQColor(entry.color);
         if (!entry.pinned) {
             setPen(s, fixedPen(color));

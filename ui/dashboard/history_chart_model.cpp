@@ -61,6 +61,11 @@ std::vector<ChartSeries> HistoryChartModel::series(const std::deque<Snapshot>& h
     forEachPoint(history, pinned, firstOf, [&](std::size_t s, Date date, double value, bool isPinned) {
         out[s].points.push_back({out[s].name, date, value, isPinned});
     });
+    // A pin for a sensor with no reading in the history (gone, or never there) draws nothing and has
+    // no legend entry.
+    for (auto& entry : out) {
+        if (entry.pinned && entry.points.empty()) entry.visible = false;
+    }
     return out;
 }
 
@@ -81,6 +86,16 @@ std::vector<std::string> HistoryChartModel::domain(const std::vector<std::string
     for (const auto& series : fixedSeries) names.emplace_back(series.name);
     names.insert(names.end(), pinned.begin(), pinned.end());
     return names;
+}
+
+std::string HistoryChartModel::legendText(const std::string& name) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        // A byte that does not continue a UTF-8 sequence starts a character.
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+        if (characters++ == legendLimit) return name.substr(0, i) + "\u2026";
+    }
+    return name;
 }
 
 std::vector<Color> HistoryChartModel::seriesColors(const std::vector<std::string>& pinned) {

@@ -19,7 +19,8 @@ struct ChartSeries {
     Color color;
     bool pinned = false;  // drawn dashed
     // A key pinned twice (possible only through a stored list) is drawn once, in its first entry's
-    // colour: a later entry for the same key has no points and no legend entry.
+    // colour: a later entry for the same key has no points and no legend entry. Nor has a pin with no
+    // reading in the history.
     bool visible = true;
     std::vector<ChartPoint> points;  // oldest first
 
@@ -55,6 +56,10 @@ struct HistoryChartModel {
                                           const std::vector<std::string>& pinned);
     // The series names of the colour scale: the fixed series, then every pinned key.
     static std::vector<std::string> domain(const std::vector<std::string>& pinned);
+    // A series name as the legend shows it: at most legendLimit characters (the chart library's own
+    // eliding costs far more than linear time in the length), cut at a character boundary.
+    static constexpr std::size_t legendLimit = 32;
+    static std::string legendText(const std::string& name);
     // One colour per entry of `domain`, index by index.
     static std::vector<Color> seriesColors(const std::vector<std::string>& pinned);
 };

@@ -1,5 +1,7 @@
 #include "ui/menubar/kestrune_mac_app.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -98,17 +100,50 @@ void KestruneMacApp::start() {
     tray_->start();
 }
 
+QSize KestruneMacApp::dashboardMinimum(const QRect& available) {
+    return {std::clamp(available.width(), 1, dashboardMinWidth),
+            std::clamp(available.height(), 1, dashboardMinHeight)};
+}
+
+QRect KestruneMacApp::dashboardFrame(const QRect& available) {
+    const QSize size(std::clamp(available.width(), 1, dashboardWidth),
+                     std::clamp(available.height(), 1, dashboardHeight));
+    QRect frame(QPoint(0, 0), size);
+    frame.moveCenter(available.center());
+    // Centring an odd leftover can put the frame one pixel out; the header must be on the screen.
+    frame.moveTopLeft(
+        QPoint(std::max(frame.left(), available.left()), std::max(frame.top(), available.top())));
+    return frame;
+}
+
 void KestruneMacApp::openDashboard() {
-    if (!dashboard_) {
+    const bool first = !dashboard_;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (first) {
         dashboard_ = makeDashboardWindow(*store_, *connection_, env_.systemInfo, history_);
         dashboard_->resize(dashboardWidth, dashboardHeight);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(0, 0), dashboard_->size());
-            frame.moveCenter(screen->availableGeometry().center());
+        if (screen) {
+            // On a small screen the window takes what there is and its column scrolls.
+            const QRect area = screen->availableGeometry();
+            const QRect frame = dashboardFrame(area);
+            dashboard_->setMinimumSize(dashboardMinimum(area));
+            dashboard_->resize(frame.size());
             dashboard_->move(frame.topLeft());
         }
     }
     dashboard_->show();
+    if (first && screen) {
+        // The frame is known once the window is shown; the whole of it, title bar included, fits.
+        const QRect area = screen->availableGeometry();
+        const QSize decoration = dashboard_->frameGeometry().size() - dashboard_->geometry().size();
+        if (!area.contains(dashboard_->frameGeometry())) {
+            const QRect frame =
+                dashboardFrame(area.adjusted(0, 0, -decoration.width(), -decoration.height()));
+            dashboard_->setMinimumSize(dashboard_->minimumSize().boundedTo(frame.size()));
+            dashboard_->resize(frame.size());
+            dashboard_->move(frame.topLeft());
+        }
+    }
     dashboard_->setWindowState(dashboard_->windowState() & ~Qt::WindowMinimized);
     dashboard_->raise();
     dashboard_->activateWindow();

@@ -50,6 +50,11 @@ public:
     static constexpr int dashboardWidth = 1000, dashboardHeight = 880;
     static constexpr int dashboardMinWidth = 760, dashboardMinHeight = 600;
 
+    // Where the dashboard opens on a screen whose available area is `available`: its usual size, or
+    // what the screen has, centred and wholly within the area; and its minimum size there.
+    static QRect dashboardFrame(const QRect& available);
+    static QSize dashboardMinimum(const QRect& available);
+
     // Creates the store (sampling starts) and the monitor (path monitoring and its timer start). The
     // environment's references must outlive the application.
     explicit KestruneMacApp(Environment environment, QObject* parent = nullptr);

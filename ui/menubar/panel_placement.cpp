@@ -5,17 +5,22 @@
 namespace kestrune {
 
 QPoint PanelPlacement::origin(const QRect& anchor, const QSize& panel, const QRect& screen) {
-    // QRect's right() and bottom() are inclusive; work with exclusive edges.
-    const int anchorBottom = anchor.y() + std::max(0, anchor.height());
-    int x = anchor.x() + std::max(0, anchor.width()) / 2 - panel.width() / 2;
-    int y = anchorBottom + gap;
-    const int screenBottom = screen.y() + screen.height();
-    const int roomBelow = screenBottom - y;
-    const int roomAbove = anchor.y() - gap - screen.y();
-    if (roomBelow < panel.height() && roomAbove > roomBelow) y = anchor.y() - gap - panel.height();
-    x = std::clamp(x, screen.x(), std::max(screen.x(), screen.x() + screen.width() - panel.width()));
-    y = std::clamp(y, screen.y(), std::max(screen.y(), screenBottom - panel.height()));
-    return {x, y};
+    // In 64 bits: the anchor can come from a peer on the bus, and int arithmetic near its limits
+    // overflows. QRect's right() and bottom() are inclusive; work with exclusive edges.
+    using Wide = long long;
+    const Wide width = std::max(0, panel.width()), height = std::max(0, panel.height());
+    const Wide sx = screen.x(), sy = screen.y();
+    const Wide screenRight = sx + std::max(0, screen.width()),
+               screenBottom = sy + std::max(0, screen.height());
+    const Wide anchorBottom = Wide(anchor.y()) + std::max(0, anchor.height());
+    Wide x = Wide(anchor.x()) + std::max(0, anchor.width()) / 2 - width / 2;
+    Wide y = anchorBottom + gap;
+    const Wide roomBelow = screenBottom - y;
+    const Wide roomAbove = Wide(anchor.y()) - gap - sy;
+    if (roomBelow < height && roomAbove > roomBelow) y = Wide(anchor.y()) - gap - height;
+    x = std::clamp(x, sx, std::max(sx, screenRight - width));
+    y = std::clamp(y, sy, std::max(sy, screenBottom - height));
+    return {static_cast<int>(x), static_cast<int>(y)};
 }
 
 }  // namespace kestrune

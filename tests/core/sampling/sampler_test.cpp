@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -126,6 +127,77 @@ TEST(Sampler, WhenEveryKeyFailsFansAndPowerKeepComing) {
         EXPECT_EQ(result.fans.size(), 1u);
         EXPECT_TRUE(result.systemPower);
     }
+}
+
+TEST(Sampler, FanSpeedsAndLimitsOutsideWhatAFanCanDoAreNoReading) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        Fan reported;
+        std::optional<Fan> kept;
+    };
+    const Case cases[] = {
+        {"ordinary", {0, 2400, 1200, 6000}, Fan{0, 2400, 1200, 6000}},
+        {"stopped", {0, 0, 1200, 6000}, Fan{0, 0, 1200, 6000}},
+        {"at the bound", {0, 100000, 0, 100000}, Fan{0, 100000, 0, 100000}},
+        {"negative speed", {0, -5, 1200, 6000}, std::nullopt},
+        {"past the bound", {0, 100000.5, 0, 0}, std::nullopt},
+        {"a wrapped counter", {0, 4294967296.0, 0, 0}, std::nullopt},
+        {"not a number", {0, nan, 0, 0}, std::nullopt},
+        {"infinite", {0, inf, 0, 0}, std::nullopt},
+        {"minimum above maximum", {0, 3000, 6000, 2000}, Fan{0, 3000, 0, 0}},
+        {"negative minimum", {0, 3000, -1, 6000}, Fan{0, 3000, 0, 6000}},
+        {"maximum not a number", {0, 3000, 1200, nan}, Fan{0, 3000, 1200, 0}},
+        {"absurd maximum", {0, 3000, 1200, 1e19}, Fan{0, 3000, 1200, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto kept = Sampler::checkedFans({c.reported});
+        EXPECT_EQ(kept.empty() ? std::nullopt : std::optional<Fan>(kept.front()), c.kept);
+    }
+    // Identity survives the fans before it being dropped.
+    auto kept = Sampler::checkedFans({{0, -5, 0, 0}, {1, nan, 0, 0}, {2, 1800, 0, 0}});
+    EXPECT_EQ(kept, (std::vector<Fan>{{2, 1800, 0, 0}}));
+}
+
+TEST(Sampler, AKeyDroppedAfterAFailureComesBackAtTheNextDiscovery) {
+    FakeIOKit iokit;
+    addMachine(iokit);
+    Sampler sampler(iokit);
+    sampler.sample();
+    auto* key = iokit.find(FakeIOKit::code4("Tg0P"));
+    key->valueFails = true;  // one EIO
+    EXPECT_FALSE(sampler.sample().readings.count("Tg0P"));
+    key->valueFails = false;
+    const int before = iokit.exchanges;
+    // Dropped from the loop meanwhile: not asked again until the keys are discovered again.
+    for (int i = 2; i < Sampler::rediscoveryInterval; ++i)
+        EXPECT_FALSE(sampler.sample().readings.count("Tg0P"));
+    EXPECT_EQ(iokit.exchanges - before, (Sampler::rediscoveryInterval - 2) * (2 + 2 + 3));
+    EXPECT_TRUE(sampler.sample().readings.count("Tg0P"));
+    EXPECT_EQ(sampler.keys().size(), 3u);
+}
+
+TEST(Sampler, NamesWhatStoppedAnsweringWhileTheRestIsSampled) {
+    struct Stalled : StalledReads {
+        std::vector<std::string> names;
+        std::vector<std::string> notAnswering() const override { return names; }
+    } stalled;
+    FakeIOKit iokit;
+    addMachine(iokit);
+    Sampler sampler(iokit, nullptr, &stalled);
+    EXPECT_FALSE(sampler.sample().error);
+
+    stalled.names = {"nvme Composite", "coretemp Core 0"};
+    iokit.find(FakeIOKit::code4("TB0T"))->valueFails = true;  // what a missed deadline looks like
+    SampleResult result = sampler.sample();
+    EXPECT_EQ(result.error, "nvme Composite, coretemp Core 0 stopped answering");
+    EXPECT_EQ(result.readings.size(), 2u);
+    EXPECT_EQ(result.fans.size(), 1u);
+
+    stalled.names.clear();
+    EXPECT_FALSE(sampler.sample().error);
 }
 
 // What the platform says of its keys, fixed for a test.

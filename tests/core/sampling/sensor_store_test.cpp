@@ -224,30 +224,41 @@ TEST(SensorStoreTest, Pins) {
     EXPECT_EQ(rig.defaults.saves, saves);
 }
 
-TEST(SensorStoreTest, StoredPinsLoadAsTheyAre) {
+TEST(SensorStoreTest, StoredPinsAreReadDefensively) {
     {
-        Rig rig;  // more than the limit: kept, and pins wait until the list drops below 12
+        Rig rig;  // more than the limit: the first twelve, and the file is not rewritten
         Strings fourteen;
-        for (int i = 0; i < 14; ++i) fourteen.push_back("T" + std::to_string(i));
+        for (int i = 0; i < 14; ++i)
+            fourteen.push_back("T" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "x");
         rig.defaults.arrays["pinnedSensors"] = fourteen;
         auto& store = rig.make();
-        EXPECT_EQ(store.pinned(), fourteen);
-        store.setPinned("Tnew", true);
-        store.setPinned("T0", false);
-        store.setPinned("T1", false);
+        EXPECT_EQ(store.pinned(), Strings(fourteen.begin(), fourteen.begin() + 12));
+        EXPECT_EQ(rig.defaults.saves, 0);
         store.setPinned("Tnew", true);
         EXPECT_EQ(store.pinned().size(), 12u);
-        EXPECT_EQ(store.pinned().back(), "T13");
-        store.setPinned("T2", false);
+        store.setPinned("T00x", false);
         store.setPinned("Tnew", true);
         EXPECT_EQ(store.pinned().back(), "Tnew");
     }
     {
-        Rig rig;  // unpinning removes every occurrence
-        rig.defaults.arrays["pinnedSensors"] = {"TB0T", "Tp01", "TB0T"};
+        Rig rig;  // only valid keys, each once
+        rig.defaults.arrays["pinnedSensors"] = {"TB0T",
+                                                "Tp01",
+                                                "TB0T",
+                                                "",
+                                                "TC0",
+                                                "TC0PX",
+                                                std::string(200000, 'T'),
+                                                "T\\tb",
+                                                "T\tab",
+                                                "T\x01xy",
+                                                "T\xC2\xB0",
+                                                std::string("T\0\0\0", 4),
+                                                "@Variant(\\0\\0\\0\\x7f)",
+                                                "T C "};
         auto& store = rig.make();
-        store.setPinned("TB0T", false);
-        EXPECT_EQ(store.pinned(), Strings{"Tp01"});
+        EXPECT_EQ(store.pinned(), (Strings{"TB0T", "Tp01", "T\\tb", "T C "}));
+        EXPECT_EQ(rig.defaults.saves, 0);
     }
     {
         Rig rig;  // a value of another kind

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include "platform/hwmon/hwmon_provider.h"
 #include "platform/hwmon/power_supply_reader.h"
 #include "platform/iokit/smc_encode.h"
+#include "platform/sysfs/sysfs_reader.h"
 
 namespace kestrune {
 namespace {
@@ -137,6 +139,18 @@ TEST(PowerSupplyReader, FindsOnlyTheSystemsBatteriesThatReportPower) {
     fs::remove_all(supplies / "BAT1");
     // Only the mouse's battery is left, and it powers the mouse.
     EXPECT_FALSE(PowerSupplyReader(supplies.string()).hasBattery());
+}
+
+TEST(PowerSupplyReader, AnAttributeThatIsNotARegularFileIsAbsentNotAWaitForEver) {
+    test::MachineCopy machine("amd-laptop");
+    const fs::path battery = machine.path() / "power_supply" / "BAT1";
+    ASSERT_TRUE(PowerSupplyReader((machine.path() / "power_supply").string()).hasBattery());
+    // Opening a FIFO for reading waits for a writer that never comes.
+    fs::remove(battery / "type");
+    ASSERT_EQ(::mkfifo((battery / "type").c_str(), 0644), 0);
+    EXPECT_FALSE(PowerSupplyReader((machine.path() / "power_supply").string()).hasBattery());
+    EXPECT_EQ(sysfs::readText(battery / "type"), std::nullopt);
+    EXPECT_EQ(sysfs::readText("/dev/zero"), std::nullopt);
 }
 
 }  // namespace

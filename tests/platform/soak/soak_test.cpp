@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/connection/connection_monitor.h"
+#include "core/sampling/sampler.h"
 #include "core/sampling/sensor_store.h"
 #include "fakes/connection_fakes.h"
 #include "platform/iokit/apple_smc_service.h"
@@ -94,8 +95,10 @@ TEST(SoakTest, ADayOfSamplesAndProbesHoldsSteady) {
         EXPECT_EQ(monitor.reading()->quality(), ConnectionQuality::good);
         EXPECT_GE(readings, hours * samplesPerHour / samplesPerProbe);
         EXPECT_EQ(session.requests, 5L * readings);
-        // 43,200 samples: each steady hour costs keys + 2 + 3 per fan exchanges per sample.
-        EXPECT_EQ(exchangesLastHour % samplesPerHour, 0u);
+        // 43,200 samples: each steady stretch between two discoveries of the keys (every
+        // Sampler::rediscoveryInterval samples) costs the same: keys + 2 + 3 per fan exchanges per
+        // sample, and one discovery.
+        EXPECT_EQ(exchangesLastHour % (samplesPerHour / Sampler::rediscoveryInterval), 0u);
         EXPECT_GT(exchangesHourOne, exchangesLastHour);
 #ifndef KESTRUNE_FOREIGN_ALLOCATOR
         const auto heapAfterDay = heapInUse();

@@ -1,6 +1,7 @@
 #include "platform/system/system_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "platform/system/linux_system_info.h"
 #include "platform/system/sysctl_string.h"
+#include "support/scratch_dir.h"
 
 namespace kestrune {
 namespace {
@@ -31,6 +33,13 @@ TEST(SystemFilesTest, BrandString) {
         SCOPED_TRACE(root);
         EXPECT_EQ(readBrandString(fixtures / root), brand);
     }
+}
+
+TEST(SystemFilesTest, AFifoInAKernelFilesPlaceIsAbsentNotAWaitForEver) {
+    test::ScratchDir root;
+    fs::create_directories(root / "proc");
+    ASSERT_EQ(::mkfifo((root / "proc" / "cpuinfo").c_str(), 0644), 0);
+    EXPECT_EQ(readBrandString(root.path()), std::nullopt);
 }
 
 TEST(SystemFilesTest, MachineName) {

@@ -1,9 +1,11 @@
 #include "platform/qt/settings_user_defaults.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -76,6 +78,63 @@ TEST(SettingsUserDefaultsTest, StringsAndArraysReplaceEachOther) {
     defaults.setString("menuBarMode", "icon");
     EXPECT_EQ(defaults.stringArray("menuBarMode"), std::nullopt);
     EXPECT_EQ(SettingsUserDefaults{}.string("menuBarMode"), "icon");
+}
+
+TEST(SettingsUserDefaultsTest, ValuesAreReadAsWrittenNeverDecoded) {
+    // A list whose stored count asks for about 100 GB when Qt decodes the value.
+    const QByteArray crafted = "@Variant(\\0\\0\\0\\v\\0\\xff\\xff\\xff\\xfd)";
+    const QByteArray longKey(200000, 'T');
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"crafted entry", "[pinnedSensors]\n1\\value=" + crafted + "\nsize=1\n"},
+        {"crafted size", "[pinnedSensors]\n1\\value=TC0P\nsize=" + crafted + "\n"},
+        {"size past the limit", "[pinnedSensors]\n1\\value=TC0P\nsize=4097\n"},
+        {"size past an int", "[pinnedSensors]\n1\\value=TC0P\nsize=99999999999\n"},
+        {"a list in an entry", "[pinnedSensors]\n1\\value=TC0P, TB0T\nsize=1\n"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        SettingsFolder folder;
+        folder.write(text + "[General]\nmenuBarMode=" + crafted + "\n");
+        SettingsUserDefaults defaults;
+        EXPECT_EQ(defaults.stringArray("pinnedSensors"), std::nullopt);
+        EXPECT_EQ(defaults.string("menuBarMode"), std::nullopt);
+    }
+    SettingsFolder folder;
+    folder.write("[General]\nmenuBarMode=\"@@at, comma\"\nother=plain\n[pinnedSensors]\n1\\value=" + longKey +
+                 "\n2\\value=\"  T C \"\n3\\value=\\x54\\x43\\x30\\x50\nsize=3\n");
+    SettingsUserDefaults defaults;
+    EXPECT_EQ(defaults.string("menuBarMode"), "@at, comma");
+    EXPECT_EQ(defaults.string("other"), "plain");
+    EXPECT_EQ(defaults.stringArray("pinnedSensors"), (Strings{longKey.toStdString(), "  T C ", "TC0P"}));
+}
+
+TEST(SettingsUserDefaultsTest, WithoutAUsableFileSettingsLiveInMemory) {
+    {
+        SettingsFolder folder;  // a FIFO where the file goes: opening it would wait for ever
+        QDir().mkpath(QFileInfo(folder.file()).path());
+        ASSERT_EQ(::mkfifo(QFile::encodeName(folder.file()).constData(), 0600), 0);
+        SettingsUserDefaults defaults;
+        EXPECT_TRUE(defaults.inMemory());
+        EXPECT_EQ(defaults.string("menuBarMode"), std::nullopt);
+        defaults.setString("menuBarMode", "icon");
+        EXPECT_EQ(defaults.string("menuBarMode"), "icon");
+        EXPECT_FALSE(QFileInfo(folder.file()).isFile());
+    }
+    SettingsUserDefaults memory(SettingsUserDefaults::Storage::memory);
+    EXPECT_TRUE(memory.inMemory());
+    memory.setStringArray("pinnedSensors", {"TC0P"});
+    EXPECT_EQ(memory.stringArray("pinnedSensors"), Strings{"TC0P"});
+    EXPECT_EQ(memory.string("pinnedSensors"), std::nullopt);
+    memory.setString("pinnedSensors", "x");
+    EXPECT_EQ(memory.stringArray("pinnedSensors"), std::nullopt);
+}
+
+TEST(SettingsUserDefaultsTest, WritingBesideACraftedValueKeepsItAndWritesOurs) {
+    SettingsFolder folder;
+    folder.write("[General]\nmenuBarMode=@Variant(\\0\\0\\0\\v\\0\\xff\\xff\\xff\\xfd)\n");
+    SettingsUserDefaults defaults;
+    defaults.setStringArray("pinnedSensors", {"TC0P"});
+    EXPECT_EQ(SettingsUserDefaults{}.stringArray("pinnedSensors"), Strings{"TC0P"});
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ TEST_F(DashboardViewTest, ChartKeepsItsSeriesObjectsAndStylesPinsDashed) {
     ASSERT_EQ(fixed.size(), 4u);
 
     rig.store->setPinned("Tp05", true);
-    rig.store->setPinned("Tzzz", true);  // no sensor has it: a legend entry without a line
+    rig.store->setPinned("Tzzz", true);  // no sensor has it: neither a line nor a legend entry
     rig.sample();
     settle();
     auto all = chart->series();

@@ -105,7 +105,8 @@ TEST(HistoryChartModelTest, OneSeriesPerDomainEntryWithItsPointsColourAndStyle) 
     EXPECT_TRUE(series[1].points.empty());  // no GPU reading at all: a legend entry without a line
     EXPECT_EQ(series[3].points, (std::vector<ChartPoint>{{"Battery", Date{10}, 30, false}}));
     EXPECT_EQ(series[4], (ChartSeries{"TA0P", Palette::pins[0], true, true, {{"TA0P", Date{10}, 33, true}}}));
-    EXPECT_EQ(series[5], (ChartSeries{"Tzzz", Palette::pins[1], true, true, {}}));
+    // A pin with no points shows no legend entry.
+    EXPECT_EQ(series[5], (ChartSeries{"Tzzz", Palette::pins[1], true, false, {}}));
 }
 
 TEST(HistoryChartModelTest, AKeyPinnedTwiceIsDrawnOnceInItsFirstColour) {
@@ -133,6 +134,17 @@ TEST(HistoryChartModelTest, PointIdIsSeriesAndShortestRoundTripSeconds) {
     EXPECT_EQ((ChartPoint{"GPU", Date{0.1}, 50, false}.id()), "GPU-0.1");
     EXPECT_EQ((ChartPoint{"SSD", Date{-1.5}, 50, false}.id()), "SSD--1.5");
     EXPECT_EQ((ChartPoint{"CPU", Date{1e-7}, 50, false}.id()), "CPU-0.0000001");
+}
+
+TEST(HistoryChartModelTest, LegendTextsAreBoundedAtACharacterBoundary) {
+    EXPECT_EQ(HistoryChartModel::legendText("TC0P"), "TC0P");
+    EXPECT_EQ(HistoryChartModel::legendText(std::string(32, 'T')), std::string(32, 'T'));
+    EXPECT_EQ(HistoryChartModel::legendText(std::string(200000, 'T')), std::string(32, 'T') + "\u2026");
+    std::string degrees;
+    for (int i = 0; i < 40; ++i) degrees += "\u00B0";
+    std::string cut;
+    for (int i = 0; i < 32; ++i) cut += "\u00B0";
+    EXPECT_EQ(HistoryChartModel::legendText(degrees), cut + "\u2026");
 }
 
 }  // namespace

@@ -40,6 +40,19 @@ TEST(FanRingTest, ShareColourSpeedAndCaption) {
          0,
          {"Fan 1", 1, Palette::hot, "--", "rpm, 100% of max"}},
         {"max not a number", {{0, 1200, 0, nan}}, 0, {"Fan 1", 0, Palette::cool, "1200", "rpm"}},
+        // Numbered by identity, as the panel numbers them, when the first fans give no reading.
+        {"third fan in the first ring",
+         {{2, 1200, 0, 0}, {3, 1300, 0, 0}},
+         0,
+         {"Fan 3", 0, Palette::cool, "1200", "rpm"}},
+        {"fourth fan in the second ring",
+         {{2, 1200, 0, 0}, {3, 1300, 0, 0}},
+         1,
+         {"Fan 4", 0, Palette::cool, "1300", "rpm"}},
+        {"no second fan after the third",
+         {{2, 1200, 0, 0}},
+         1,
+         {"Fan 4", 0, Palette::cool, "--", "no reading"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/desktop/status_notifier_item.h"
 #include "support/scratch_dir.h"
 #include "ui/menubar/panel_placement.h"
 
@@ -108,6 +109,29 @@ TEST(PanelPlacement, UnderTheItemAboveItAtTheBottomAndAlwaysOnScreen) {
     }
     // Taller than the screen: pinned to its top.
     EXPECT_EQ(PanelPlacement::origin(QRect(10, 10, 0, 0), QSize(290, 2000), screen).y(), 0);
+}
+
+TEST(PanelPlacement, AnyPointAPeerSendsLandsOnTheScreen) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize panel(290, 500);
+    constexpr int lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+    const std::pair<int, int> points[] = {{0, highest},     {lowest, 0},       {highest, highest},
+                                          {lowest, lowest}, {highest, lowest}, {lowest, highest}};
+    for (const auto& [x, y] : points) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        // What the tray item's D-Bus methods do with the point: bounded, then an anchor.
+        const QPoint point = StatusNotifierItem::peerPoint(x, y);
+        const QPoint origin = PanelPlacement::origin(QRect(point, QSize(0, 0)), panel, screen);
+        EXPECT_TRUE(QRect(origin, panel).intersects(screen));
+        EXPECT_GE(origin.x(), 0);
+        EXPECT_LE(origin.x(), 1920 - 290);
+        EXPECT_GE(origin.y(), 0);
+        EXPECT_LE(origin.y(), 1080 - 500);
+    }
+    // The placement itself holds for an anchor at the far edges of what a rectangle can hold.
+    EXPECT_TRUE(screen.contains(PanelPlacement::origin(QRect(highest, highest, 0, 0), panel, screen)));
+    EXPECT_TRUE(screen.contains(
+        PanelPlacement::origin(QRect(QPoint(lowest, lowest), QPoint(lowest, lowest)), panel, screen)));
 }
 
 }  // namespace

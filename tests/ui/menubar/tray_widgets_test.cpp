@@ -4,8 +4,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <filesystem>
 #include <fstream>
 
@@ -241,9 +243,13 @@ TEST_F(TrayWidgets, ShellOwnsOneStoreAndMonitorAndOpensOneDashboard) {
     app.openDashboard();
     QWidget* window = app.dashboard();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->windowTitle(), "Kestrune for Mac");  // the rig's machine is a Mac
-    EXPECT_EQ(window->size(), QSize(1000, 880));
-    EXPECT_EQ(window->minimumSize(), QSize(760, 600));
+    EXPECT_EQ(window->windowTitle(), "Kestrune for Mac");
+    // The whole window, its frame included, within the screen: capped sizes where the screen is small.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    EXPECT_LE(window->width(), KestruneMacApp::dashboardWidth);
+    EXPECT_LE(window->minimumWidth(), KestruneMacApp::dashboardMinWidth);
     EXPECT_TRUE(window->isVisible());
 
     window->close();  // closing keeps everything running
@@ -262,6 +268,26 @@ TEST_F(TrayWidgets, ShellOwnsOneStoreAndMonitorAndOpensOneDashboard) {
     QObject::connect(&app, &KestruneMacApp::quitRequested, [&] { quit = true; });
     app.panel().findChild<QPushButton*>("quit")->click();
     EXPECT_TRUE(quit);
+}
+
+TEST(KestruneMacAppTest, TheDashboardOpensWithinTheScreensAvailableArea) {
+    struct Row {
+        QRect area;
+        QRect frame;
+        QSize minimum;
+    };
+    const Row rows[] = {
+        {QRect(0, 0, 1920, 1080), QRect(460, 100, 1000, 880), QSize(760, 600)},
+        {QRect(0, 0, 640, 480), QRect(0, 0, 640, 480), QSize(640, 480)},
+        {QRect(0, 32, 1280, 768), QRect(140, 32, 1000, 768), QSize(760, 600)},
+        {QRect(1920, 0, 800, 600), QRect(1920, 0, 800, 600), QSize(760, 600)},
+        {QRect(0, 0, 0, 0), QRect(0, 0, 1, 1), QSize(1, 1)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.area.width());
+        EXPECT_EQ(KestruneMacApp::dashboardFrame(row.area), row.frame);
+        EXPECT_EQ(KestruneMacApp::dashboardMinimum(row.area), row.minimum);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QTest>
 #include <csignal>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -76,6 +77,15 @@ protected:
         ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
     }
 
+    // Puts `watcher` on the session bus as the desktop's StatusNotifierWatcher.
+    void serveWatcher(TestWatcher& watcher) {
+        QDBusConnection bus = session.bus();
+        new TestWatcherAdaptor(&watcher);
+        ASSERT_TRUE(
+            bus.registerObject(StatusNotifierItem::watcherPath, &watcher, QDBusConnection::ExportAdaptors));
+        ASSERT_TRUE(bus.registerService(StatusNotifierItem::watcherService));
+    }
+
     // The panel's window on screen, or none.
     std::optional<QRect> panelOnScreen(int timeoutMs = 10000) {
         auto window = session.findWindow("^Kestrune$", timeoutMs);
@@ -128,10 +138,7 @@ TEST_F(TraySession, WatcherReadsTheItemAndActivateOpensThePanelThere) {
     qDBusRegisterMetaType<SniToolTip>();
     QDBusConnection bus = session.bus();
     TestWatcher watcher;
-    new TestWatcherAdaptor(&watcher);
-    ASSERT_TRUE(
-        bus.registerObject(StatusNotifierItem::watcherPath, &watcher, QDBusConnection::ExportAdaptors));
-    ASSERT_TRUE(bus.registerService(StatusNotifierItem::watcherService));
+    ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
 
     QProcess* app = session.start(program, {"--simulate"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registered.isEmpty(); }, 20000));
@@ -232,10 +239,7 @@ TEST_F(TraySession, TheDesktopsColourSchemeChoosesTheItemsColour) {
     qDBusRegisterMetaType<SniPixmaps>();
     QDBusConnection bus = session.bus();
     TestWatcher watcher;
-    new TestWatcherAdaptor(&watcher);
-    ASSERT_TRUE(
-        bus.registerObject(StatusNotifierItem::watcherPath, &watcher, QDBusConnection::ExportAdaptors));
-    ASSERT_TRUE(bus.registerService(StatusNotifierItem::watcherService));
+    ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
     TestPortal portal;
     portal.colorScheme = 1;  // dark
     auto* portalAdaptor = new TestPortalAdaptor(&portal);
@@ -363,6 +367,110 @@ TEST_F(TraySession, WithoutATrayThePanelIsAWindowOneCopyRunsAndQuitEndsCleanly) 
     EXPECT_EQ(first->exitCode(), 0);
 }
 
+// Any client on the session bus may call the item's methods with any arguments: the program takes
+// them all, keeps running and keeps its panel on the screen. (Run under ASan and UBSan too, where an
+// overflow ends the program.)
+TEST_F(TraySession, TheItemsMethodsTakeAnyArguments) {
+    QDBusConnection bus = session.bus();
+    TestWatcher watcher;
+    ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
+    QProcess* app = session.start(program, {"--simulate"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registered.isEmpty(); }, 20000));
+    const QString item = watcher.registered.first();
+
+    auto call = [&](const char* method, const QVariantList& arguments) {
+        auto message =
+            QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath, itemInterface, method);
+        message.setArguments(arguments);
+        return bus.call(message, QDBus::Block, 5000).type();
+    };
+    constexpr int lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+    const std::pair<int, int> points[] = {{0, highest},     {lowest, 0},       {highest, highest},
+                                          {lowest, lowest}, {highest, lowest}, {-1, -1}};
+    for (const auto& [x, y] : points) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        EXPECT_EQ(call("Activate", {x, y}), QDBusMessage::ReplyMessage);
+        // The panel opens (or, for the second click of a pair, closes) on the screen.
+        if (auto panel = panelOnScreen(3000)) {
+            EXPECT_GE(panel->left(), 0);
+            EXPECT_GE(panel->top(), 0);
+        }
+        EXPECT_EQ(call("ContextMenu", {x, y}), QDBusMessage::ReplyMessage);
+        EXPECT_EQ(call("SecondaryActivate", {x, y}), QDBusMessage::ReplyMessage);
+        EXPECT_EQ(app->state(), QProcess::Running);
+    }
+    EXPECT_EQ(call("Scroll", {lowest, QString(200000, 'x')}), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(call("Scroll", {highest, QString("horizontal")}), QDBusMessage::ReplyMessage);
+    // Wrong argument types are the bus's to refuse; the program goes on.
+    EXPECT_EQ(call("Activate", {QString("x"), QString("y")}), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(call("Activate", {}), QDBusMessage::ErrorMessage);
+    auto show = QDBusMessage::createMethodCall("org.kestrune.Kestrune", "/org/kestrune/Kestrune",
+                                               "org.kestrune.Kestrune", "ShowDashboard");
+    EXPECT_EQ(bus.call(show, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(session.findWindow("^Kestrune for Mac$", 10000).has_value());
+    QTest::qWait(500);
+    EXPECT_EQ(app->state(), QProcess::Running) << app->readAllStandardError().toStdString();
+}
+
+// A real program whose NVMe reading hangs for ever (the platform hwmon test executable serves the
+// fixture machine's tree over FUSE in a mount namespace and runs the program inside it): the other
+// readings still show, Quit ends it at once, and a launch right after is a new first instance.
+TEST_F(TraySession, AHungSensorHidesNothingAndQuitLetsANewLaunchIn) {
+    if (::geteuid() != 0 || !QFileInfo::exists("/dev/fuse"))
+        GTEST_SKIP() << "a FUSE mount in a namespace needs root and /dev/fuse";
+    const QString wrapper = QStringLiteral(KESTRUNE_BUILD_DIR "/tests/platform_hwmon_tests");
+    ASSERT_TRUE(QFileInfo(wrapper).isExecutable()) << wrapper.toStdString();
+    QDBusConnection bus = session.bus();
+    TestWatcher watcher;
+    ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
+
+    QProcessEnvironment hung;
+    hung.insert("KESTRUNE_TEST_HUNG_HWMON", KESTRUNE_TEST_DATA "/hwmon/intel-laptop");
+    QProcess* first = session.start(wrapper, {"--", program}, hung);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registered.isEmpty(); }, 20000))
+        << first->readAllStandardError().toStdString();
+    const QString item = watcher.registered.first();
+
+    // The processor's reading shows although the drive never answers.
+    const QRegularExpression labelPattern("^\\d+\u00B0 \u00B7 ");
+    QString label;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            label = property(bus, item, "XAyatanaLabel")
+                        .arguments()
+                        .value(0)
+                        .value<QDBusVariant>()
+                        .variant()
+                        .toString();
+            return labelPattern.match(label).hasMatch();
+        },
+        15000))
+        << label.toStdString();
+
+    auto activate =
+        QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath, itemInterface, "Activate");
+    activate << 600 << 30;
+    EXPECT_EQ(bus.call(activate, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+    const auto panel = session.findWindow("^Kestrune$", 10000);
+    ASSERT_TRUE(panel.has_value());
+    session.run("xdotool", {"windowfocus", "--sync", *panel});
+    QElapsedTimer quitting;
+    quitting.start();
+    session.run("xdotool", {"key", "--clearmodifiers", "ctrl+q"});
+
+    // A new launch right after Quit is the first instance and registers its own item.
+    QProcess* second = session.start(program, {"--simulate"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.registered.size() >= 2; }, 2000 + 8000))
+        << "the new launch did not register its item";
+    ASSERT_TRUE(first->state() == QProcess::NotRunning || first->waitForFinished(10000))
+        << "still running after Quit; items: " << watcher.registered.join(", ").toStdString() << "; "
+        << first->readAllStandardError().toStdString();
+    EXPECT_LT(quitting.elapsed(), 5000) << "quit waited for the hung read";
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_EQ(second->state(), QProcess::Running);
+}
+
 // What a logout, `systemctl --user stop` or Ctrl-C sends: each ends the program the way Quit does, at
 // once although a probe hangs on the proxy, with status 0 and the user's settings as they were.
 TEST_F(TraySession, TerminationSignalsEndTheProgramInAnOrderlyWay) {
@@ -421,10 +529,7 @@ TEST_F(TraySession, RunsAsANativeWaylandClient) {
     ASSERT_TRUE(compositor.ready()) << "weston did not start";
     QDBusConnection bus = session.bus();
     TestWatcher watcher;
-    new TestWatcherAdaptor(&watcher);
-    ASSERT_TRUE(
-        bus.registerObject(StatusNotifierItem::watcherPath, &watcher, QDBusConnection::ExportAdaptors));
-    ASSERT_TRUE(bus.registerService(StatusNotifierItem::watcherService));
+    ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
     // The desktop as the shell leaves it once it has finished drawing: two pictures in a row agree.
     QImage empty;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -529,7 +634,8 @@ TEST(CommandLine, HelpVersionUnknownOptionsAndNoDisplay) {
     gone.insert("DISPLAY", ":4999");  // no server there
     const Outcome unreachable = runProgram({}, gone);
     EXPECT_EQ(unreachable.status, 1);
-    EXPECT_TRUE(unreachable.err.contains("cannot open the display")) << unreachable.err.toStdString();
+    EXPECT_EQ(unreachable.err, "kestrune: cannot open the display: cannot connect to display :4999\n")
+        << unreachable.err.toStdString();
 
     QProcessEnvironment offscreen = bare;
     offscreen.insert("QT_QPA_PLATFORM", "offscreen");

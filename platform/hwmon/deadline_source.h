@@ -1,0 +1,62 @@
+#pragma once
+// Hardware reads with a deadline. A sysfs read can block for ever in the kernel (a sleeping disk, a
+// wedged controller, a driver waiting on firmware), and no timeout can be put on the read itself. So
+// every read runs on a reader thread of its own while the caller waits at most the deadline. A read
+// that misses it counts as failed; its thread is abandoned where it is stuck (it exits by itself if the
+// read ever returns) and the next read gets a fresh reader. While a key's abandoned read has not
+// returned, that key fails at once, so one stuck sensor costs one deadline and one thread, not one per
+// sample. Listing the chips again (rediscover) runs the same way.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/hwmon/hwmon_provider.h"
+
+namespace kestrune {
+
+class DeadlineSource final : public HwmonSource {
+public:
+    static constexpr std::chrono::milliseconds defaultDeadline{1000};
+
+    // `inner` is shared with the reader threads, so it lives as long as a stuck read might still use it.
+    explicit DeadlineSource(std::shared_ptr<HwmonSource> inner,
+                            std::chrono::milliseconds deadline = defaultDeadline);
+    // Ends the current reader; an abandoned one keeps only what it shares.
+    ~DeadlineSource() override;
+    DeadlineSource(const DeadlineSource&) = delete;
+    DeadlineSource& operator=(const DeadlineSource&) = delete;
+
+    std::optional<double> read(const HwmonKey& key) override;
+    // Lists the chips with the same deadline; while a listing is stuck, nothing is read, and none is
+    // tried while any read is stuck.
+    std::optional<HwmonKeyTable> rediscover() override;
+    std::string describe(const HwmonKey& key) const override { return inner_->describe(key); }
+    std::vector<std::string> notAnswering() const override;
+
+    // Readers in this process left stuck in a read that has not returned yet: while there is one, the
+    // process ends without running its exit handlers (a stuck reader may still use what they free).
+    static std::size_t stuckReaders();
+
+private:
+    struct Shared;
+    struct Reader;
+
+    // What a stuck listing of the chips is marked as (no key has five characters).
+    static constexpr const char* listingKey = "#list";
+
+    // Runs `work` on the reader with the deadline: its result, or none when it missed the deadline and
+    // its reader was abandoned with `key` marked stuck under the name `describe` gives.
+    std::optional<std::optional<double>> within(const std::string& key,
+                                                std::function<std::optional<double>()> work,
+                                                const std::function<std::string()>& describe);
+
+    std::shared_ptr<HwmonSource> inner_;
+    std::chrono::milliseconds deadline_;
+    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<Reader> reader_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,143 @@
+#include "platform/hwmon/deadline_source.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace kestrune {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Answers every key with its handle, except those told to hang, which block until let go.
+class HangingSource final : public HwmonSource {
+public:
+    std::optional<double> read(const HwmonKey& key) override {
+        std::unique_lock lock(mutex_);
+        ++reads_;
+        changed_.wait(lock, [&] { return !hanging_.count(key.key); });
+        return static_cast<double>(key.handle);
+    }
+    std::string describe(const HwmonKey& key) const override { return "chip " + key.key; }
+    // A listing hangs like a read of "#list"; it finds one new chip's table.
+    std::optional<HwmonKeyTable> rediscover() override {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !hanging_.count("#list"); });
+        return HwmonKeyTable::from({}, true);
+    }
+
+    void hang(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        hanging_.insert({key, true});
+    }
+    void letGo() {
+        {
+            std::lock_guard lock(mutex_);
+            hanging_.clear();
+        }
+        changed_.notify_all();
+    }
+    int reads() {
+        std::lock_guard lock(mutex_);
+        return reads_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::string, bool> hanging_;
+    int reads_ = 0;
+};
+
+HwmonKey key(const char* name, int handle) {
+    HwmonKey k;
+    k.key = name;
+    k.handle = handle;
+    k.source = HwmonKey::Source::reading;
+    return k;
+}
+
+// Polls what only a thread outside the test's control changes; bounded, never a fixed sleep.
+template <typename Condition>
+bool eventually(Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+TEST(DeadlineSource, AStuckReadFailsAtItsDeadlineAndTheRestKeepsAnswering) {
+    auto inner = std::make_shared<HangingSource>();
+    {
+        DeadlineSource source(inner, 50ms);
+        EXPECT_EQ(source.read(key("TC0P", 1)), 1.0);
+        EXPECT_TRUE(source.notAnswering().empty());
+
+        inner->hang("TH00");
+        const std::size_t stuckBefore = DeadlineSource::stuckReaders();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(source.read(key("TH00", 2)), std::nullopt);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+        EXPECT_EQ(source.notAnswering(), std::vector<std::string>{"chip TH00"});
+        EXPECT_EQ(DeadlineSource::stuckReaders(), stuckBefore + 1);
+
+        // A fresh reader serves everything else; the stuck key fails at once, without a second thread.
+        EXPECT_EQ(source.read(key("TC0P", 1)), 1.0);
+        const int reads = inner->reads();
+        EXPECT_EQ(source.read(key("TH00", 2)), std::nullopt);
+        EXPECT_EQ(inner->reads(), reads);
+        EXPECT_EQ(DeadlineSource::stuckReaders(), stuckBefore + 1);
+
+        // When the read finally returns, its reader ends and the key answers again.
+        inner->letGo();
+        EXPECT_TRUE(eventually([&] { return source.notAnswering().empty(); }));
+        EXPECT_EQ(DeadlineSource::stuckReaders(), stuckBefore);
+        EXPECT_EQ(source.read(key("TH00", 2)), 2.0);
+    }
+}
+
+TEST(DeadlineSource, AListingOfTheChipsHasTheSameDeadlineAndNothingIsReadWhileItIsStuck) {
+    auto inner = std::make_shared<HangingSource>();
+    DeadlineSource source(inner, 50ms);
+    const std::size_t stuckBefore = DeadlineSource::stuckReaders();
+    EXPECT_TRUE(source.rediscover().has_value());
+
+    inner->hang("#list");
+    EXPECT_FALSE(source.rediscover().has_value());
+    EXPECT_EQ(source.notAnswering(), std::vector<std::string>{"Sensor discovery"});
+    const int reads = inner->reads();
+    EXPECT_EQ(source.read(key("TC0P", 1)), std::nullopt);  // the reader's state is half made
+    EXPECT_EQ(inner->reads(), reads);
+    // And no listing is tried while anything is stuck.
+    EXPECT_FALSE(source.rediscover().has_value());
+
+    inner->letGo();
+    EXPECT_TRUE(eventually([&] { return DeadlineSource::stuckReaders() == stuckBefore; }));
+    EXPECT_EQ(source.read(key("TC0P", 1)), 1.0);
+    EXPECT_TRUE(source.rediscover().has_value());
+}
+
+TEST(DeadlineSource, GoingAwayWhileAReadIsStuckLeavesTheReaderWhatItNeeds) {
+    auto inner = std::make_shared<HangingSource>();
+    std::weak_ptr<HangingSource> watch = inner;
+    {
+        DeadlineSource source(std::move(inner), 20ms);
+        watch.lock()->hang("TH00");
+        EXPECT_EQ(source.read(key("TH00", 2)), std::nullopt);
+    }
+    // The abandoned reader still holds the source it is stuck in.
+    auto held = watch.lock();
+    ASSERT_TRUE(held);
+    held->letGo();
+    held.reset();
+    EXPECT_TRUE(eventually([&] { return watch.expired(); }));
+}
+
+}  // namespace
+}  // namespace kestrune
