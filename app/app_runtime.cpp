@@ -1,6 +1,7 @@
 #include "app/app_runtime.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "platform/simulated/simulated_machine.h"
 #include "platform/simulated/simulated_system_info.h"
 #include "platform/system/linux_system_info.h"
+#include "platform/ui/stored_setting.h"
 
 namespace kestrune {
 
@@ -61,9 +63,10 @@ SettingsUserDefaults::Storage settingsStorage(const AppRuntime::Environment& env
 
 std::unique_ptr<SystemInfo> makeSystemInfo(StandInIOKit& iokit, std::shared_ptr<SimulatedMachine>& machine,
                                            std::shared_ptr<HwmonProvider>& hwmon, Clock& clock,
-                                           bool simulate) {
-    if (simulate) {
-        machine = std::make_shared<SimulatedMachine>(clock);
+                                           const CommandLine& command) {
+    if (command.simulate) {
+        machine = std::make_shared<SimulatedMachine>(
+            clock, command.simulateHot ? SimulatedMachine::Scenario::hot : SimulatedMachine::Scenario::cycle);
         iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(machine));
         return std::make_unique<SimulatedSystemInfo>(*machine);
     }
@@ -77,9 +80,10 @@ std::unique_ptr<SystemInfo> makeSystemInfo(StandInIOKit& iokit, std::shared_ptr<
 
 AppRuntime::AppRuntime(const CommandLine& command, const Environment& environment)
     : defaults_(settingsStorage(environment)),
-      systemInfo_(makeSystemInfo(iokit_, machine_, hwmon_, clock_, command.simulate)),
+      systemInfo_(makeSystemInfo(iokit_, machine_, hwmon_, clock_, command)),
       loginItem_(XdgAutostart::autostartDirectory(environment).value_or(std::filesystem::path()),
-                 QCoreApplication::applicationFilePath().toStdString()) {
+                 QCoreApplication::applicationFilePath().toStdString()),
+      notifier_(QDBusConnection::sessionBus(), DesktopNotifier::routeFor()) {
     if (defaults_.inMemory()) {
         std::fputs(settingsStorage(environment) == SettingsUserDefaults::Storage::file
                        ? "kestrune: the settings file is not a regular file; settings are kept in memory "
@@ -122,6 +126,16 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
     if (command.metricsFile) {
         metrics_ = std::make_unique<MetricsFile>(*command.metricsFile, dispatch_, systemInfo_->machineName());
         metrics_->follow(app_->store(), &app_->connection());
+    }
+    // Alerts follow the stored choices as the settings window changes them.
+    alerts_ = std::make_unique<AlertMonitor>(dispatch_, clock_, notifier_, AlertOptions::read(defaults_));
+    alerts_->follow(app_->store());
+    alerts_->follow(app_->connection());
+    for (const char* key : {AlertOptions::enabledKey, AlertOptions::hotKey, AlertOptions::thermalKey,
+                            AlertOptions::fanKey, AlertOptions::connectionKey, TemperatureUnits::key}) {
+        auto* setting = new StoredSetting(defaults_, key, {}, app_.get());
+        QObject::connect(setting, &StoredSetting::changed, setting,
+                         [this] { alerts_->setOptions(AlertOptions::read(defaults_)); });
     }
 }
 

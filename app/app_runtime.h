@@ -9,8 +9,10 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "core/alerts/alert_monitor.h"
 #include "core/history/history_recorder.h"
 #include "platform/clock/system_clock.h"
+#include "platform/desktop/desktop_notifier.h"
 #include "platform/desktop/xdg_autostart.h"
 #include "platform/export/metrics_file.h"
 #include "platform/history/sqlite_history_database.h"
@@ -80,11 +82,13 @@ private:
     QtRunLoop runLoop_;
     ThreadBackgroundTasks backgroundTasks_;  // after what its probes use, so it joins them first
     XdgAutostart loginItem_;
+    DesktopNotifier notifier_;
     std::unique_ptr<SqliteHistoryDatabase> historyReader_;  // the dashboard's own connection to the file
     std::unique_ptr<KestruneMacApp> app_;
     // They follow what the application's store and monitor publish, so they go before it.
     std::unique_ptr<HistoryRecorder> history_;
     std::unique_ptr<MetricsFile> metrics_;
+    std::unique_ptr<AlertMonitor> alerts_;
 };
 
 }  // namespace kestrune

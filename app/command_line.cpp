@@ -5,8 +5,8 @@ namespace kestrune {
 namespace {
 
 const char* const usage =
-    "Usage: kestrune [--simulate] [--metrics-file PATH]\n"
-    "       kestrune --json [--simulate]\n"
+    "Usage: kestrune [--simulate[=hot]] [--metrics-file PATH]\n"
+    "       kestrune --json [--simulate[=hot]]\n"
     "       kestrune --export-csv [--since 24h|7d|30d]\n"
     "\n"
     "Shows the machine's temperatures, fans and power, and the quality of the internet connection,\n"
@@ -14,6 +14,8 @@ const char* const usage =
     "\n"
     "Options:\n"
     "  --simulate            run on a simulated Apple-silicon laptop instead of this machine's sensors\n"
+    "  --simulate=hot        the simulated laptop running hot under a steady load, throttling, with a\n"
+    "                        failed fan: every temperature alert within seconds\n"
     "  --json                print one sample of the machine as JSON and exit (1 without sensors)\n"
     "  --export-csv          print the stored summaries as CSV and exit\n"
     "  --since SPAN          how far back --export-csv reaches: 24h (the default), 7d or 30d\n"
@@ -53,8 +55,9 @@ CommandLine CommandLine::parse(int argc, char** argv, bool strict) {
             if (arg == name && i + 1 < argc) return std::string(argv[++i]);
             return std::nullopt;
         };
-        if (arg == "--simulate") {
+        if (arg == "--simulate" || arg == "--simulate=hot") {
             result.simulate = true;
+            result.simulateHot = arg == "--simulate=hot";
         } else if (arg == "--json") {
             result.action = Action::json;
         } else if (arg == "--export-csv") {

@@ -1,5 +1,6 @@
 #pragma once
-// The command line as users expect it: --simulate, the data-out options (--json, --export-csv with
+// The command line as users expect it: --simulate (or --simulate=hot), the data-out options (--json,
+// --export-csv with
 // --since, --metrics-file), --help, --version; anything else is an error with a hint. Also the check that a
 // display exists before the toolkit tries (and aborts) to open one.
 #include <functional>
@@ -18,7 +19,8 @@ struct CommandLine {
     int status = 0;
     std::string output;  // printed on exit: to standard output when status is 0, else to standard error
     bool simulate = false;
-    std::string since = "24h";               // for --export-csv
+    bool simulateHot = false;   // --simulate=hot: the simulated machine running hot, for the alerts
+    std::string since = "24h";  // for --export-csv
     std::optional<std::string> metricsFile;  // --metrics-file PATH
 
     // `strict`: options the toolkit did not take are errors. The first pass, before the toolkit starts,

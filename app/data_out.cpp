@@ -24,7 +24,9 @@ int runDataOut(const CommandLine& command,
         std::shared_ptr<SimulatedMachine> machine;
         std::unique_ptr<SystemInfo> systemInfo;
         if (command.simulate) {
-            machine = std::make_shared<SimulatedMachine>(clock);
+            machine = std::make_shared<SimulatedMachine>(clock, command.simulateHot
+                                                                    ? SimulatedMachine::Scenario::hot
+                                                                    : SimulatedMachine::Scenario::cycle);
             iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(machine));
             systemInfo = std::make_unique<SimulatedSystemInfo>(*machine);
         } else {

@@ -58,7 +58,8 @@ double SimulatedMachine::gpuDemandAt(double seconds) {
     return 0.05;
 }
 
-SimulatedMachine::SimulatedMachine(const Clock& clock) : clock_(clock), start_(clock.uptime()) {
+SimulatedMachine::SimulatedMachine(const Clock& clock, Scenario scenario)
+    : clock_(clock), scenario_(scenario), start_(clock.uptime()) {
     state_.fanRPM = {fanMin, fanMin};
     state_.power = 6;
     fanTarget_ = {fanMin, fanMin};
@@ -66,6 +67,11 @@ SimulatedMachine::SimulatedMachine(const Clock& clock) : clock_(clock), start_(c
     state_.gpuLoad = gpuDemandAt(0);
     state_.performanceHeat = state_.efficiencyHeat = state_.cpuLoad;
     state_.gpuHeat = state_.chassisHeat = state_.gpuLoad;
+    if (scenario_ == Scenario::hot) {
+        state_.performanceHeat = state_.efficiencyHeat = state_.gpuHeat = 1.0;
+        state_.chassisHeat = 0.5;
+        state_.pressure = 1.9;  // serious within seconds
+    }
     step();  // derive the zones from the idle start; time stays at 0
     steps_ = 0;
     state_.seconds = 0;
@@ -88,8 +94,10 @@ void SimulatedMachine::step() {
     s.seconds = t;
     int level = thermalState();
     // Throttling: a machine under thermal pressure gives its cores less work.
-    s.cpuLoad = cpuDemandAt(t) * (1.0 - 0.12 * level);
-    s.gpuLoad = gpuDemandAt(t) * (1.0 - 0.08 * level);
+    // Running hot, the load outruns the throttling: the machine stays hot, and stays serious.
+    const bool hot = scenario_ == Scenario::hot;
+    s.cpuLoad = hot ? 1.0 : cpuDemandAt(t) * (1.0 - 0.12 * level);
+    s.gpuLoad = hot ? 0.85 : gpuDemandAt(t) * (1.0 - 0.08 * level);
 
     double fanShare = (s.fanRPM[0] - fanMin) / (fanMax[0] - fanMin);
     s.performanceHeat += (s.cpuLoad - s.performanceHeat) * lag(14);
@@ -120,12 +128,13 @@ void SimulatedMachine::step() {
         fanTarget_[f] = fanMin + (fanMax[f] - fanMin) * share;
         s.fanRPM[f] += (fanTarget_[f] - s.fanRPM[f]) * lag(5);
     }
+    if (hot) s.fanRPM[1] = 0;  // failed
 
     // Heat stress builds while the hotspot stays above 92 C, the faster the hotter, and drains
     // below 85 C; the throttling above stops it around "serious" under a sustained load.
     if (zones_[hotspot] > 92) s.pressure += (zones_[hotspot] - 92) / 400;
     if (zones_[hotspot] < 85) s.pressure -= 1.0 / 30;
-    s.pressure = std::clamp(s.pressure, 0.0, 3.5);
+    s.pressure = std::clamp(s.pressure, 0.0, hot ? 2.5 : 3.5);
     thermalState_.store(std::min(3, static_cast<int>(s.pressure)), std::memory_order_relaxed);
 }
 

@@ -30,6 +30,11 @@ public:
         static constexpr double heavyStart = 240, heavyEnd = 420;  // a long render: runs hot
         static constexpr double gpuStart = 480, gpuEnd = 540;      // a video call: GPU only
     };
+    // What the machine does: the repeating load cycle, or a machine that runs hot from the start under a
+    // load that never lets up, throttling (serious, never critical) within seconds, with its second fan
+    // failed at 0 rpm: every temperature alert, at once and for as long as it runs.
+    enum class Scenario { cycle, hot };
+
     // The key that stops answering after this many value reads.
     static constexpr const char* failingKey = "TH1a";
     static constexpr int failingKeyReads = 5;
@@ -43,7 +48,7 @@ public:
         double pressure = 0;  // accumulated heat stress; its whole part is the thermal state
     };
 
-    explicit SimulatedMachine(const Clock& clock);
+    explicit SimulatedMachine(const Clock& clock, Scenario scenario = Scenario::cycle);
     SimulatedMachine(const SimulatedMachine&) = delete;
     SimulatedMachine& operator=(const SimulatedMachine&) = delete;
 
@@ -90,6 +95,7 @@ private:
     double zone(Zone z) const { return zones_[z]; }
 
     const Clock& clock_;
+    Scenario scenario_;
     MonotonicTime start_;
     std::int64_t steps_ = 0;
     State state_;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The whole program as a person meets it, on the simulated machine: under Xvfb with an XEmbed tray host,
 # the tray item appears, a click opens the panel, "Open dashboard" opens the window at 1000 x 880, the
-# menu-bar picker changes the tray picture, and "Quit Kestrune" ends the program with status 0. Every
-# click and key is real X input. It runs in a network and mount namespace of its own in which the
-# probe's host resolves to a loopback HTTPS server that the system trusts, so the connection shows a
-# real latency. Screenshots of the panel and the dashboard are left in the output folder.
+# menu-bar picker changes the tray picture, "Settings…" opens the settings window, and "Quit Kestrune"
+# ends the program with status 0. Every click and key is real X input. It runs in a network and mount
+# namespace of its own in which the probe's host resolves to a loopback HTTPS server that the system
+# trusts, so the connection shows a real latency. Screenshots of the panel and the dashboard are left in
+# the output folder.
 #   tray_e2e.sh PROGRAM OUTPUT-FOLDER      (exit 77: skipped, needs root for the namespaces)
 set -euo pipefail
 
@@ -124,9 +125,9 @@ import -window root -crop "$((pw + 40))x$((ph + 40))+$((px - 20))+0" "$out/panel
 import -window root -crop "${iw}x${ih}+$ix+$iy" "$work/tray-both.png"
 
 step "the menu-bar picker changes the tray item"
-# The panel opened with nothing focused. Tab to "Open dashboard", over "Update from GitHub" (there:
-# the build's checkout has update.sh) to the picker; End takes its last entry, "Icon only".
-xdotool key Tab Tab Tab End
+# The panel opened with nothing focused. Tab to "Open dashboard", over "Settings…" and "Update from
+# GitHub" (there: the build's checkout has update.sh) to the picker; End takes its last entry, "Icon only".
+xdotool key Tab Tab Tab Tab End
 wait_for 10 grep -q 'menuBarMode=icon' "$XDG_CONFIG_HOME/Kestrune/Kestrune.conf" \
   || fail "the picker did not store the mode: $(find "$XDG_CONFIG_HOME" -type f -exec cat {} +)"
 sleep 1
@@ -137,13 +138,27 @@ echo "tray picture changed in $difference pixels"
 
 step "'Open dashboard' opens the window at 1000 x 880"
 # Back from the picker to "Open dashboard".
-xdotool key shift+Tab shift+Tab space
+xdotool key shift+Tab shift+Tab shift+Tab space
 wait_for 10 visible '^Kestrune for Mac$' || fail "the dashboard did not open"
 dashboard=$(visible '^Kestrune for Mac$')
 read -r dx dy dw dh < <(geometry "$dashboard")
 [ "$dw" -eq 1000 ] && [ "$dh" -eq 880 ] || fail "dashboard is ${dw}x$dh, not 1000x880"
 sleep 3
 import -window "$dashboard" "$out/dashboard.png"
+
+step "'Settings…' opens the settings window, which Escape closes"
+open_panel
+# The panel keeps its focus on "Open dashboard" from before; the next button is "Settings…".
+xdotool key Tab space
+wait_for 10 visible '^Kestrune Settings$' || fail "the settings window did not open"
+settings=$(visible '^Kestrune Settings$')
+xdotool windowfocus --sync "$settings" key Escape
+wait_for 10 sh -c "! xdotool search --onlyvisible --name '^Kestrune Settings\$' >/dev/null" \
+  || fail "Escape did not close the settings window"
+# A window manager would hand the focus to the next window; without one it falls to nothing, where the
+# tray item's popup cannot take the keyboard.
+xdotool windowfocus --sync "$dashboard"
+sleep 1
 
 step "'Quit Kestrune' ends the program with status 0"
 open_panel

@@ -11,6 +11,7 @@
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/change_bridge.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/display_unit.h"
 #include "platform/ui/short_time.h"
 #include "platform/ui/symbol_view.h"
 #include "platform/ui/text_role.h"
@@ -99,6 +100,7 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
     bridge->watch(store_);
     bridge->watch(connection_);
     connect(bridge, &ChangeBridge::changed, this, &DashboardView::changed);
+    connect(&DisplayUnit::instance(), &DisplayUnit::changed, this, &DashboardView::changed);
     refresh();
 }
 

@@ -18,6 +18,7 @@
 #include "platform/ui/text_role.h"
 #include "ui/dashboard/dash_pattern.h"
 #include "ui/dashboard/history_chart_model.h"
+#include "ui/dashboard/temperature_axis.h"
 #include "ui/dashboard/tone_label.h"
 
 namespace kestrune {
@@ -130,7 +131,7 @@ HistoryChart::HistoryChart(SensorStore& store, QWidget* parent)
     view_->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     view_->setFixedHeight(chartHeight);
     view_->setStyleSheet("background: transparent");
-    view_->setAccessibleName("Temperature history; x: Time, y: °C, series: Sensor");
+    TemperatureAxis::attach(chart_, celsius_, view_, "Temperature history; x: Time, y: %1, series: Sensor");
     column->addWidget(view_);
     applyPalette();
     refresh();

@@ -26,6 +26,7 @@
 #include "platform/ui/text_role.h"
 #include "ui/dashboard/history_chart.h"
 #include "ui/dashboard/history_chart_model.h"
+#include "ui/dashboard/temperature_axis.h"
 #include "ui/dashboard/tone_label.h"
 
 namespace kestrune {
@@ -107,8 +108,9 @@ HistoryPanel::HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, History
     view_->setRenderHint(QPainter::Antialiasing);
     view_->setFixedHeight(HistoryChart::chartHeight);
     view_->setStyleSheet("background: transparent");
-    view_->setAccessibleName(
-        "Temperature history; x: Time, y: °C, series: Sensor, mean with minimum and maximum");
+    TemperatureAxis::attach(
+        chart_, celsius_, view_,
+        "Temperature history; x: Time, y: %1, series: Sensor, mean with minimum and maximum");
     longColumn->addWidget(view_);
 
     stack_->addWidget(tenMinutes_);

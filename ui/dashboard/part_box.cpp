@@ -6,17 +6,23 @@
 
 namespace kestrune {
 
-PartBox PartBox::ssd(std::optional<double> celsius) {
+PartBox PartBox::ssd(std::optional<double> celsius, TemperatureUnit unit) {
     // A value with no whole number to show (not finite, or beyond 64 bits) reads "--".
-    std::string value = celsius ? wholeText(roundedWhole(*celsius)) : "--";
-    return {"SSD", std::move(value), "°C", std::nullopt, Palette::heat(celsius, HeatBand::storage), 22};
+    std::string value = celsius ? wholeText(roundedWhole(inUnit(*celsius, unit))) : "--";
+    return {"SSD",
+            std::move(value),
+            TemperatureUnits::symbol(unit),
+            std::nullopt,
+            Palette::heat(celsius, HeatBand::storage),
+            22};
 }
 
-PartBox PartBox::chipSide(std::string title, std::optional<double> average, std::optional<double> peak) {
+PartBox PartBox::chipSide(std::string title, std::optional<double> average, std::optional<double> peak,
+                          TemperatureUnit unit) {
     return {std::move(title),
-            fmt(average, 1),
-            "°C avg",
-            "peak " + fmt(peak, 1),
+            temperatureNumber(average, unit),
+            std::string(TemperatureUnits::symbol(unit)) + " avg",
+            "peak " + temperatureNumber(peak, unit),
             Palette::heat(average, HeatBand::standard),
             26};
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/model/palette.h"
+#include "core/model/temperature_unit.h"
 
 namespace kestrune {
 
@@ -16,9 +17,10 @@ struct PartBox {
     double size = 0;                 // point size of the value text
 
     // The SSD tile: the value rounded to a whole number, the colour from the unrounded value.
-    static PartBox ssd(std::optional<double> celsius);
+    static PartBox ssd(std::optional<double> celsius, TemperatureUnit unit = TemperatureUnit::celsius);
     // The CPU or GPU tile: the average with one decimal and the peak over the history beneath it.
-    static PartBox chipSide(std::string title, std::optional<double> average, std::optional<double> peak);
+    static PartBox chipSide(std::string title, std::optional<double> average, std::optional<double> peak,
+                            TemperatureUnit unit = TemperatureUnit::celsius);
 
     friend bool operator==(const PartBox&, const PartBox&) = default;
 };

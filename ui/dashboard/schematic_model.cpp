@@ -4,20 +4,21 @@
 
 namespace kestrune {
 
-SchematicModel::Battery SchematicModel::batteryFor(std::optional<double> celsius) {
+SchematicModel::Battery SchematicModel::batteryFor(std::optional<double> celsius, TemperatureUnit unit) {
     if (!celsius) return {Palette::idle, 0.08, "--", "No battery sensors found"};
-    return {Palette::heat(celsius, HeatBand::battery), 0.2, fmt(celsius, 1),
-            "°C, keep under 35 for battery health"};
+    return {Palette::heat(celsius, HeatBand::battery), 0.2, temperatureNumber(celsius, unit),
+            std::string(TemperatureUnits::symbol(unit)) + ", keep under " + temperatureNumber(35.0, unit, 0) +
+                " for battery health"};
 }
 
 SchematicModel SchematicModel::make(const Snapshot& current, const std::vector<Fan>& fans,
                                     const std::string& chip, std::optional<double> cpuPeak,
-                                    std::optional<double> gpuPeak) {
-    return {PartBox::ssd(current.ssd),
-            PartBox::chipSide("CPU", current.cpu, cpuPeak),
-            PartBox::chipSide("GPU", current.gpu, gpuPeak),
+                                    std::optional<double> gpuPeak, TemperatureUnit unit) {
+    return {PartBox::ssd(current.ssd, unit),
+            PartBox::chipSide("CPU", current.cpu, cpuPeak, unit),
+            PartBox::chipSide("GPU", current.gpu, gpuPeak, unit),
             {FanRing::make(fans, 0), FanRing::make(fans, 1)},
-            batteryFor(current.battery),
+            batteryFor(current.battery, unit),
             chip + " chip"};
 }
 

@@ -33,8 +33,9 @@ struct SchematicModel {
 
     // `cpuPeak` and `gpuPeak` are the store's peaks over the history of the cpu and gpu fields.
     static SchematicModel make(const Snapshot& current, const std::vector<Fan>& fans, const std::string& chip,
-                               std::optional<double> cpuPeak, std::optional<double> gpuPeak);
-    static Battery batteryFor(std::optional<double> celsius);
+                               std::optional<double> cpuPeak, std::optional<double> gpuPeak,
+                               TemperatureUnit unit = TemperatureUnit::celsius);
+    static Battery batteryFor(std::optional<double> celsius, TemperatureUnit unit = TemperatureUnit::celsius);
 };
 
 }  // namespace kestrune

@@ -12,6 +12,7 @@
 
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/display_unit.h"
 #include "platform/ui/text_role.h"
 #include "ui/dashboard/dash_pattern.h"
 #include "ui/dashboard/schematic_geometry.h"
@@ -317,7 +318,7 @@ QWidget* SchematicView::canvas() const {
 
 void SchematicView::refresh() {
     model_ = SchematicModel::make(store_.current(), store_.fans(), store_.chip(), store_.peak(&Snapshot::cpu),
-                                  store_.peak(&Snapshot::gpu));
+                                  store_.peak(&Snapshot::gpu), DisplayUnit::current());
     canvas_->update();
 }
 

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/sampling/sensor_store.h"
+#include "platform/ui/display_unit.h"
 #include "platform/ui/text_role.h"
 #include "ui/dashboard/adaptive_grid_layout.h"
 #include "ui/dashboard/card.h"
@@ -41,7 +42,8 @@ SensorsSection::SensorsSection(SensorStore& store, QWidget* parent) : QWidget(pa
 }
 
 void SensorsSection::refresh() {
-    model_ = SensorsSectionModel::make(store_.sensors(), store_.pinned(), showHidden_);
+    model_ =
+        SensorsSectionModel::make(store_.sensors(), store_.pinned(), showHidden_, DisplayUnit::current());
     count_->setTextIfChanged(QString::fromStdString(model_.countLine));
     hiddenToggle_->setVisible(model_.hiddenCount > 0);
     if (hiddenToggle_->text().toStdString() != model_.hiddenToggle)

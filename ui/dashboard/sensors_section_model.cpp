@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/model/fmt.h"
 #include "core/sampling/sensor_store.h"
 
 namespace kestrune {
 
 SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors,
-                                              const std::vector<std::string>& pinned, bool showHidden) {
+                                              const std::vector<std::string>& pinned, bool showHidden,
+                                              TemperatureUnit unit) {
     SensorsSectionModel model;
     for (const Sensor& sensor : sensors) model.hiddenCount += sensor.hidden ? 1 : 0;
     const std::size_t visible = sensors.size() - model.hiddenCount;
@@ -34,12 +34,12 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
             }
             bool isPinned = std::find(pinned.begin(), pinned.end(), sensor.key) != pinned.end();
             std::string label = sensor.label();
-            card.rows.push_back({sensor.key, label, fmt(sensor.value, 1),
+            card.rows.push_back({sensor.key, label, temperatureNumber(sensor.value, unit),
                                  Palette::heat(sensor.value, heatBand(group)), isPinned, sensor.hidden,
                                  label + ", key " + sensor.key + (sensor.hidden ? ", hidden" : "")});
         }
         if (card.rows.empty()) continue;
-        card.summary = hottest ? std::to_string(counted) + ", max " + fmt(*hottest, 1) + " °C"
+        card.summary = hottest ? std::to_string(counted) + ", max " + temperatureText(hottest, unit)
                                : std::to_string(counted) + " shown";
         model.groups.push_back(std::move(card));
     }

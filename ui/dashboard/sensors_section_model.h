@@ -6,6 +6,7 @@
 
 #include "core/model/palette.h"
 #include "core/model/sensor.h"
+#include "core/model/temperature_unit.h"
 
 namespace kestrune {
 
@@ -40,7 +41,8 @@ struct SensorsSectionModel {
     // `sensors` as the store keeps them (sorted by key), `pinned` the store's pinned keys. Hidden
     // sensors are left out of the count and every maximum, and listed only with `showHidden`.
     static SensorsSectionModel make(const std::vector<Sensor>& sensors,
-                                    const std::vector<std::string>& pinned, bool showHidden = false);
+                                    const std::vector<std::string>& pinned, bool showHidden = false,
+                                    TemperatureUnit unit = TemperatureUnit::celsius);
 };
 
 }  // namespace kestrune

@@ -12,10 +12,13 @@
 
 #include "core/ports/system_info.h"
 #include "platform/desktop/launcher.h"
+#include "platform/ui/display_unit.h"
+#include "platform/ui/stored_setting.h"
 #include "ui/dashboard/dashboard_model.h"
 #include "ui/dashboard/dashboard_view.h"
 #include "ui/menubar/menu_panel.h"
 #include "ui/menubar/panel_placement.h"
+#include "ui/menubar/settings_window.h"
 #include "ui/menubar/tray_item.h"
 
 namespace kestrune {
@@ -43,7 +46,19 @@ KestruneMacApp::KestruneMacApp(Environment environment, QObject* parent)
       connection_(std::make_unique<ConnectionMonitor>(env_.connection)),
       panel_(
           std::make_unique<MenuPanel>(*store_, *connection_, env_.defaults, env_.loginItem, env_.sourceDir)),
-      tray_(std::make_unique<TrayItem>(*store_, *connection_, env_.defaults)) {
+      tray_(std::make_unique<TrayItem>(*store_, *connection_, env_.defaults)),
+      unit_(new StoredSetting(env_.defaults, TemperatureUnits::key,
+                              TemperatureUnits::rawValue(TemperatureUnits::defaultUnit), this)) {
+    auto showUnit = [this] { DisplayUnit::instance().set(TemperatureUnits::fromStored(unit_->value())); };
+    connect(unit_, &StoredSetting::changed, this, showUnit);
+    showUnit();
+    connect(panel_.get(), &MenuPanel::settingsRequested, this, [this] {
+        openSettings();
+        if (!panelIsWindow_) panel_->hide();
+    });
+    connect(panel_.get(), &MenuPanel::launchAtLoginChanged, this, [this] {
+        if (settings_) settings_->readLaunchAtLogin();
+    });
     panel_->installEventFilter(this);
     connect(panel_.get(), &MenuPanel::openDashboardRequested, this, [this] {
         openDashboard();
@@ -132,6 +147,18 @@ void KestruneMacApp::openDashboard() {
     dashboard_->setWindowState(dashboard_->windowState() & ~Qt::WindowMinimized);
     dashboard_->raise();
     dashboard_->activateWindow();
+}
+
+void KestruneMacApp::openSettings() {
+    if (!settings_) {
+        settings_ = std::make_unique<SettingsWindow>(env_.defaults, env_.loginItem);
+        connect(settings_.get(), &SettingsWindow::launchAtLoginChanged, panel_.get(),
+                &MenuPanel::readLaunchAtLogin);
+    }
+    settings_->show();
+    settings_->setWindowState(settings_->windowState() & ~Qt::WindowMinimized);
+    settings_->raise();
+    settings_->activateWindow();
 }
 
 void KestruneMacApp::showPanel(const QRect& anchor) {

@@ -22,6 +22,8 @@ namespace kestrune {
 class Launcher;
 class LoginItem;
 class MenuPanel;
+class SettingsWindow;
+class StoredSetting;
 class SystemInfo;
 class TrayItem;
 class UserDefaults;
@@ -73,6 +75,10 @@ public:
 
     // Opens the dashboard window; opening it again raises the same window.
     void openDashboard();
+    // Opens the settings window, or raises it.
+    void openSettings();
+    // The settings window, once it has been opened.
+    SettingsWindow* settingsWindow() const { return settings_.get(); }
     // Shows the panel under the tray item (or at the click point).
     void showPanel(const QRect& anchor);
     // Opens the update script in a terminal window.
@@ -96,7 +102,9 @@ private:
     std::unique_ptr<ConnectionMonitor> connection_;
     std::unique_ptr<MenuPanel> panel_;
     std::unique_ptr<QWidget> dashboard_;
+    std::unique_ptr<SettingsWindow> settings_;
     std::unique_ptr<TrayItem> tray_;
+    StoredSetting* unit_;  // keeps every view's unit bound to the stored one
     bool panelIsWindow_ = false;
     // When the drop-down last closed. A click on the tray item closes it (a click outside a drop-down)
     // and then asks for it again; that second request is the same click and must not reopen it.

@@ -12,18 +12,19 @@ std::string wholeOrDashes(std::optional<double> value, const char* unit) {
 }
 }  // namespace
 
-std::string MenuBarLabel::temperatureText(std::optional<double> celsius) {
-    return wholeOrDashes(celsius, "\u00B0");
+std::string MenuBarLabel::temperatureText(std::optional<double> celsius, TemperatureUnit unit) {
+    return wholeDegrees(celsius, unit);
 }
 
 std::string MenuBarLabel::latencyText(std::optional<double> milliseconds) {
     return wholeOrDashes(milliseconds, "ms");
 }
 
-MenuBarLabel MenuBarLabel::make(MenuBarMode mode, std::optional<double> cpu, std::optional<double> medianMs) {
+MenuBarLabel MenuBarLabel::make(MenuBarMode mode, std::optional<double> cpu, std::optional<double> medianMs,
+                                TemperatureUnit unit) {
     MenuBarLabel label;
     label.mode = mode;
-    if (mode != MenuBarMode::icon) label.temperature = temperatureText(cpu);
+    if (mode != MenuBarMode::icon) label.temperature = temperatureText(cpu, unit);
     if (mode == MenuBarMode::both) label.latency = latencyText(medianMs);
     return label;
 }

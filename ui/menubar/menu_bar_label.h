@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/model/temperature_unit.h"
 #include "ui/menubar/menu_bar_mode.h"
 
 namespace kestrune {
@@ -20,10 +21,12 @@ struct MenuBarLabel {
     std::string text() const;
 
     // Only what the mode shows is looked at, so the caller may pass nothing for the rest.
-    static MenuBarLabel make(MenuBarMode mode, std::optional<double> cpu, std::optional<double> medianMs);
+    static MenuBarLabel make(MenuBarMode mode, std::optional<double> cpu, std::optional<double> medianMs,
+                             TemperatureUnit unit = TemperatureUnit::celsius);
 
-    // "53°" from 52.5, "--" for no value; halves round away from zero.
-    static std::string temperatureText(std::optional<double> celsius);
+    // "53°" from 52.5, "--" for no value; halves round away from zero. In Fahrenheit "121°" from 49.5.
+    static std::string temperatureText(std::optional<double> celsius,
+                                       TemperatureUnit unit = TemperatureUnit::celsius);
     // "23ms" from 23.4, "--" for no value.
     static std::string latencyText(std::optional<double> milliseconds);
 

@@ -21,6 +21,7 @@
 #include "platform/desktop/update_launcher.h"
 #include "platform/ui/change_bridge.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/display_unit.h"
 #include "platform/ui/elided_label.h"
 #include "platform/ui/stored_setting.h"
 #include "platform/ui/symbol.h"
@@ -82,6 +83,7 @@ MenuPanel::MenuPanel(SensorStore& store, ConnectionMonitor& connection, UserDefa
     place(I::error, buildError());
     place(I::divider, buildDivider());
     place(I::openDashboard, buildOpenDashboard(), Qt::AlignLeft);
+    place(I::settings, buildSettings(), Qt::AlignLeft);
     place(I::update, buildUpdate(), Qt::AlignLeft);
     place(I::menuBarMode, buildMenuBarMode());
     place(I::openAtLogin, buildOpenAtLogin(), Qt::AlignLeft);
@@ -91,6 +93,9 @@ MenuPanel::MenuPanel(SensorStore& store, ConnectionMonitor& connection, UserDefa
     bridge->watch(store_);
     bridge->watch(connection_);
     connect(bridge, &ChangeBridge::changed, this, [this] {
+        if (isVisible()) refresh();
+    });
+    connect(&DisplayUnit::instance(), &DisplayUnit::changed, this, [this] {
         if (isVisible()) refresh();
     });
 
@@ -174,6 +179,14 @@ QPushButton* MenuPanel::buildOpenDashboard() {
     return openDashboard_;
 }
 
+QPushButton* MenuPanel::buildSettings() {
+    auto* settings = new QPushButton("Settings\u2026", this);
+    settings->setObjectName("settings");
+    settings->setAccessibleName("Settings");
+    connect(settings, &QPushButton::clicked, this, &MenuPanel::settingsRequested);
+    return settings;
+}
+
 QPushButton* MenuPanel::buildUpdate() {
     update_ = new QPushButton("Update from GitHub", this);
     update_->setObjectName("update");
@@ -226,8 +239,8 @@ MenuPanel::~MenuPanel() = default;
 MenuPanelModel MenuPanel::model() const {
     const bool updateAvailable = UpdateLauncher::updateScript(sourceDir_).has_value();
     return MenuPanelModel::make({store_.current(), store_.fans(), connection_.reading(),
-                                 store_.errorMessage(), store_.chip(), store_.thermalState(),
-                                 updateAvailable});
+                                 store_.errorMessage(), store_.chip(), store_.thermalState(), updateAvailable,
+                                 DisplayUnit::current()});
 }
 
 void MenuPanel::refresh() {
@@ -330,8 +343,16 @@ void MenuPanel::showMode() {
 
 void MenuPanel::setLaunchAtLogin(bool on) {
     launchAtLogin_ = on;
-    if (loginItem_.setEnabled(on)) return;
-    // The request failed: show what is really registered, without a message.
+    if (!loginItem_.setEnabled(on)) {
+        // The request failed: show what is really registered, without a message.
+        launchAtLogin_ = loginItem_.isEnabled();
+        QSignalBlocker block(openAtLogin_);
+        openAtLogin_->setChecked(launchAtLogin_);
+    }
+    emit launchAtLoginChanged();
+}
+
+void MenuPanel::readLaunchAtLogin() {
     launchAtLogin_ = loginItem_.isEnabled();
     QSignalBlocker block(openAtLogin_);
     openAtLogin_->setChecked(launchAtLogin_);

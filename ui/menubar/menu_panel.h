@@ -42,10 +42,15 @@ public:
     // Which items are shown, top to bottom, by object name; for tests and accessibility tools.
     std::vector<QWidget*> shownItems() const;
     bool launchAtLogin() const { return launchAtLogin_; }
+    // Shows the login item's state again, after it was changed elsewhere (the settings window).
+    void readLaunchAtLogin();
     int renderCount() const { return renderCount_; }
 
 signals:
     void openDashboardRequested();
+    void settingsRequested();
+    // The user switched "Open at login" here (whether or not the desktop took it).
+    void launchAtLoginChanged();
     void updateRequested(const QString& script);
     void quitRequested();
 
@@ -63,6 +68,7 @@ private:
     QLabel* buildError();
     QWidget* buildDivider();
     QPushButton* buildOpenDashboard();
+    QPushButton* buildSettings();
     QPushButton* buildUpdate();
     QWidget* buildMenuBarMode();
     QCheckBox* buildOpenAtLogin();

@@ -6,10 +6,9 @@
 
 namespace kestrune {
 
-PanelRow MenuPanelModel::reading(const std::string& label, std::optional<double> celsius, HeatBand band) {
-    std::string value = "--";
-    if (celsius) value = fmt(celsius, 1) + " \u00B0C";
-    return {label, value, Palette::heat(celsius, band)};
+PanelRow MenuPanelModel::reading(const std::string& label, std::optional<double> celsius, HeatBand band,
+                                 TemperatureUnit unit) {
+    return {label, temperatureText(celsius, unit), Palette::heat(celsius, band)};
 }
 
 PanelRow MenuPanelModel::fan(const Fan& fan) {
@@ -38,11 +37,11 @@ MenuPanelModel MenuPanelModel::make(const Inputs& in) {
     model.chip = in.chip;
     model.thermalState = in.thermalState;
     model.rows = {
-        reading("CPU average", in.current.cpu, HeatBand::standard),
-        reading("CPU hotspot", in.current.cpuHotspot, HeatBand::standard),
-        reading("GPU average", in.current.gpu, HeatBand::standard),
-        reading("SSD", in.current.ssd, HeatBand::storage),
-        reading("Battery", in.current.battery, HeatBand::battery),
+        reading("CPU average", in.current.cpu, HeatBand::standard, in.unit),
+        reading("CPU hotspot", in.current.cpuHotspot, HeatBand::standard, in.unit),
+        reading("GPU average", in.current.gpu, HeatBand::standard, in.unit),
+        reading("SSD", in.current.ssd, HeatBand::storage, in.unit),
+        reading("Battery", in.current.battery, HeatBand::battery, in.unit),
     };
     for (const Fan& f : in.fans) model.rows.push_back(fan(f));
     if (in.reading) {
@@ -57,7 +56,7 @@ MenuPanelModel MenuPanelModel::make(const Inputs& in) {
 std::vector<PanelItem> MenuPanelModel::items() const {
     std::vector<PanelItem> list = {PanelItem::header, PanelItem::readings, PanelItem::connection};
     if (error) list.push_back(PanelItem::error);
-    list.insert(list.end(), {PanelItem::divider, PanelItem::openDashboard});
+    list.insert(list.end(), {PanelItem::divider, PanelItem::openDashboard, PanelItem::settings});
     if (showsUpdate) list.push_back(PanelItem::update);
     list.insert(list.end(), {PanelItem::menuBarMode, PanelItem::openAtLogin, PanelItem::quit});
     return list;

@@ -9,6 +9,7 @@
 #include "core/connection/connection_reading.h"
 #include "core/model/palette.h"
 #include "core/model/snapshot.h"
+#include "core/model/temperature_unit.h"
 #include "core/model/thermal_state.h"
 #include "core/smc/fan.h"
 #include "ui/menubar/menu_bar_mode.h"
@@ -39,6 +40,7 @@ enum class PanelItem {
     error,
     divider,
     openDashboard,
+    settings,
     update,
     menuBarMode,
     openAtLogin,
@@ -69,13 +71,16 @@ struct MenuPanelModel {
         const std::string& chip;
         ThermalState thermalState;
         bool updateAvailable;
+        TemperatureUnit unit = TemperatureUnit::celsius;
     };
     static MenuPanelModel make(const Inputs& in);
 
     std::vector<PanelItem> items() const;
 
-    // One readings row: "--" and the idle colour without a value, else "61.3 °C" in the heat colour.
-    static PanelRow reading(const std::string& label, std::optional<double> celsius, HeatBand band);
+    // One readings row: "--" and the idle colour without a value, else "61.3 °C" (or "142.3 °F") in the
+    // heat colour.
+    static PanelRow reading(const std::string& label, std::optional<double> celsius, HeatBand band,
+                            TemperatureUnit unit = TemperatureUnit::celsius);
     // "Fan 1" and "240 rpm, 40%", or "240 rpm" without a maximum; a speed with no whole number shows "--".
     static PanelRow fan(const Fan& fan);
     static const char* modeTitle(MenuBarMode mode);

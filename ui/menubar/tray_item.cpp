@@ -6,6 +6,7 @@
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/change_bridge.h"
 #include "platform/ui/desktop_color_scheme.h"
+#include "platform/ui/display_unit.h"
 #include "platform/ui/stored_setting.h"
 #include "platform/ui/text_role.h"
 #include "platform/ui/xembed_tray_colors.h"
@@ -26,6 +27,7 @@ TrayItem::TrayItem(SensorStore& store, ConnectionMonitor& connection, UserDefaul
     bridge->watch(connection_);
     connect(bridge, &ChangeBridge::changed, this, &TrayItem::refresh);
     connect(mode_, &StoredSetting::changed, this, &TrayItem::refresh);
+    connect(&DisplayUnit::instance(), &DisplayUnit::changed, this, &TrayItem::refresh);
     refresh();
 }
 
@@ -42,7 +44,7 @@ MenuBarLabel TrayItem::readLabel() const {
     std::optional<double> cpu, median;
     if (mode != MenuBarMode::icon) cpu = store_.current().cpu;
     if (mode == MenuBarMode::both && connection_.reading()) median = connection_.reading()->stats.medianMs;
-    return MenuBarLabel::make(mode, cpu, median);
+    return MenuBarLabel::make(mode, cpu, median, DisplayUnit::current());
 }
 
 void TrayItem::refresh() {

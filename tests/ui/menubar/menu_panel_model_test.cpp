@@ -73,8 +73,9 @@ TEST(MenuPanelModel, ItemsInOrder) {
     EXPECT_EQ(bare.rows.size(), 5u);
     EXPECT_FALSE(bare.connection.has_value());
     using I = PanelItem;
-    EXPECT_EQ(bare.items(), (std::vector<I>{I::header, I::readings, I::connection, I::divider,
-                                            I::openDashboard, I::menuBarMode, I::openAtLogin, I::quit}));
+    EXPECT_EQ(bare.items(),
+              (std::vector<I>{I::header, I::readings, I::connection, I::divider, I::openDashboard,
+                              I::settings, I::menuBarMode, I::openAtLogin, I::quit}));
 
     auto full = MenuPanelModel::make({snapshot, fans, reading, error, chip, ThermalState::serious, true});
     ASSERT_EQ(full.rows.size(), 7u);
@@ -86,7 +87,7 @@ TEST(MenuPanelModel, ItemsInOrder) {
     EXPECT_EQ(full.connection->summaryColor, Palette::quality(reading->quality()));
     EXPECT_EQ(full.items(),
               (std::vector<I>{I::header, I::readings, I::connection, I::error, I::divider, I::openDashboard,
-                              I::update, I::menuBarMode, I::openAtLogin, I::quit}));
+                              I::settings, I::update, I::menuBarMode, I::openAtLogin, I::quit}));
 }
 
 TEST(PanelPlacement, UnderTheItemAboveItAtTheBottomAndAlwaysOnScreen) {

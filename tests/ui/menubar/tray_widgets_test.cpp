@@ -62,7 +62,7 @@ TEST_F(TrayWidgets, PanelItemsInOrderBeforeReadingsAndWithoutSensors) {
     settle();
     EXPECT_EQ(names(panel.shownItems()),
               (std::vector<std::string>{"header", "readings", "connection", "error", "divider",
-                                        "openDashboard", "menuBarMode", "openAtLogin", "quit"}));
+                                        "openDashboard", "settings", "menuBarMode", "openAtLogin", "quit"}));
     EXPECT_EQ(texts(panel, "readings"),
               (std::vector<std::string>{"CPU average", "--", "CPU hotspot", "--", "GPU average", "--", "SSD",
                                         "--", "Battery", "--"}));
@@ -81,7 +81,7 @@ TEST_F(TrayWidgets, PanelItemsInOrderWithFansConnectionAndUpdateScript) {
     settle();
     EXPECT_EQ(names(panel.shownItems()),
               (std::vector<std::string>{"header", "readings", "connection", "divider", "openDashboard",
-                                        "update", "menuBarMode", "openAtLogin", "quit"}));
+                                        "settings", "update", "menuBarMode", "openAtLogin", "quit"}));
     const auto rows = texts(panel, "readings");
     ASSERT_EQ(rig.store->fans().size(), 2u) << (rig.store->errorMessage() ? *rig.store->errorMessage() : "");
     ASSERT_EQ(rows.size(), 14u);  // five readings and two fans, two cells each

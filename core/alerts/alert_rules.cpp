@@ -1,0 +1,189 @@
+#include "core/alerts/alert_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/model/fmt.h"
+#include "core/model/palette.h"
+
+namespace kestrune {
+
+bool AlertOptions::allows(AlertKind kind) const {
+    if (!enabled) return false;
+    switch (kind) {
+        case AlertKind::thermal:
+            return thermal;
+        case AlertKind::fan:
+            return fan;
+        case AlertKind::connection:
+            return connection;
+        case AlertKind::hot:
+            break;
+    }
+    return hot;
+}
+
+AlertOptions AlertOptions::read(UserDefaults& defaults) {
+    auto on = [&defaults](const char* key) {
+        return defaults.string(key) != std::optional<std::string>("false");
+    };
+    AlertOptions options;
+    options.enabled = on(enabledKey);
+    options.hot = on(hotKey);
+    options.thermal = on(thermalKey);
+    options.fan = on(fanKey);
+    options.connection = on(connectionKey);
+    options.unit = TemperatureUnits::fromStored(defaults.string(TemperatureUnits::key));
+    return options;
+}
+
+namespace {
+
+struct SummaryField {
+    std::optional<double> Snapshot::*field;
+    const char* label;
+    const char* condition;
+    HeatBand band;
+};
+
+// The panel's five readings, in its order.
+constexpr std::array<SummaryField, 5> summaryFields = {{
+    {&Snapshot::cpu, "CPU average", "hot.cpu", HeatBand::standard},
+    {&Snapshot::cpuHotspot, "CPU hotspot", "hot.cpuHotspot", HeatBand::standard},
+    {&Snapshot::gpu, "GPU average", "hot.gpu", HeatBand::standard},
+    {&Snapshot::ssd, "SSD", "hot.ssd", HeatBand::storage},
+    {&Snapshot::battery, "Battery", "hot.battery", HeatBand::battery},
+}};
+
+bool due(const std::optional<MonotonicTime>& last, MonotonicTime now) {
+    return !last || now - *last >= AlertRules::minimumInterval;
+}
+
+// The thermal state's phrase, as the status dot shows it.
+const char* thermalPhrase(ThermalState state) {
+    return state == ThermalState::critical ? "Critical, heavy throttling" : "Hot, performance reduced";
+}
+
+}  // namespace
+
+std::string AlertRules::durationText(std::chrono::seconds duration) {
+    const long long total = std::max<long long>(0, duration.count());
+    const long long hours = total / 3600, minutes = total / 60 % 60, seconds = total % 60;
+    if (hours > 0) return std::to_string(hours) + " h " + std::to_string(minutes) + " min";
+    if (minutes > 0) return std::to_string(minutes) + " min " + std::to_string(seconds) + " s";
+    return std::to_string(seconds) + " s";
+}
+
+std::vector<Alert> AlertRules::sample(const Snapshot& snapshot, ThermalState thermalState,
+                                      const std::vector<Fan>& fans, MonotonicTime now) {
+    std::vector<Alert> out;
+    checkSummaries(snapshot, now, out);
+    checkThermal(thermalState, snapshot, now, out);
+    checkFans(fans, snapshot.cpu, now, out);
+    return out;
+}
+
+void AlertRules::checkSummaries(const Snapshot& snapshot, MonotonicTime now, std::vector<Alert>& out) {
+    for (std::size_t i = 0; i < summaryFields.size(); ++i) {
+        const SummaryField& f = summaryFields[i];
+        Summary& s = summaries_[i];
+        const std::optional<double> value = snapshot.*f.field;
+        const Thresholds t = thresholds(f.band);
+        if (value && *value >= t.third) {
+            ++s.hotRun;
+            s.belowWarmSince.reset();
+        } else {
+            s.hotRun = 0;
+            // Only a reading under warm counts towards re-arming; a missing one is no evidence of cooling.
+            if (value && *value < t.second) {
+                if (!s.belowWarmSince) s.belowWarmSince = now;
+                if (now - *s.belowWarmSince >= rearmAfter) s.armed = true;
+            } else {
+                s.belowWarmSince.reset();
+            }
+        }
+        if (s.hotRun < hotSamples || !s.armed || !due(s.lastAlert, now) || !allows(AlertKind::hot)) continue;
+        s.armed = false;
+        s.lastAlert = now;
+        const TemperatureUnit unit = options_.unit;
+        out.push_back({AlertKind::hot, f.condition, std::string(f.label) + " is running hot",
+                       std::string(f.label) + " at " + temperatureText(value, unit) + ", hot from " +
+                           temperatureText(t.third, unit, 0) + ".",
+                       false});
+    }
+}
+
+void AlertRules::checkThermal(ThermalState state, const Snapshot& snapshot, MonotonicTime now,
+                              std::vector<Alert>& out) {
+    const bool throttling = state == ThermalState::serious || state == ThermalState::critical;
+    if (!throttling) {
+        if (!thermalCalmSince_) thermalCalmSince_ = now;
+        if (now - *thermalCalmSince_ >= rearmAfter) thermalAlerted_ = ThermalState::nominal;
+        return;
+    }
+    thermalCalmSince_.reset();
+    // Serious is told once; critical once more, even right after serious.
+    if (static_cast<int>(state) <= static_cast<int>(thermalAlerted_) || !allows(AlertKind::thermal)) return;
+    thermalAlerted_ = state;
+    std::string body = "The system is slowing the machine down to cool it";
+    if (snapshot.cpuHotspot)
+        body += " (CPU hotspot " + temperatureText(snapshot.cpuHotspot, options_.unit) + ")";
+    out.push_back(
+        {AlertKind::thermal, "thermal", thermalPhrase(state), body + ".", state == ThermalState::critical});
+}
+
+void AlertRules::checkFans(const std::vector<Fan>& fans, std::optional<double> cpu, MonotonicTime now,
+                           std::vector<Alert>& out) {
+    const bool cpuWarm = cpu && *cpu >= thresholds(HeatBand::standard).second;
+    std::map<int, FanState> seen;
+    for (const Fan& fan : fans) {
+        FanState s = fans_.count(fan.id) ? fans_[fan.id] : FanState{};
+        const bool stopped = !(fan.rpm > 0);  // a speed that is not a number turns nothing either
+        const bool slow = !stopped && fan.minRPM > 0 && fan.rpm < fan.minRPM * fanMinimumShare;
+        if (!stopped && !slow) s.armed = true;
+        s.stoppedRun = (stopped || slow) && cpuWarm ? s.stoppedRun + 1 : 0;
+        if (s.stoppedRun >= fanSamples && s.armed && due(s.lastAlert, now) && allows(AlertKind::fan)) {
+            s.armed = false;
+            s.lastAlert = now;
+            const std::string cpuText = temperatureText(cpu, options_.unit);
+            const std::string speed = wholeText(truncatedWhole(fan.rpm));
+            std::string body = stopped ? fan.label() + " stopped while the CPU is at " + cpuText + "."
+                                       : fan.label() + " turns at " + speed + " rpm, under its minimum of " +
+                                             wholeText(truncatedWhole(fan.minRPM)) +
+                                             " rpm, while the CPU is at " + cpuText + ".";
+            out.push_back({AlertKind::fan, "fan." + std::to_string(fan.id),
+                           fan.label() + (stopped ? " stopped" : " too slow"), body, true});
+        }
+        seen[fan.id] = s;
+    }
+    fans_ = std::move(seen);  // a fan gone from the list starts afresh if it comes back
+}
+
+std::vector<Alert> AlertRules::reading(const ConnectionReading& reading) {
+    std::vector<Alert> out;
+    if (reading.quality() == ConnectionQuality::offline) {
+        if (offlineRun_++ == 0) offlineSince_ = reading.date;
+        if (offlineRun_ >= offlineReadings && !offlineTold_ && allows(AlertKind::connection)) {
+            offlineTold_ = true;
+            std::string body =
+                "No reply from the test server on " + std::to_string(offlineRun_) + " checks in a row";
+            if (reading.link != LinkName::offline) body += " over " + reading.link;
+            out.push_back({AlertKind::connection, "connection", "Offline", body + ".", false});
+        }
+        return out;
+    }
+    if (offlineTold_ && offlineSince_ && allows(AlertKind::connection)) {
+        const auto away = std::chrono::seconds(static_cast<long long>(
+            std::floor(reading.date.secondsSinceReferenceDate - offlineSince_->secondsSinceReferenceDate)));
+        out.push_back({AlertKind::connection, "connection", "Back online after " + durationText(away),
+                       reading.link + ", " + reading.quality().label() + " " +
+                           std::to_string(reading.score()) + " (" + reading.detail() + ").",
+                       false});
+    }
+    offlineTold_ = false;
+    offlineRun_ = 0;
+    offlineSince_.reset();
+    return out;
+}
+
+}  // namespace kestrune

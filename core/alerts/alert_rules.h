@@ -1,0 +1,85 @@
+#pragma once
+// When to tell the user something: a pure state machine fed with each applied sample (with the
+// monotonic time it arrived at) and each connection reading (which carries its own date), returning
+// the alerts to show. No clock of its own and no I/O, so every timing rule is tested with a manual clock.
+//
+// - A summary (CPU average and hotspot, GPU, SSD, battery) in its band's hot range for 3 samples in a
+//   row; re-armed once it has stayed under the band's warm threshold for 60 s; at most once per
+//   summary in 10 minutes.
+// - The thermal state reaching serious, or critical; re-armed after 60 s below serious.
+// - A fan at 0 rpm, or under 90 % of its minimum, for 3 samples in a row while the CPU average is
+//   warm or hot; re-armed once it turns again; at most once per fan in 10 minutes.
+// - Two offline readings in a row, then the first reading with a reply ("Back online after ...", timed
+//   from the first offline reading by the readings' own dates).
+#include <array>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "core/alerts/alert.h"
+#include "core/connection/connection_reading.h"
+#include "core/model/snapshot.h"
+#include "core/model/thermal_state.h"
+#include "core/ports/clock.h"
+#include "core/smc/fan.h"
+
+namespace kestrune {
+
+class AlertRules {
+public:
+    static constexpr int hotSamples = 3;
+    static constexpr int fanSamples = 3;
+    static constexpr int offlineReadings = 2;
+    static constexpr std::chrono::seconds rearmAfter{60};
+    static constexpr std::chrono::minutes minimumInterval{10};
+    static constexpr double fanMinimumShare = 0.9;
+
+    explicit AlertRules(AlertOptions options = {}) : options_(options) {}
+
+    // Takes effect from the next sample or reading. A kind switched off keeps its state and raises
+    // nothing; switched on again while its condition holds, it raises at the next chance.
+    void setOptions(const AlertOptions& options) { options_ = options; }
+    const AlertOptions& options() const { return options_; }
+
+    std::vector<Alert> sample(const Snapshot& snapshot, ThermalState thermalState,
+                              const std::vector<Fan>& fans, MonotonicTime now);
+    // Connection readings carry their own time.
+    std::vector<Alert> reading(const ConnectionReading& reading);
+
+    // "45 s", "4 min 12 s", "2 h 5 min".
+    static std::string durationText(std::chrono::seconds duration);
+
+private:
+    struct Summary {
+        int hotRun = 0;
+        bool armed = true;
+        std::optional<MonotonicTime> belowWarmSince;
+        std::optional<MonotonicTime> lastAlert;
+    };
+    struct FanState {
+        int stoppedRun = 0;
+        bool armed = true;
+        std::optional<MonotonicTime> lastAlert;
+    };
+
+    bool allows(AlertKind kind) const { return options_.allows(kind); }
+    void checkSummaries(const Snapshot& snapshot, MonotonicTime now, std::vector<Alert>& out);
+    void checkThermal(ThermalState state, const Snapshot& snapshot, MonotonicTime now,
+                      std::vector<Alert>& out);
+    void checkFans(const std::vector<Fan>& fans, std::optional<double> cpu, MonotonicTime now,
+                   std::vector<Alert>& out);
+
+    AlertOptions options_;
+    std::array<Summary, 5> summaries_{};
+    ThermalState thermalAlerted_ = ThermalState::nominal;  // the worst state told since re-arming
+    std::optional<MonotonicTime> thermalCalmSince_;
+    std::map<int, FanState> fans_;
+    int offlineRun_ = 0;
+    // When the first offline reading finished, by the wall clock: the outage a person saw includes any
+    // time the machine slept, which the monotonic clock leaves out.
+    std::optional<Date> offlineSince_;
+    bool offlineTold_ = false;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,273 @@
+// The alert rules on a manual clock: how long a condition must hold, when an alert is re-armed, the
+// ten-minute limit, and the texts.
+#include "core/alerts/alert_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/manual_clock.h"
+
+namespace kestrune {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Machine {
+    std::optional<double> cpu = {};
+    std::optional<double> hotspot = {};
+    std::optional<double> gpu = {};
+    std::optional<double> ssd = {};
+    std::optional<double> battery = {};
+    ThermalState thermal = ThermalState::nominal;
+    std::vector<Fan> fans = {};
+};
+
+class AlertRulesTest : public ::testing::Test {
+protected:
+    // One sample of `m` now, then the clock moves on by one sampling interval.
+    std::vector<Alert> sample(const Machine& m) {
+        Snapshot s(clock.now(), {});
+        s.cpu = m.cpu;
+        s.cpuHotspot = m.hotspot;
+        s.gpu = m.gpu;
+        s.ssd = m.ssd;
+        s.battery = m.battery;
+        auto alerts = rules.sample(s, m.thermal, m.fans, clock.uptime());
+        clock.advance(2s);
+        return alerts;
+    }
+    // `count` samples in a row; every alert they raised.
+    std::vector<Alert> samples(const Machine& m, int count) {
+        std::vector<Alert> all;
+        for (int i = 0; i < count; ++i)
+            for (auto& a : sample(m)) all.push_back(a);
+        return all;
+    }
+    std::vector<Alert> reading(bool reply, const char* link = "Wi-Fi") {
+        ConnectionReading r{link,
+                            reply ? ProbeStats{20.0, 3.0, 0} : ProbeStats{std::nullopt, std::nullopt, 100},
+                            clock.now()};
+        auto alerts = rules.reading(r);
+        clock.advance(30s);
+        return alerts;
+    }
+    // CPU hotspot hot long enough to alert, then no alert until it is re-armed.
+    std::vector<Alert> hotspotAlertNow() { return samples({.hotspot = 95}, AlertRules::hotSamples); }
+
+    test::ManualClock clock;
+    AlertRules rules;
+};
+
+TEST_F(AlertRulesTest, ASummaryAlertsOnItsThirdHotSampleInARow) {
+    struct Row {
+        std::vector<double> hotspot;
+        std::size_t alerts;
+    };
+    const Row rows[] = {
+        {{95, 95}, 0},
+        {{95, 95, 95}, 1},
+        {{90, 90, 90}, 1},                  // the hot threshold itself is hot
+        {{95, 95, 89.9, 95, 95}, 0},        // interrupted by one warm sample
+        {{95, 95, 95, 95, 95, 95, 95}, 1},  // one alert while it lasts
+    };
+    for (const Row& row : rows) {
+        AlertRules fresh;
+        rules = fresh;
+        std::vector<Alert> all;
+        for (double v : row.hotspot)
+            for (auto& a : sample({.hotspot = v})) all.push_back(a);
+        EXPECT_EQ(all.size(), row.alerts) << ::testing::PrintToString(row.hotspot);
+    }
+    rules = AlertRules();
+    samples({.cpu = 80, .hotspot = 95}, 2);
+    const auto alerts = sample({.cpu = 80, .hotspot = 96.44});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], (Alert{AlertKind::hot, "hot.cpuHotspot", "CPU hotspot is running hot",
+                                "CPU hotspot at 96.4 \u00B0C, hot from 90 \u00B0C.", false}));
+}
+
+TEST_F(AlertRulesTest, EachSummaryUsesItsOwnBand) {
+    // Storage is hot from 70, the battery from 40: readings that are only warm for a CPU.
+    auto alerts = samples({.cpu = 69, .ssd = 70, .battery = 40}, 3);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].condition, "hot.ssd");
+    EXPECT_EQ(alerts[1].condition, "hot.battery");
+    EXPECT_EQ(alerts[1].body, "Battery at 40.0 \u00B0C, hot from 40 \u00B0C.");
+    EXPECT_TRUE(samples({.gpu = 89.9, .ssd = 69.9, .battery = 39.9}, 5).empty());
+}
+
+TEST_F(AlertRulesTest, ReArmedOnlyAfterSixtySecondsBelowWarm) {
+    for (int seconds : {59, 60}) {
+        rules = AlertRules();
+        ASSERT_EQ(hotspotAlertNow().size(), 1u);
+        // Hot for a quarter of an hour: the ten-minute limit is long past and still nothing.
+        EXPECT_TRUE(samples({.hotspot = 95}, 450).empty());
+        // Below warm (70) from the first of these samples to the last, `seconds` apart.
+        sample({.hotspot = 69.9});
+        clock.advance(std::chrono::seconds(seconds) - 2s);
+        sample({.hotspot = 50});
+        const auto again = hotspotAlertNow();
+        EXPECT_EQ(again.size(), seconds >= 60 ? 1u : 0u) << seconds << " s below warm";
+    }
+    // Warm but not below it does not re-arm, however long.
+    rules = AlertRules();
+    hotspotAlertNow();
+    samples({.hotspot = 75}, 60);
+    EXPECT_TRUE(hotspotAlertNow().empty());
+    // Nor does a missing reading.
+    rules = AlertRules();
+    hotspotAlertNow();
+    sample({.hotspot = 50});
+    samples({.hotspot = std::nullopt}, 40);
+    EXPECT_TRUE(hotspotAlertNow().empty());
+}
+
+TEST_F(AlertRulesTest, AtMostOneAlertPerSummaryInTenMinutes) {
+    const auto first = clock.uptime();
+    ASSERT_EQ(hotspotAlertNow().size(), 1u);  // at first + 4 s
+    samples({.hotspot = 60}, 31);             // re-armed after 60 s
+    // Hot again at once: held back until ten minutes after the first, then told while it lasts.
+    std::optional<MonotonicTime> secondAt;
+    while (!secondAt && clock.uptime() - first < 15min) {
+        const auto now = clock.uptime();
+        if (!sample({.hotspot = 95}).empty()) secondAt = now;
+    }
+    ASSERT_TRUE(secondAt.has_value());
+    EXPECT_GE(*secondAt - first, 10min + 4s);
+    EXPECT_LT(*secondAt - first, 10min + 6s);
+    // Each summary has its own limit.
+    EXPECT_EQ(samples({.gpu = 95}, 3).size(), 1u);
+}
+
+TEST_F(AlertRulesTest, AStoppedFanAlertsOnlyWhileTheCpuIsWarm) {
+    struct Row {
+        const char* what;
+        double cpu;
+        Fan fan;
+        int samples;
+        const char* summary;  // none: no alert
+        const char* body;
+    };
+    const Row rows[] = {
+        {"cool CPU", 69.9, {1, 0, 1200, 6000}, 5, nullptr, nullptr},
+        {"two samples", 75, {1, 0, 1200, 6000}, 2, nullptr, nullptr},
+        {"warm CPU",
+         88,
+         {1, 0, 1200, 6000},
+         3,
+         "Fan 2 stopped",
+         "Fan 2 stopped while the CPU is at 88.0 \u00B0C."},
+        {"no minimum",
+         89,
+         {0, 0, 0, 0},
+         3,
+         "Fan 1 stopped",
+         "Fan 1 stopped while the CPU is at 89.0 \u00B0C."},
+        {"well under its minimum",
+         80,
+         {0, 500, 1200, 6000},
+         3,
+         "Fan 1 too slow",
+         "Fan 1 turns at 500 rpm, under its minimum of 1200 rpm, while the CPU is at 80.0 \u00B0C."},
+        {"just under its minimum", 80, {0, 1150, 1200, 6000}, 5, nullptr, nullptr},
+        {"turning", 89, {0, 2400, 1200, 6000}, 5, nullptr, nullptr},
+    };
+    for (const Row& row : rows) {
+        rules = AlertRules();
+        const auto alerts = samples({.cpu = row.cpu, .fans = {row.fan}}, row.samples);
+        if (!row.summary) {
+            EXPECT_TRUE(alerts.empty()) << row.what;
+            continue;
+        }
+        ASSERT_EQ(alerts.size(), 1u) << row.what;
+        EXPECT_EQ(alerts[0].summary, row.summary);
+        EXPECT_EQ(alerts[0].body, row.body);
+        EXPECT_EQ(alerts[0].condition, "fan." + std::to_string(row.fan.id));
+    }
+    // The CPU must be warm on each of the three samples.
+    rules = AlertRules();
+    const Fan stopped{0, 0, 1200, 6000};
+    samples({.cpu = 80, .fans = {stopped}}, 2);
+    sample({.cpu = 60, .fans = {stopped}});
+    EXPECT_TRUE(samples({.cpu = 80, .fans = {stopped}}, 2).empty());
+    EXPECT_EQ(sample({.cpu = 80, .fans = {stopped}}).size(), 1u);
+    // Told once while it stays stopped; again once it has turned and stopped, ten minutes on.
+    EXPECT_TRUE(samples({.cpu = 80, .fans = {stopped}}, 400).empty());
+    sample({.cpu = 80, .fans = {{0, 2000, 1200, 6000}}});
+    EXPECT_EQ(samples({.cpu = 80, .fans = {stopped}}, 3).size(), 1u);
+}
+
+TEST_F(AlertRulesTest, ThermalStateSeriousThenCriticalAndReArmedAfterAMinuteBelow) {
+    using T = ThermalState;
+    EXPECT_TRUE(samples({.thermal = T::fair}, 3).empty());
+    auto alerts = sample({.hotspot = 97, .thermal = T::serious});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(
+        alerts[0],
+        (Alert{AlertKind::thermal, "thermal", "Hot, performance reduced",
+               "The system is slowing the machine down to cool it (CPU hotspot 97.0 \u00B0C).", false}));
+    EXPECT_TRUE(samples({.thermal = T::serious}, 5).empty());
+    alerts = sample({.thermal = T::critical});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].summary, "Critical, heavy throttling");
+    EXPECT_TRUE(alerts[0].urgent);
+    EXPECT_TRUE(sample({.thermal = T::serious}).empty());
+
+    for (int seconds : {59, 60}) {
+        sample({.thermal = T::fair});
+        clock.advance(std::chrono::seconds(seconds) - 2s);
+        sample({.thermal = T::nominal});
+        EXPECT_EQ(sample({.thermal = T::serious}).size(), seconds >= 60 ? 1u : 0u) << seconds << " s below";
+    }
+}
+
+TEST_F(AlertRulesTest, OfflineOnTheSecondReadingInARowThenBackWithTheDuration) {
+    EXPECT_TRUE(reading(false).empty());
+    EXPECT_TRUE(reading(true).empty());   // one offline reading is nothing, nor is its end
+    EXPECT_TRUE(reading(false).empty());  // the outage starts here
+    auto alerts = reading(false);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], (Alert{AlertKind::connection, "connection", "Offline",
+                                "No reply from the test server on 2 checks in a row over Wi-Fi.", false}));
+    EXPECT_TRUE(reading(false, "Offline").empty());
+    clock.advance(4min + 12s - 90s);  // the three offline readings took 90 s
+    alerts = reading(true, "Wired");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].condition, "connection");  // replaces the "Offline" one
+    EXPECT_EQ(alerts[0].summary, "Back online after 4 min 12 s");
+    EXPECT_EQ(alerts[0].body, "Wired, Good 100 (20 ms, jitter 3 ms, loss 0%).");
+    // A change of link alone is nothing.
+    EXPECT_TRUE(reading(true, "Wi-Fi").empty());
+    EXPECT_TRUE(reading(true, "Wired").empty());
+}
+
+TEST_F(AlertRulesTest, DurationTexts) {
+    EXPECT_EQ(AlertRules::durationText(45s), "45 s");
+    EXPECT_EQ(AlertRules::durationText(4min + 12s), "4 min 12 s");
+    EXPECT_EQ(AlertRules::durationText(2h + 5min + 9s), "2 h 5 min");
+}
+
+TEST_F(AlertRulesTest, OptionsSilenceKindsAndChooseTheUnit) {
+    AlertOptions options;
+    options.hot = false;
+    options.unit = TemperatureUnit::fahrenheit;
+    rules.setOptions(options);
+    EXPECT_TRUE(hotspotAlertNow().empty());
+    auto alerts = samples({.cpu = 88, .hotspot = 95, .fans = {{0, 0, 1200, 6000}}}, 3);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].body, "Fan 1 stopped while the CPU is at 190.4 \u00B0F.");
+    // Switched on while it lasts: told at the next sample.
+    options.hot = true;
+    rules.setOptions(options);
+    alerts = sample({.hotspot = 95});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].body, "CPU hotspot at 203.0 \u00B0F, hot from 194 \u00B0F.");
+
+    options.enabled = false;
+    rules.setOptions(options);
+    EXPECT_TRUE(samples({.gpu = 95, .thermal = ThermalState::critical}, 5).empty());
+    reading(false);
+    EXPECT_TRUE(reading(false).empty());
+}
+
+}  // namespace
+}  // namespace kestrune

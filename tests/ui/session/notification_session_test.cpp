@@ -1,0 +1,291 @@
+// Alerts from the real program on a private session bus: a stand-in notification service records every
+// Notify call while the simulated machine runs hot; the adapter replaces a condition's notification and
+// never waits on a service that does not answer; without any service the program runs on.
+#include <gtest/gtest.h>
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <set>
+
+#include "core/model/temperature_unit.h"
+#include "platform/desktop/desktop_notifier.h"
+#include "support/gui_test_app.h"
+#include "ui/session/desktop_session.h"
+
+namespace kestrune {
+namespace {
+
+const QString program = QStringLiteral(KESTRUNE_BUILD_DIR "/app/kestrune");
+
+struct NotifyCall {
+    QString appName;
+    uint replacesId = 0;
+    QString appIcon, summary, body;
+    QVariantMap hints;
+    int expireTimeout = 0;
+};
+
+// The desktop's side, as small as the program needs: it records each call and answers with new ids,
+// or the id it was asked to replace. `silent` keeps every call waiting for an answer that never comes.
+class StandInServer : public QObject {
+    Q_OBJECT
+public:
+    std::vector<NotifyCall> calls;
+    bool silent = false;
+    uint nextId = 1;
+};
+
+class StandInAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    explicit StandInAdaptor(StandInServer* server) : QDBusAbstractAdaptor(server), server_(server) {}
+public slots:
+    uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
+                const QString& body, const QStringList&, const QVariantMap& hints, int expireTimeout,
+                const QDBusMessage& message) {
+        server_->calls.push_back({appName, replacesId, appIcon, summary, body, hints, expireTimeout});
+        if (server_->silent) message.setDelayedReply(true);  // and never answered
+        return replacesId ? replacesId : server_->nextId++;
+    }
+    QStringList GetCapabilities() { return {"body"}; }
+    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
+        vendor = "test";
+        version = "1";
+        specVersion = "1.2";
+        return "stand-in";
+    }
+    void CloseNotification(uint) {}
+
+private:
+    StandInServer* server_;
+};
+
+class NotificationSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::guiApp();
+        ASSERT_TRUE(session.ready()) << "Xvfb or dbus-run-session did not start";
+        ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    }
+    void serve(StandInServer& server) {
+        QDBusConnection bus = session.bus();
+        new StandInAdaptor(&server);
+        ASSERT_TRUE(bus.registerObject(DesktopNotifier::path, &server, QDBusConnection::ExportAdaptors));
+        ASSERT_TRUE(bus.registerService(DesktopNotifier::service));
+    }
+    static void quit(QProcess* app) {
+        ::kill(static_cast<pid_t>(app->processId()), SIGTERM);
+        ASSERT_TRUE(app->waitForFinished(10000)) << "still running after SIGTERM";
+        EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app->exitCode(), 0);
+    }
+
+    test::DesktopSession session;
+};
+
+std::set<QString> summaries(const std::vector<NotifyCall>& calls) {
+    std::set<QString> out;
+    for (const auto& c : calls) out.insert(c.summary);
+    return out;
+}
+
+TEST_F(NotificationSession, TheProgramRunningHotSendsExactlyTheExpectedNotifications) {
+    StandInServer server;
+    serve(server);
+    QProcess* app = session.start(program, {"--simulate=hot"});
+    // Hot from the start: the CPU average and hotspot after three samples, throttling within seconds,
+    // the failed fan once the CPU has been warm for three samples.
+    const std::set<QString> expected = {"CPU average is running hot", "CPU hotspot is running hot",
+                                        "Hot, performance reduced", "Fan 2 stopped"};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return summaries(server.calls) == expected; }, 30000))
+        << ::testing::PrintToString(summaries(server.calls).size());
+    QTest::qWait(4000);  // nothing more while it all lasts
+    ASSERT_EQ(server.calls.size(), expected.size());
+    for (const NotifyCall& call : server.calls) {
+        SCOPED_TRACE(call.summary.toStdString());
+        EXPECT_EQ(call.appName, "Kestrune");
+        EXPECT_EQ(call.appIcon, "org.kestrune.Kestrune");
+        EXPECT_EQ(call.replacesId, 0u);
+        EXPECT_EQ(call.expireTimeout, -1);
+        EXPECT_FALSE(call.body.isEmpty());
+        EXPECT_EQ(call.hints.value("desktop-entry").toString(), "org.kestrune.Kestrune");
+        const auto image = call.hints.value("image-data").value<QDBusArgument>();
+        EXPECT_EQ(image.currentSignature(), "(iiibiiay)");
+        const uchar urgency = call.hints.value("urgency").value<uchar>();
+        EXPECT_EQ(urgency, call.summary == "Fan 2 stopped" ? 2 : 1);
+        if (call.summary == "Fan 2 stopped") {
+            EXPECT_TRUE(call.body.startsWith("Fan 2 stopped while the CPU is at "))
+                << call.body.toStdString();
+            EXPECT_TRUE(call.body.endsWith(" \u00B0C.")) << call.body.toStdString();
+        }
+    }
+    quit(app);
+}
+
+TEST_F(NotificationSession, AlertsInFahrenheitWhenTheUserChoseIt) {
+    StandInServer server;
+    serve(server);
+    QDir(session.home()).mkpath(".config/Kestrune");
+    QFile settings(session.home() + "/.config/Kestrune/Kestrune.conf");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[General]\ntemperatureUnit=fahrenheit\nnotifyThermal=false\n");
+    settings.close();
+    QProcess* app = session.start(program, {"--simulate=hot"});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return summaries(server.calls).count("CPU hotspot is running hot") == 1; }, 30000));
+    for (const NotifyCall& call : server.calls) {
+        EXPECT_NE(call.summary, "Hot, performance reduced");  // switched off
+        if (call.summary == "CPU hotspot is running hot") {
+            EXPECT_TRUE(call.body.endsWith("hot from 194 \u00B0F.")) << call.body.toStdString();
+        }
+    }
+    quit(app);
+}
+
+TEST_F(NotificationSession, AConditionsNextNotificationReplacesItsLastAndASilentServiceCostsNothing) {
+    StandInServer server;
+    serve(server);
+    QDBusConnection bus = QDBusConnection::connectToBus(session.busAddress(), "notifier-under-test");
+    {
+        DesktopNotifier notifier(bus, DesktopNotifier::Route::notifications);
+        notifier.notify({AlertKind::connection, "connection", "Offline", "No reply.", false});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 1; }, 5000));
+        QTest::qWait(200);  // the answer with the id comes back
+        notifier.notify(
+            {AlertKind::connection, "connection", "Back online after 45 s", "Wired, Good 92.", false});
+        notifier.notify({AlertKind::fan, "fan.0", "Fan 1 stopped", "...", true});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 3; }, 5000));
+        EXPECT_EQ(server.calls[1].replacesId, server.calls[0].replacesId ? server.calls[0].replacesId : 1u);
+        EXPECT_EQ(server.calls[2].replacesId, 0u);  // another condition stacks
+
+        server.silent = true;
+        QElapsedTimer timer;
+        timer.start();
+        notifier.notify({AlertKind::hot, "hot.cpu", "CPU average is running hot", "...", false});
+        EXPECT_LT(timer.elapsed(), 100);  // sent, not waited for
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return notifier.failures() == 1; }, DesktopNotifier::callTimeoutMs + 3000));
+    }
+    QDBusConnection::disconnectFromBus("notifier-under-test");
+}
+
+// The portal's side: it records each AddNotification.
+class StandInPortal : public QObject {
+    Q_OBJECT
+public:
+    std::vector<std::pair<QString, QVariantMap>> added;
+};
+
+class StandInPortalAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Notification")
+public:
+    explicit StandInPortalAdaptor(StandInPortal* portal) : QDBusAbstractAdaptor(portal), portal_(portal) {}
+public slots:
+    void AddNotification(const QString& id, const QVariantMap& notification) {
+        portal_->added.emplace_back(id, notification);
+    }
+
+private:
+    StandInPortal* portal_;
+};
+
+TEST_F(NotificationSession, InASandboxThroughThePortalWithTheConditionAsItsId) {
+    QTemporaryDir root;
+    EXPECT_EQ(DesktopNotifier::routeFor(root.path().toStdString()), DesktopNotifier::Route::notifications);
+    QFile marker(root.path() + "/.flatpak-info");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    EXPECT_EQ(DesktopNotifier::routeFor(root.path().toStdString()), DesktopNotifier::Route::portal);
+
+    StandInPortal portal;
+    QDBusConnection bus = session.bus();
+    new StandInPortalAdaptor(&portal);
+    ASSERT_TRUE(bus.registerObject(DesktopNotifier::portalPath, &portal, QDBusConnection::ExportAdaptors));
+    ASSERT_TRUE(bus.registerService(DesktopNotifier::portalService));
+    QDBusConnection sender = QDBusConnection::connectToBus(session.busAddress(), "portal-sender");
+    {
+        DesktopNotifier notifier(sender, DesktopNotifier::Route::portal);
+        notifier.notify({AlertKind::thermal, "thermal", "Critical, heavy throttling", "Slowing down.", true});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return portal.added.size() == 1; }, 5000));
+        EXPECT_EQ(portal.added[0].first, "thermal");  // the same id replaces
+        EXPECT_EQ(portal.added[0].second.value("title").toString(), "Critical, heavy throttling");
+        EXPECT_EQ(portal.added[0].second.value("body").toString(), "Slowing down.");
+        EXPECT_EQ(portal.added[0].second.value("priority").toString(), "urgent");
+        QTest::qWait(100);
+        EXPECT_EQ(notifier.failures(), 0);
+    }
+    QDBusConnection::disconnectFromBus("portal-sender");
+}
+
+TEST_F(NotificationSession, DunstShowsThemAsARealServiceWould) {
+    // Debian's dunst, told to keep every notification on screen and stack them in one column.
+    const QString config = session.home() + "/dunstrc";
+    QFile rc(config);
+    ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+    rc.write(
+        "[global]\nfont = DejaVu Sans 10\nwidth = 380\norigin = top-right\noffset = 10x10\n"
+        "frame_width = 1\ngap_size = 6\nicon_position = left\nmin_icon_size = 32\nmax_icon_size = 40\n"
+        "format = \"<b>%s</b>\\n%b\"\nsort = no\n"
+        "[urgency_normal]\ntimeout = 0\n[urgency_critical]\ntimeout = 0\n");
+    rc.close();
+    session.start("dunst", {"-config", config});
+    QDBusConnection bus = session.bus();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bus.interface()->isServiceRegistered(DesktopNotifier::service).value(); }, 10000));
+
+    QProcess* app = session.start(program, {"--simulate=hot"});
+    auto displayed = [&] { return session.run("dunstctl", {"count", "displayed"}).toInt(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return displayed() == 4; }, 30000)) << displayed();
+    QTest::qWait(3000);
+    EXPECT_EQ(displayed(), 4);
+
+    // Its window, for the README: the top right corner of the screen.
+    QTest::qWait(500);
+    const auto window = session.findWindow("^Dunst$", 5000);
+    ASSERT_TRUE(window.has_value());
+    const QRect area = session.geometry(*window).adjusted(-10, -10, 10, 10);
+    EXPECT_TRUE(session.screenshot(area, KESTRUNE_BUILD_DIR "/screenshots/notifications.png"));
+    quit(app);
+}
+
+TEST_F(NotificationSession, WithoutANotificationServiceTheProgramRunsOn) {
+    // A bus of its own that can start no service, so nothing answers for notifications.
+    QTemporaryDir dir;
+    QFile config(dir.path() + "/bus.conf");
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig><type>session</type><listen>unix:dir=" +
+        dir.path().toUtf8() +
+        "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+        "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    config.close();
+    QProcess* bus =
+        session.start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--print-address"});
+    ASSERT_TRUE(bus->waitForReadyRead(5000));
+    const QString address = QString::fromUtf8(bus->readLine()).trimmed();
+    ASSERT_FALSE(address.isEmpty());
+
+    QProcessEnvironment env;
+    env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    QProcess* app = session.start(program, {"--simulate=hot"}, env);
+    // Long enough for every alert to have been sent into the void.
+    QTest::qWait(10000);
+    ASSERT_EQ(app->state(), QProcess::Running);
+    quit(app);
+}
+
+}  // namespace
+}  // namespace kestrune
+
+#include "notification_session_test.moc"

@@ -1,0 +1,35 @@
+#pragma once
+// The temperature axis of a chart in the user's unit. The series stay in degrees Celsius on the
+// chart's own Celsius axis; in Fahrenheit that axis is hidden and a second one, spanning the same
+// range converted, is shown in its place, so no point is ever converted.
+#include <QObject>
+#include <QString>
+
+class QChart;
+class QValueAxis;
+class QWidget;
+
+namespace kestrune {
+
+class TemperatureAxis : public QObject {
+    Q_OBJECT
+public:
+    // `accessibleName` holds "%1" where the unit goes; it is set on `view`. The chart and view must
+    // outlive the axis, which becomes the view's child.
+    static TemperatureAxis* attach(QChart* chart, QValueAxis* celsius, QWidget* view, QString accessibleName);
+
+    QValueAxis* shown() const;
+
+private:
+    TemperatureAxis(QChart* chart, QValueAxis* celsius, QWidget* view, QString accessibleName);
+    void apply();
+    void copyColors();
+
+    QChart* chart_;
+    QValueAxis* celsius_;
+    QValueAxis* fahrenheit_;
+    QWidget* view_;
+    QString accessibleName_;
+};
+
+}  // namespace kestrune

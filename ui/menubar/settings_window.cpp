@@ -1,0 +1,177 @@
+#include "ui/menubar/settings_window.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "core/alerts/alert.h"
+#include "core/model/temperature_unit.h"
+#include "platform/desktop/login_item.h"
+#include "platform/ui/stored_setting.h"
+#include "ui/menubar/menu_bar_mode.h"
+#include "ui/menubar/menu_panel_model.h"
+
+namespace kestrune {
+
+namespace {
+
+constexpr std::array<AlertKind, 4> kinds = {AlertKind::hot, AlertKind::thermal, AlertKind::fan,
+                                            AlertKind::connection};
+
+const char* kindTitle(AlertKind kind) {
+    switch (kind) {
+        case AlertKind::thermal:
+            return "When the machine slows down to cool itself";
+        case AlertKind::fan:
+            return "When a fan stops while the CPU is warm";
+        case AlertKind::connection:
+            return "When the connection drops and comes back";
+        case AlertKind::hot:
+            break;
+    }
+    return "When a part runs hot";
+}
+
+bool isOn(const StoredSetting& setting) {
+    return setting.value() != "false";
+}
+
+}  // namespace
+
+SettingsWindow::SettingsWindow(UserDefaults& defaults, LoginItem& loginItem, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      loginItem_(loginItem),
+      unit_(new StoredSetting(defaults, TemperatureUnits::key,
+                              TemperatureUnits::rawValue(TemperatureUnits::defaultUnit), this)),
+      mode_(new StoredSetting(defaults, MenuBarModes::key, MenuBarModes::rawValue(MenuBarModes::defaultMode),
+                              this)),
+      enabled_(new StoredSetting(defaults, AlertOptions::enabledKey, "true", this)) {
+    setObjectName(objectName);
+    setWindowTitle("Kestrune Settings");
+    setAccessibleName("Kestrune Settings");
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        kindSettings_[i] = new StoredSetting(defaults, AlertOptions::keyOf(kinds[i]), "true", this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+
+    auto* units = new QGroupBox("Temperatures", this);
+    auto* unitRow = new QHBoxLayout(units);
+    unitGroup_ = new QButtonGroup(this);
+    celsius_ = new QRadioButton(TemperatureUnits::title(TemperatureUnit::celsius), units);
+    fahrenheit_ = new QRadioButton(TemperatureUnits::title(TemperatureUnit::fahrenheit), units);
+    celsius_->setAccessibleName("Show temperatures in Celsius");
+    fahrenheit_->setAccessibleName("Show temperatures in Fahrenheit");
+    unitGroup_->addButton(celsius_, static_cast<int>(TemperatureUnit::celsius));
+    unitGroup_->addButton(fahrenheit_, static_cast<int>(TemperatureUnit::fahrenheit));
+    unitRow->addWidget(celsius_);
+    unitRow->addWidget(fahrenheit_);
+    unitRow->addStretch(1);
+    column->addWidget(units);
+    connect(unitGroup_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked) unit_->setValue(TemperatureUnits::rawValue(static_cast<TemperatureUnit>(id)));
+    });
+
+    auto* notices = new QGroupBox("Notifications", this);
+    auto* noticeColumn = new QVBoxLayout(notices);
+    notifications_ = switchFor(enabled_, "Show notifications", notices);
+    notifications_->setAccessibleName("Show notifications");
+    noticeColumn->addWidget(notifications_);
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        kinds_[i] = switchFor(kindSettings_[i], kindTitle(kinds[i]), notices);
+        kinds_[i]->setAccessibleName(QString("Notify ") + kindTitle(kinds[i]));
+        // Indented under the switch that governs them.
+        auto* indented = new QHBoxLayout;
+        indented->addSpacing(20);
+        indented->addWidget(kinds_[i], 1);
+        noticeColumn->addLayout(indented);
+    }
+    column->addWidget(notices);
+
+    auto* menuBar = new QGroupBox("Menu bar", this);
+    auto* form = new QFormLayout(menuBar);
+    modePicker_ = new QComboBox(menuBar);
+    modePicker_->setAccessibleName("What the menu bar shows");
+    for (MenuBarMode mode : MenuBarModes::allCases)
+        modePicker_->addItem(MenuPanelModel::modeTitle(mode), QString(MenuBarModes::rawValue(mode)));
+    auto* modeLabel = new QLabel("&Shows", menuBar);
+    modeLabel->setBuddy(modePicker_);
+    form->addRow(modeLabel, modePicker_);
+    connect(modePicker_, &QComboBox::activated, this,
+            [this](int index) { mode_->setValue(modePicker_->itemData(index).toString().toStdString()); });
+    openAtLogin_ = new QCheckBox("Open at login", menuBar);
+    openAtLogin_->setAccessibleName("Open Kestrune at login");
+    form->addRow(openAtLogin_);
+    connect(openAtLogin_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!loginItem_.setEnabled(on)) readLaunchAtLogin();  // show what is really registered
+        emit launchAtLoginChanged();
+    });
+    column->addWidget(menuBar);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setAccessibleName("Close settings");
+    connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
+    column->addWidget(buttons);
+
+    for (StoredSetting* s : {unit_, mode_, enabled_})
+        connect(s, &StoredSetting::changed, this, &SettingsWindow::showStored);
+    for (StoredSetting* s : kindSettings_)
+        connect(s, &StoredSetting::changed, this, &SettingsWindow::showStored);
+    showStored();
+    readLaunchAtLogin();
+    setFixedSize(sizeHint());
+}
+
+QCheckBox* SettingsWindow::switchFor(StoredSetting* setting, const QString& text, QWidget* parent) {
+    auto* box = new QCheckBox(text, parent);
+    connect(box, &QCheckBox::toggled, this, [setting](bool on) { setting->setValue(on ? "true" : "false"); });
+    return box;
+}
+
+void SettingsWindow::showStored() {
+    const TemperatureUnit unit = TemperatureUnits::fromStored(unit_->value());
+    {
+        QSignalBlocker block(unitGroup_);
+        (unit == TemperatureUnit::fahrenheit ? fahrenheit_ : celsius_)->setChecked(true);
+    }
+    const MenuBarMode mode = MenuBarModes::fromStored(mode_->value());
+    {
+        QSignalBlocker block(modePicker_);
+        modePicker_->setCurrentIndex(modePicker_->findData(QString(MenuBarModes::rawValue(mode))));
+    }
+    const bool enabled = isOn(*enabled_);
+    {
+        QSignalBlocker block(notifications_);
+        notifications_->setChecked(enabled);
+    }
+    for (std::size_t i = 0; i < kinds_.size(); ++i) {
+        QSignalBlocker block(kinds_[i]);
+        kinds_[i]->setChecked(isOn(*kindSettings_[i]));
+        kinds_[i]->setEnabled(enabled);
+    }
+}
+
+void SettingsWindow::readLaunchAtLogin() {
+    QSignalBlocker block(openAtLogin_);
+    openAtLogin_->setChecked(loginItem_.isEnabled());
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace kestrune
