@@ -246,16 +246,17 @@ TEST_F(DashboardViewTest, ChartKeepsItsSeriesObjectsAndStylesPinsDashed) {
     EXPECT_EQ(chart->stroke(4).style(), Qt::CustomDashLine);
     EXPECT_EQ(chart->stroke(4).dashPattern(), (QList<qreal>{5 / 1.5, 4 / 1.5}));
     EXPECT_EQ(all[5]->pen().color(), toQColor(Palette::pins[1]));
-    EXPECT_EQ(all[4]->count(), 2);  // both snapshots hold it, including the one before the pin
+    EXPECT_EQ(chart->plotted()[4].points.size(),
+              2u);  // both snapshots hold it, including the one before the pin
     EXPECT_EQ(all[5]->name(), "Tzzz");
-    EXPECT_EQ(all[5]->count(), 0);
+    EXPECT_TRUE(chart->plotted()[5].points.empty());
     EXPECT_TRUE(all[5]->isVisible());
 
     QLineSeries* pinned = all[4];
     rig.sample();
     settle();
     EXPECT_EQ(chart->series()[4], pinned);
-    EXPECT_EQ(pinned->count(), 3);
+    EXPECT_EQ(chart->plotted()[4].points.size(), 3u);
 }
 
 // Names one key and marks another as an input that is not wired (it starts at 40, its mark).
