@@ -142,30 +142,29 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const double dx = plot.width() / (last_ - first_);
         const double dy = plot.height() / (HistoryChartModel::maximum - HistoryChartModel::minimum);
-        QPolygonF polyline;
         std::vector<PlotPoint> points;
-        QList<QLineF> dashes;
+        QList<QLineF> segments;
         for (const Line& line : lines_) {
             if (line.values.isEmpty()) continue;
             painter.setPen(line.pen);
-            if (!line.dashed) {
-                polyline.clear();
-                for (const QPointF& v : line.values)
-                    polyline.append({plot.left() + (v.x() - first_) * dx,
-                                     plot.bottom() - (v.y() - HistoryChartModel::minimum) * dy});
-                painter.drawPolyline(polyline);
-                continue;
-            }
             points.clear();
             for (const QPointF& v : line.values)
                 points.push_back({plot.left() + (v.x() - first_) * dx,
                                   plot.bottom() - (v.y() - HistoryChartModel::minimum) * dy});
-            dashes.clear();
-            for (const auto& dash : pinnedDashes.dashes(points))
-                dashes.append(QLineF(dash.from.x, dash.from.y, dash.to.x, dash.to.y));
-            // Separate lines with a plain cap are rasterized one by one, so one call costs no more than
-            // a call per dash, and saves the painter's overhead for each.
-            painter.drawLines(dashes);
+            segments.clear();
+            if (line.dashed) {
+                for (const auto& dash : pinnedDashes.dashes(points))
+                    segments.append(QLineF(dash.from.x, dash.from.y, dash.to.x, dash.to.y));
+            } else if (points.size() == 1) {
+                segments.append(QLineF(points[0].x, points[0].y, points[0].x, points[0].y));
+            } else {
+                for (std::size_t i = 1; i < points.size(); ++i)
+                    segments.append(QLineF(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y));
+            }
+            // Separate lines with a square or plain cap take the rasterizer's straight-line path, one by
+            // one: several times cheaper than stroking the polyline as one outline with joins, which is
+            // what the painter does with a polyline. A solid line's square caps fill its joins.
+            painter.drawLines(segments);
         }
     }
 
