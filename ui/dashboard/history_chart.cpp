@@ -265,8 +265,8 @@ void HistoryChart::refresh() {
     // nothing at all.
     if (source == source_) return;
     source_ = std::move(source);
-    model_ = HistoryChartModel::series(history, store_.pinned());
-    const std::size_t pinCount = model_.size() - fixed_.size();
+    const auto& model = model_.update(history, store_.pinned());
+    const std::size_t pinCount = model.size() - fixed_.size();
 
     // One series object per model series; objects are added or removed only when the number of pins changes.
     while (pinned_.size() < pinCount) pinned_.push_back(addSeries());
@@ -290,7 +290,7 @@ void HistoryChart::refresh() {
     std::vector<Plot::Line> lines, dashed;
     for (std::size_t i = 0; i < all.size(); ++i) {
         QLineSeries* s = all[i];
-        const ChartSeries& entry = model_[i];
+        const ChartSeries& entry = model[i];
         // A pinned sensor's legend entry carries its driver's name where it has one.
         QString name = QString::fromStdString(entry.pinned ? store_.shortName(entry.name) : entry.name);
         if (s->name() != name) s->setName(name);

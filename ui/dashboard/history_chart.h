@@ -35,7 +35,7 @@ public:
     // The legend's series in colour-domain order: the four fixed ones, then one per pinned key.
     std::vector<QLineSeries*> series() const;
     // What is plotted, in the same order.
-    const std::vector<ChartSeries>& plotted() const { return model_; }
+    const std::vector<ChartSeries>& plotted() const { return model_.current(); }
     // How many times the frame has been drawn by the chart library, for tests of the redraw rules.
     int frameDraws() const;
     // The stroke each series is drawn with, in the same order.
@@ -70,7 +70,7 @@ private:
     QValueAxis* celsius_;
     std::vector<QLineSeries*> fixed_;
     std::vector<QLineSeries*> pinned_;
-    std::vector<ChartSeries> model_;
+    HistoryChartSeries model_;
     std::optional<Source> source_;
 };
 
