@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <QtMath>
+#include <cmath>
 
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/colors.h"
@@ -49,6 +50,32 @@ void setPen(QLineSeries* series, const QPen& pen) {
 
 double msecs(Date date) {
     return date.unixSeconds() * 1000;
+}
+
+// Drops the points of a polyline that lie within a tenth of a pixel of the straight line through their
+// neighbours kept on either side: what is drawn does not change by anything a pixel shows, and a reading
+// that holds steady or climbs evenly becomes one segment instead of one per sample.
+void dropStraightRuns(std::vector<PlotPoint>& points) {
+    if (points.size() < 3) return;
+    constexpr double tolerance = 0.1;
+    auto off = [](const PlotPoint& a, const PlotPoint& b, const PlotPoint& p) {
+        const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+        if (length == 0) return std::hypot(p.x - a.x, p.y - a.y);
+        return std::abs(dx * (p.y - a.y) - dy * (p.x - a.x)) / length;
+    };
+    std::vector<PlotPoint> kept{points.front()};
+    std::size_t anchor = 0;
+    for (std::size_t i = 2; i < points.size(); ++i) {
+        bool straight = true;
+        for (std::size_t j = anchor + 1; j < i && straight; ++j)
+            straight = off(points[anchor], points[i], points[j]) <= tolerance;
+        if (!straight) {
+            kept.push_back(points[i - 1]);
+            anchor = i - 1;
+        }
+    }
+    kept.push_back(points.back());
+    points = std::move(kept);
 }
 
 }  // namespace
@@ -151,6 +178,7 @@ protected:
             for (const QPointF& v : line.values)
                 points.push_back({plot.left() + (v.x() - first_) * dx,
                                   plot.bottom() - (v.y() - HistoryChartModel::minimum) * dy});
+            dropStraightRuns(points);
             segments.clear();
             if (line.dashed) {
                 for (const auto& dash : pinnedDashes.dashes(points))
