@@ -95,7 +95,7 @@ public:
     explicit Plot(QChart* chart, QWidget* parent) : QChartView(chart, parent) {
         // Every pixel is drawn here, the frame in the card's own colour.
         viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-        // Whatever the library changes in its scene (new time labels, a relaid legend) changes the frame.
+        // Whatever the library changes in its scene (a relaid legend, new colours) changes the frame.
         connect(scene(), &QGraphicsScene::changed, this, [this](const QList<QRectF>&) { invalidateFrame(); });
         connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF&) { invalidateFrame(); });
     }
