@@ -58,17 +58,20 @@ double msecs(Date date) {
 void dropStraightRuns(std::vector<PlotPoint>& points) {
     if (points.size() < 3) return;
     constexpr double tolerance = 0.1;
-    auto off = [](const PlotPoint& a, const PlotPoint& b, const PlotPoint& p) {
-        const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
-        if (length == 0) return std::hypot(p.x - a.x, p.y - a.y);
-        return std::abs(dx * (p.y - a.y) - dy * (p.x - a.x)) / length;
+    // Whether `p` lies within the tolerance of the line through `a` and `b`, without a square root.
+    auto near = [](const PlotPoint& a, const PlotPoint& b, const PlotPoint& p) {
+        const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+        if (length2 == 0)
+            return (p.x - a.x) * (p.x - a.x) + (p.y - a.y) * (p.y - a.y) <= tolerance * tolerance;
+        const double cross = dx * (p.y - a.y) - dy * (p.x - a.x);
+        return cross * cross <= tolerance * tolerance * length2;
     };
     std::vector<PlotPoint> kept{points.front()};
     std::size_t anchor = 0;
     for (std::size_t i = 2; i < points.size(); ++i) {
         bool straight = true;
         for (std::size_t j = anchor + 1; j < i && straight; ++j)
-            straight = off(points[anchor], points[i], points[j]) <= tolerance;
+            straight = near(points[anchor], points[i], points[j]);
         if (!straight) {
             kept.push_back(points[i - 1]);
             anchor = i - 1;
