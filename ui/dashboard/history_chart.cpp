@@ -171,7 +171,12 @@ protected:
         painter.setClipRect(plot.intersected(QRectF(area)));
         painter.setRenderHint(QPainter::Antialiasing);
         const double dx = plot.width() / (last_ - first_);
-        const double dy = plot.height() / (HistoryChartModel::maximum - HistoryChartModel::minimum);
+        // The temperature axis's range, whatever scale it is set to.
+        const auto* axis = qobject_cast<const QValueAxis*>(chart()->axes(Qt::Vertical).value(0));
+        const double bottom = axis ? axis->min() : HistoryChartModel::minimum;
+        const double top = axis ? axis->max() : HistoryChartModel::maximum;
+        if (top <= bottom) return;
+        const double dy = plot.height() / (top - bottom);
         std::vector<PlotPoint> points;
         QList<QLineF> segments;
         for (const Line& line : lines_) {
@@ -179,8 +184,8 @@ protected:
             painter.setPen(line.pen);
             points.clear();
             for (const QPointF& v : line.values)
-                points.push_back({plot.left() + (v.x() - first_) * dx,
-                                  plot.bottom() - (v.y() - HistoryChartModel::minimum) * dy});
+                points.push_back(
+                    {plot.left() + (v.x() - first_) * dx, plot.bottom() - (v.y() - bottom) * dy});
             dropStraightRuns(points);
             segments.clear();
             if (line.dashed) {
