@@ -90,6 +90,29 @@ void BM_DashboardRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_DashboardRefresh)->Arg(0)->Arg(700)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// A published change that changes nothing the dashboard shows: a sensor that is not pinned is unpinned,
+// which the store announces all the same. The dashboard is brought up to date and finds nothing to
+// lay out or repaint.
+void BM_DashboardRefreshNothingVisibleChanged(benchmark::State& state) {
+    LargestDashboard d;
+    d.view->verticalScrollBar()->setValue(static_cast<int>(state.range(0)));
+    d.nextSample();
+    d.settle();
+    const int before = d.view->refreshCount();
+    for (auto _ : state) {
+        d.rig->store->setPinned(d.keys[1], false);
+        d.settle();
+    }
+    if (d.view->refreshCount() - before < state.iterations())
+        state.SkipWithError("the change never reached the view");
+    d.count(state);
+}
+BENCHMARK(BM_DashboardRefreshNothingVisibleChanged)
+    ->Arg(0)
+    ->Arg(700)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
+
 // The parts of it: bringing every block up to date without painting; painting the whole column at once.
 void BM_DashboardRefreshWithoutPaint(benchmark::State& state) {
     LargestDashboard d;

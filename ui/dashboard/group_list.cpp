@@ -42,7 +42,9 @@ void GroupList::setGroup(const SensorsSectionModel::Group& group) {
         const auto& row = group.rows[i];
         rows_[i].name->setTextIfChanged(
             QString::fromStdString(row.hidden ? row.label + " (hidden)" : row.label));
-        rows_[i].widget->setToolTip(QString::fromStdString(row.tooltip));
+        // Set only when it differs: every assignment is an event, for each row at every sample.
+        if (QString tip = QString::fromStdString(row.tooltip); rows_[i].widget->toolTip() != tip)
+            rows_[i].widget->setToolTip(tip);
         rows_[i].box->setChecked(row.pinned);
         rows_[i].value->setSteadyText(QString::fromStdString(row.value));
         rows_[i].value->setColor(toQColor(row.color));

@@ -2,16 +2,23 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QEvent>
-#include <QGraphicsItem>
+#include <QFontMetrics>
 #include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLocale>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTime>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <QtMath>
+#include <cmath>
 
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/colors.h"
@@ -46,52 +53,191 @@ double msecs(Date date) {
     return date.unixSeconds() * 1000;
 }
 
+// Drops the points of a polyline that lie within a tenth of a pixel of the straight line through their
+// neighbours kept on either side: what is drawn does not change by anything a pixel shows, and a reading
+// that holds steady or climbs evenly becomes one segment instead of one per sample.
+void dropStraightRuns(std::vector<PlotPoint>& points) {
+    if (points.size() < 3) return;
+    constexpr double tolerance = 0.1;
+    // Whether `p` lies within the tolerance of the line through `a` and `b`, without a square root.
+    auto near = [](const PlotPoint& a, const PlotPoint& b, const PlotPoint& p) {
+        const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+        if (length2 == 0)
+            return (p.x - a.x) * (p.x - a.x) + (p.y - a.y) * (p.y - a.y) <= tolerance * tolerance;
+        const double cross = dx * (p.y - a.y) - dy * (p.x - a.x);
+        return cross * cross <= tolerance * tolerance * length2;
+    };
+    std::vector<PlotPoint> kept{points.front()};
+    std::size_t anchor = 0;
+    for (std::size_t i = 2; i < points.size(); ++i) {
+        bool straight = true;
+        for (std::size_t j = anchor + 1; j < i && straight; ++j)
+            straight = near(points[anchor], points[i], points[j]);
+        if (!straight) {
+            kept.push_back(points[i - 1]);
+            anchor = i - 1;
+        }
+    }
+    kept.push_back(points.back());
+    points = std::move(kept);
+}
+
 }  // namespace
 
-// Draws the pinned series' dashed lines, one dash at a time. The chart library strokes a dashed series as
-// one path, which its antialiasing rasterizer takes quadratic time over on a flat line (about 1.5 ms a
-// series). So each pinned series keeps its points, name, colour and legend entry in the chart but has
-// no stroke of its own, and this item, on top of the series in the plot area, draws it instead.
-class HistoryChart::PinnedLines : public QGraphicsItem {
+// The chart's view. Its frame (axes, grid, the temperature labels, the legend) changes only when a legend
+// entry, the size or the palette does, so the chart library draws it once into an image, which is copied
+// at each repaint. What moves at every sample is drawn over it here: the lines, and the time labels under
+// the plot, which the library's axis keeps room for but does not draw (their texts move with the span, at
+// every sample where they show seconds). So a sample repaints the plot area and the time labels alone.
+// The library drew every line anew and the whole frame with them at each sample, and built an outline
+// of each line for hit testing that nothing here uses.
+//
+// Dashed lines are drawn one dash at a time: the rasterizer takes quadratic time over a long dashed path
+// on a flat line (about 1.5 ms a series).
+class HistoryChart::Plot : public QChartView {
 public:
-    explicit PinnedLines(QChart* chart) : QGraphicsItem(chart), chart_(chart) {
-        setZValue(100);  // above the series, which the chart stacks from zero up
-        QObject::connect(chart, &QChart::plotAreaChanged, [this](const QRectF&) {
-            prepareGeometryChange();
-            update();
-        });
+    explicit Plot(QChart* chart, QWidget* parent) : QChartView(chart, parent) {
+        // Every pixel is drawn here, the frame in the card's own colour.
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+        // Whatever the library changes in its scene (a relaid legend, new colours) changes the frame.
+        connect(scene(), &QGraphicsScene::changed, this, [this](const QList<QRectF>&) { invalidateFrame(); });
+        connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF&) { invalidateFrame(); });
     }
-    void setLines(std::vector<std::pair<QLineSeries*, QPen>> lines) {
+
+    struct Line {
+        QPen pen;
+        bool dashed = false;
+        QList<QPointF> values;  // x: milliseconds since the epoch, y: degrees, oldest first
+    };
+    // The lines, the time span the plot's width stands for and the labels of its evenly spaced ticks.
+    void setLines(std::vector<Line> lines, double first, double last, QStringList labels) {
         lines_ = std::move(lines);
-        update();
+        first_ = first;
+        last_ = last;
+        viewport()->update(plotRect());
+        if (labels != labels_) {
+            labels_ = std::move(labels);
+            viewport()->update(labelRect());
+        }
     }
-    QRectF boundingRect() const override { return chart_->plotArea(); }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
-        painter->setClipRect(chart_->plotArea());
-        painter->setRenderHint(QPainter::Antialiasing);
-        std::vector<PlotPoint> polyline;
-        QList<QLineF> dashes;
-        for (const auto& [series, pen] : lines_) {
-            QPen solid = pen;
-            solid.setStyle(Qt::SolidLine);
-            painter->setPen(solid);
-            polyline.clear();
-            for (const QPointF& value : series->points()) {
-                QPointF at = chart_->mapToPosition(value, series);
-                polyline.push_back({at.x(), at.y()});
+    void setLabelStyle(const QFont& font, const QColor& color) {
+        labelFont_ = font;
+        labelColor_ = color;
+        viewport()->update(labelRect());
+    }
+    // Room for the time labels: a line of text below the plot, half a label right of it.
+    static QMargins labelRoom(const QFont& font, const QString& widest) {
+        const QFontMetrics metrics(font);
+        return QMargins(0, 0, metrics.horizontalAdvance(widest) / 2 + 1, metrics.height() + labelGap - 3);
+    }
+    const QStringList& labels() const { return labels_; }
+    void invalidateFrame() {
+        if (frameStale_) return;
+        frameStale_ = true;
+        viewport()->update();
+    }
+    int frameDraws() const { return frameDraws_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QChartView::resizeEvent(event);
+        invalidateFrame();
+    }
+    void changeEvent(QEvent* event) override {
+        QChartView::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) invalidateFrame();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(viewport()->size()) * ratio).toSize();
+        if (frameStale_ || frame_.size() != pixels || frame_.devicePixelRatio() != ratio)
+            drawFrame(pixels, ratio);
+        QPainter painter(viewport());
+        const QRect area = event->rect();
+        painter.drawImage(area, frame_, QRectF(area.topLeft() * ratio, area.size() * ratio));
+        const QRectF plot = chart()->plotArea();
+        if (plot.isEmpty()) return;
+        if (area.intersects(labelRect()) && labels_.size() > 1) {
+            painter.setFont(labelFont_);
+            painter.setPen(labelColor_);
+            const double height = QFontMetricsF(labelFont_).height();
+            for (qsizetype i = 0; i < labels_.size(); ++i) {
+                const double x =
+                    plot.left() + static_cast<double>(i) * plot.width() / double(labels_.size() - 1);
+                painter.drawText(QRectF(x - 100, plot.bottom() + labelGap, 200, height),
+                                 Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, labels_[i]);
             }
-            dashes.clear();
-            for (const auto& dash : pinnedDashes.dashes(polyline))
-                dashes.append(QLineF(dash.from.x, dash.from.y, dash.to.x, dash.to.y));
-            // Separate lines with a plain cap are rasterized one by one, so one call costs no more than
-            // a call per dash, and saves the painter's overhead for each.
-            painter->drawLines(dashes);
+        }
+        if (!area.intersects(plotRect()) || last_ <= first_) return;
+        painter.setClipRect(plot.intersected(QRectF(area)));
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double dx = plot.width() / (last_ - first_);
+        // The temperature axis's range, whatever scale it is set to.
+        const auto* axis = qobject_cast<const QValueAxis*>(chart()->axes(Qt::Vertical).value(0));
+        const double bottom = axis ? axis->min() : HistoryChartModel::minimum;
+        const double top = axis ? axis->max() : HistoryChartModel::maximum;
+        if (top <= bottom) return;
+        const double dy = plot.height() / (top - bottom);
+        std::vector<PlotPoint> points;
+        QList<QLineF> segments;
+        for (const Line& line : lines_) {
+            if (line.values.isEmpty()) continue;
+            painter.setPen(line.pen);
+            points.clear();
+            for (const QPointF& v : line.values)
+                points.push_back(
+                    {plot.left() + (v.x() - first_) * dx, plot.bottom() - (v.y() - bottom) * dy});
+            dropStraightRuns(points);
+            segments.clear();
+            if (line.dashed) {
+                for (const auto& dash : pinnedDashes.dashes(points))
+                    segments.append(QLineF(dash.from.x, dash.from.y, dash.to.x, dash.to.y));
+            } else if (points.size() == 1) {
+                segments.append(QLineF(points[0].x, points[0].y, points[0].x, points[0].y));
+            } else {
+                for (std::size_t i = 1; i < points.size(); ++i)
+                    segments.append(QLineF(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y));
+            }
+            // Separate lines with a square or plain cap take the rasterizer's straight-line path, one by
+            // one: several times cheaper than stroking the polyline as one outline with joins, which is
+            // what the painter does with a polyline. A solid line's square caps fill its joins.
+            painter.drawLines(segments);
         }
     }
 
 private:
-    QChart* chart_;
-    std::vector<std::pair<QLineSeries*, QPen>> lines_;
+    static constexpr int labelGap = 5;  // between the plot's bottom edge and the labels, past the tick marks
+
+    // The plot area with room for the widest pen's half width, in whole pixels.
+    QRect plotRect() const { return chart()->plotArea().toAlignedRect().adjusted(-2, -2, 2, 2); }
+    // Under the plot, the full width of the view.
+    QRect labelRect() const {
+        const int top = qFloor(chart()->plotArea().bottom()) + 3;
+        return QRect(0, top, viewport()->width(), viewport()->height() - top);
+    }
+
+    void drawFrame(const QSize& pixels, qreal ratio) {
+        // Laid out first, where a change is still waiting for its layout pass.
+        QCoreApplication::sendPostedEvents(chart(), QEvent::LayoutRequest);
+        frame_ = QImage(pixels, QImage::Format_RGB32);
+        frame_.setDevicePixelRatio(ratio);
+        frame_.fill(controlBackground(palette()));
+        QPainter painter(&frame_);
+        painter.setRenderHints(renderHints());
+        const QRectF area(QPointF(0, 0), QSizeF(viewport()->size()));
+        scene()->render(&painter, area, area);
+        ++frameDraws_;
+        frameStale_ = false;
+    }
+
+    std::vector<Line> lines_;
+    double first_ = 0, last_ = 0;
+    QStringList labels_;
+    QFont labelFont_;
+    QColor labelColor_;
+    QImage frame_;
+    bool frameStale_ = true;
+    int frameDraws_ = 0;
 };
 
 HistoryChart::HistoryChart(SensorStore& store, QWidget* parent)
@@ -103,10 +249,11 @@ HistoryChart::HistoryChart(SensorStore& store, QWidget* parent)
         new ToneLabel("Last 10 minutes", roleFont(TextRole::headline), TextTone::primary, this));
 
     chart_->setBackgroundVisible(false);
-    chart_->setMargins(QMargins(0, 0, 0, 0));
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
     time_->setFormat(QLocale().timeFormat(QLocale::ShortFormat));
     time_->setTitleText({});  // the axis is time; a title would only say so
+    time_->setTickCount(timeTicks);
+    time_->setLabelsVisible(false);  // drawn by the view, see Plot
     celsius_->setRange(HistoryChartModel::minimum, HistoryChartModel::maximum);
     celsius_->setTitleText("°C");
     celsius_->setLabelFormat("%d");
@@ -116,6 +263,9 @@ HistoryChart::HistoryChart(SensorStore& store, QWidget* parent)
     celsius_->setTickInterval(20);
     chart_->addAxis(time_, Qt::AlignBottom);
     chart_->addAxis(celsius_, Qt::AlignLeft);
+    // With the chart's own fonts, which it gives an axis when the axis is added.
+    chart_->setMargins(
+        Plot::labelRoom(time_->labelsFont(), chart_->locale().toString(QTime(23, 58, 58), time_->format())));
 
     for (const auto& fixed : HistoryChartModel::fixedSeries) {
         QLineSeries* series = addSeries();
@@ -123,14 +273,12 @@ HistoryChart::HistoryChart(SensorStore& store, QWidget* parent)
         fixed_.push_back(series);
     }
 
-    pinnedLines_ = new PinnedLines(chart_);
-    view_ = new QChartView(chart_, this);  // owns the chart
+    view_ = new Plot(chart_, this);  // owns the chart
     view_->setRenderHint(QPainter::Antialiasing);
-    // Every sample moves every series and the time axis, so the whole plot is redrawn anyway; one plain
-    // rectangle is far cheaper to clip to than the many small dirty rectangles of a minimal update.
+    // The view repaints itself as a whole or its plot area; the scene's own small updates only mark its
+    // frame for drawing again.
     view_->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     view_->setFixedHeight(chartHeight);
-    view_->setStyleSheet("background: transparent");
     TemperatureAxis::attach(chart_, celsius_, view_, "Temperature history; x: Time, y: %1, series: Sensor");
     column->addWidget(view_);
     applyPalette();
@@ -147,7 +295,14 @@ QLineSeries* HistoryChart::addSeries() {
 
 void HistoryChart::refresh() {
     const auto& history = store_.history();
-    const auto model = HistoryChartModel::series(history, store_.pinned());
+    Source source{history.size(), history.empty() ? Date{} : history.front().date,
+                  history.empty() ? Date{} : history.back().date,
+                  history.empty() ? Readings{} : history.back().readings, store_.pinned()};
+    // A change that moved nothing plotted (a new connection reading, a pin that was not there) draws
+    // nothing at all.
+    if (source == source_) return;
+    source_ = std::move(source);
+    const auto& model = model_.update(history, store_.pinned());
     const std::size_t pinCount = model.size() - fixed_.size();
 
     // One series object per model series; objects are added or removed only when the number of pins changes.
@@ -159,18 +314,17 @@ void HistoryChart::refresh() {
     }
     auto all = series();
 
-    // The chart recomputes a series' geometry both when its points change and when the time axis moves;
-    // moving the axis while the series are empty makes the second pass cost nothing.
+    double first = 0, last = 0;
+    QStringList labels;
     if (!history.empty()) {
-        for (QLineSeries* s : all) s->clear();
-        double first = msecs(history.front().date), last = msecs(history.back().date);
+        first = msecs(history.front().date), last = msecs(history.back().date);
         if (last <= first) last = first + 1000;  // one sample still needs a span to draw in
-        time_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first)),
-                        QDateTime::fromMSecsSinceEpoch(qint64(last)));
+        for (int i = 0; i < timeTicks; ++i) {
+            const double at = first + i * (last - first) / (timeTicks - 1);
+            labels << chart_->locale().toString(QDateTime::fromMSecsSinceEpoch(qint64(at)), time_->format());
+        }
     }
-
-    std::vector<std::pair<QLineSeries*, QPen>> dashed;
-    QList<QPointF> line;
+    std::vector<Plot::Line> lines, dashed;
     for (std::size_t i = 0; i < all.size(); ++i) {
         QLineSeries* s = all[i];
         const ChartSeries& entry = model[i];
@@ -178,23 +332,34 @@ void HistoryChart::refresh() {
         QString name = QString::fromStdString(
             HistoryChartModel::legendText(entry.pinned ? store_.shortName(entry.name) : entry.name));
         if (s->name() != name) s->setName(name);
-        line.clear();
-        line.reserve(static_cast<qsizetype>(entry.points.size()));
-        for (const ChartPoint& point : entry.points) line.append(QPointF(msecs(point.date), point.value));
-        s->replace(line);
-        for (QLegendMarker* marker : chart_->legend()->markers(s)) {
+        for (QLegendMarker* marker : chart_->legend()->markers(s))
             if (marker->isVisible() != entry.visible) marker->setVisible(entry.visible);
-        }
         QColor color = toQColor(entry.color);
-        if (!entry.pinned) {
-            setPen(s, fixedPen(color));
+        // The series draws nothing; its pen gives its legend entry the line's colour.
+        setPen(s, entry.pinned ? QPen(color, pinnedWidth, Qt::NoPen) : fixedPen(color));
+        if (!entry.visible) continue;
+        Plot::Line line{entry.pinned ? pinnedPen(color) : fixedPen(color), entry.pinned, {}};
+        line.values.reserve(static_cast<qsizetype>(entry.points.size()));
+        for (const ChartPoint& point : entry.points)
+            line.values.append(QPointF(msecs(point.date), point.value));
+        if (entry.pinned) {
+            line.pen.setStyle(Qt::SolidLine);  // the dashes are cut by hand
+            dashed.push_back(std::move(line));
         } else {
-            // The colour stays on the series for its legend entry; the dashes are drawn on top.
-            setPen(s, QPen(color, pinnedWidth, Qt::NoPen));
-            if (entry.visible) dashed.emplace_back(s, pinnedPen(color));
+            lines.push_back(std::move(line));
         }
     }
-    pinnedLines_->setLines(std::move(dashed));
+    // The dashed lines over the solid ones, as the chart library stacks series added later.
+    for (auto& line : dashed) lines.push_back(std::move(line));
+    view_->setLines(std::move(lines), first, last, std::move(labels));
+}
+
+QStringList HistoryChart::timeLabels() const {
+    return view_->labels();
+}
+
+int HistoryChart::frameDraws() const {
+    return view_->frameDraws();
 }
 
 std::vector<QLineSeries*> HistoryChart::series() const {
@@ -223,6 +388,7 @@ void HistoryChart::applyPalette() {
     // The chart library has its own light theme; its texts and lines follow the window's palette instead.
     const QColor text = primaryText(palette()), dim = secondaryText(palette());
     chart_->legend()->setLabelColor(text);
+    if (view_) view_->setLabelStyle(time_->labelsFont(), dim);
     for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(time_), static_cast<QAbstractAxis*>(celsius_)}) {
         axis->setLabelsColor(dim);
         axis->setTitleBrush(dim);

@@ -14,25 +14,25 @@ double HistoryChartModel::clamp(double value) {
 
 namespace {
 
-// Hands every plotted point to `visit` with its series' position in the domain, skipping a later entry
-// for a key already pinned: `firstOf[i]` is the first domain entry with the name of entry i.
-template <typename Visit>
-void forEachPoint(const std::deque<Snapshot>& history, const std::vector<std::string>& pinned,
-                  const std::vector<std::size_t>& firstOf, Visit&& visit) {
+// What one snapshot plots in each series of the domain: clamped values, none where the snapshot has no
+// value or the entry is a later one for a key already pinned (`firstOf[i]` is the first domain entry with
+// the name of entry i).
+std::vector<std::optional<double>> rowOf(const Snapshot& snapshot, const std::vector<std::string>& pinned,
+                                         const std::vector<std::size_t>& firstOf) {
     const auto& fixed = HistoryChartModel::fixedSeries;
-    const std::size_t step = history.size() > HistoryChartModel::densityLimit ? 2 : 1;
-    for (std::size_t i = 0; i < history.size(); i += step) {
-        const Snapshot& snapshot = history[i];
-        for (std::size_t s = 0; s < fixed.size(); ++s) {
-            if (const auto& value = snapshot.*fixed[s].field)
-                visit(s, snapshot.date, HistoryChartModel::clamp(*value), false);
-        }
-        for (std::size_t p = 0; p < pinned.size(); ++p) {
-            if (firstOf[fixed.size() + p] != fixed.size() + p) continue;
-            if (auto it = snapshot.readings.find(pinned[p]); it != snapshot.readings.end())
-                visit(fixed.size() + p, snapshot.date, HistoryChartModel::clamp(it->second), true);
-        }
+    std::vector<std::optional<double>> row(fixed.size() + pinned.size());
+    for (std::size_t s = 0; s < fixed.size(); ++s)
+        if (const auto& value = snapshot.*fixed[s].field) row[s] = HistoryChartModel::clamp(*value);
+    for (std::size_t p = 0; p < pinned.size(); ++p) {
+        if (firstOf[fixed.size() + p] != fixed.size() + p) continue;
+        if (auto it = snapshot.readings.find(pinned[p]); it != snapshot.readings.end())
+            row[fixed.size() + p] = HistoryChartModel::clamp(it->second);
     }
+    return row;
+}
+
+std::size_t plottingStep(std::size_t snapshots) {
+    return snapshots > HistoryChartModel::densityLimit ? 2 : 1;
 }
 
 std::vector<std::size_t> firstEntries(const std::vector<std::string>& names) {
@@ -46,38 +46,66 @@ std::vector<std::size_t> firstEntries(const std::vector<std::string>& names) {
 
 std::vector<ChartSeries> HistoryChartModel::series(const std::deque<Snapshot>& history,
                                                    const std::vector<std::string>& pinned) {
-    const auto names = domain(pinned);
-    const auto colors = seriesColors(pinned);
-    const auto firstOf = firstEntries(names);
-    std::vector<ChartSeries> out(names.size());
-    const std::size_t plotted = history.size() > densityLimit ? (history.size() + 1) / 2 : history.size();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        out[i].name = names[i];
-        out[i].color = colors[i];
-        out[i].pinned = i >= fixedSeries.size();
-        out[i].visible = firstOf[i] == i;
-        if (out[i].visible) out[i].points.reserve(plotted);
-    }
-    forEachPoint(history, pinned, firstOf, [&](std::size_t s, Date date, double value, bool isPinned) {
-        out[s].points.push_back({out[s].name, date, value, isPinned});
-    });
-    // A pin for a sensor with no reading in the history (gone, or never there) draws nothing and has
-    // no legend entry.
-    for (auto& entry : out) {
-        if (entry.pinned && entry.points.empty()) entry.visible = false;
-    }
-    return out;
+    return HistoryChartSeries().update(history, pinned);
 }
 
 std::vector<ChartPoint> HistoryChartModel::points(const std::deque<Snapshot>& history,
                                                   const std::vector<std::string>& pinned) {
     const auto names = domain(pinned);
+    const auto firstOf = firstEntries(names);
     std::vector<ChartPoint> out;
-    forEachPoint(history, pinned, firstEntries(names),
-                 [&](std::size_t s, Date date, double value, bool isPinned) {
-                     out.push_back({names[s], date, value, isPinned});
-                 });
+    for (std::size_t i = 0; i < history.size(); i += plottingStep(history.size())) {
+        const auto row = rowOf(history[i], pinned, firstOf);
+        for (std::size_t s = 0; s < row.size(); ++s)
+            if (row[s]) out.push_back({names[s], history[i].date, *row[s], s >= fixedSeries.size()});
+    }
     return out;
+}
+
+const std::vector<ChartSeries>& HistoryChartSeries::update(const std::deque<Snapshot>& history,
+                                                           const std::vector<std::string>& pinned) {
+    const auto names = HistoryChartModel::domain(pinned);
+    const auto firstOf = firstEntries(names);
+    if (pinned != pinned_) {
+        pinned_ = pinned;
+        rows_.clear();
+    }
+    // The history loses snapshots at the front and gains them at the back. Rows of snapshots that have
+    // gone are dropped; anything else that does not line up starts the rows afresh.
+    while (!rows_.empty() && !history.empty() && rows_.front().date < history.front().date) rows_.pop_front();
+    if (rows_.size() > history.size() ||
+        (!rows_.empty() &&
+         (rows_.front().date != history.front().date || rows_.back().date != history[rows_.size() - 1].date)))
+        rows_.clear();
+    // The newest is read again: hiding a sensor rewrites it.
+    if (!rows_.empty()) rows_.pop_back();
+    while (rows_.size() < history.size()) {
+        const Snapshot& snapshot = history[rows_.size()];
+        rows_.push_back({snapshot.date, rowOf(snapshot, pinned, firstOf)});
+    }
+
+    const auto colors = HistoryChartModel::seriesColors(pinned);
+    const std::size_t step = plottingStep(history.size());
+    series_.assign(names.size(), {});
+    for (std::size_t s = 0; s < names.size(); ++s) {
+        series_[s].name = names[s];
+        series_[s].color = colors[s];
+        series_[s].pinned = s >= HistoryChartModel::fixedSeries.size();
+        series_[s].visible = firstOf[s] == s;
+        if (series_[s].visible) series_[s].points.reserve((rows_.size() + step - 1) / step);
+    }
+    for (std::size_t i = 0; i < rows_.size(); i += step) {
+        const Row& row = rows_[i];
+        for (std::size_t s = 0; s < row.values.size(); ++s)
+            if (row.values[s])
+                series_[s].points.push_back({names[s], row.date, *row.values[s], series_[s].pinned});
+    }
+    // A pin for a sensor with no reading in the history (gone, or never there) draws nothing and has no
+    // legend entry.
+    for (auto& entry : series_) {
+        if (entry.pinned && entry.points.empty()) entry.visible = false;
+    }
+    return series_;
 }
 
 std::vector<std::string> HistoryChartModel::domain(const std::vector<std::string>& pinned) {

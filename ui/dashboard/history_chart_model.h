@@ -3,6 +3,7 @@
 // and visibility. Pure; the chart widget draws exactly these.
 #include <array>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,26 @@ struct HistoryChartModel {
     static std::string legendText(const std::string& name);
     // One colour per entry of `domain`, index by index.
     static std::vector<Color> seriesColors(const std::vector<std::string>& pinned);
+};
+
+// `HistoryChartModel::series` kept from one call to the next: what each snapshot plots is looked up once,
+// when the snapshot arrives (the newest again at every call), not for the whole history at every sample.
+// The same result as `series` for any history and pins.
+class HistoryChartSeries {
+public:
+    const std::vector<ChartSeries>& update(const std::deque<Snapshot>& history,
+                                           const std::vector<std::string>& pinned);
+    // As the last update left it.
+    const std::vector<ChartSeries>& current() const { return series_; }
+
+private:
+    struct Row {
+        Date date;
+        std::vector<std::optional<double>> values;  // one per domain entry
+    };
+    std::vector<std::string> pinned_;
+    std::deque<Row> rows_;  // one per snapshot of the history, in order
+    std::vector<ChartSeries> series_;
 };
 
 }  // namespace kestrune

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -84,7 +85,32 @@ public:
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         setObjectName("schematicCanvas");
+        // The static layer covers every pixel in the card's own colour.
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
+
+    // Schedules a repaint of these canvas rectangles only, with room for their borders.
+    void updateCanvas(const std::vector<CanvasRect>& rects) {
+        const double scale = width() / width_;
+        QRegion region;
+        for (const CanvasRect& r : rects)
+            region += QRectF(r.x * scale, r.y * scale, r.w * scale, r.h * scale)
+                          .toAlignedRect()
+                          .adjusted(-2, -2, 2, 2);
+        update(region);
+    }
+
+    static CanvasRect fanFrame(std::size_t i) {
+        return {G::fanCenters[i].x - G::fanSide / 2, G::fanCenters[i].y - G::fanSide / 2, G::fanSide,
+                G::fanSide};
+    }
+    // The six cells, and the outline and the texts over them.
+    static CanvasRect batteryArea() {
+        const CanvasRect& first = G::batteryCells.front();
+        const CanvasRect& last = G::batteryCells.back();
+        return {first.x, first.y, last.x + last.w - first.x, last.y + last.h - first.y};
+    }
+    static CanvasRect batteryTextFrame() { return {G::batteryText.x - 132, G::batteryText.y - 80, 264, 160}; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return qRound(w * height_ / width_); }
@@ -92,15 +118,21 @@ public:
     QSize minimumSizeHint() const override { return QSize(240, heightForWidth(240)); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        painter.drawImage(QPointF(0, 0), staticLayer());
+        const QRect area = event->rect();
+        const qreal ratio = devicePixelRatioF();
+        painter.drawImage(area, staticLayer(),
+                          QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         // Uniform scale about the top-left corner: text, strokes and radii all follow.
         double scale = width() / width_;
         painter.scale(scale, scale);
-        readingsLayer(painter);
+        // Only the elements the repaint reaches are drawn; the painter clips the rest anyway.
+        const QRectF dirty(area.x() / scale - 4, area.y() / scale - 4, area.width() / scale + 8,
+                           area.height() / scale + 8);
+        readingsLayer(painter, dirty);
     }
 
 private:
@@ -170,12 +202,14 @@ private:
     }
 
     // The fan rings' arcs and texts, the part boxes and the battery.
-    void readingsLayer(QPainter& painter) const {
+    void readingsLayer(QPainter& painter, const QRectF& dirty) const {
         for (std::size_t i = 0; i < G::fanCenters.size(); ++i)
-            fanReading(painter, model_.fans[i], G::fanCenters[i]);
-        for (const auto& r : G::ssdBoxes) partBox(painter, model_.ssd, toRect(r));
-        partBox(painter, model_.cpu, toRect(G::cpuBox));
-        partBox(painter, model_.gpu, toRect(G::gpuBox));
+            if (dirty.intersects(toRect(fanFrame(i)))) fanReading(painter, model_.fans[i], G::fanCenters[i]);
+        for (const auto& r : G::ssdBoxes)
+            if (dirty.intersects(toRect(r))) partBox(painter, model_.ssd, toRect(r));
+        if (dirty.intersects(toRect(G::cpuBox))) partBox(painter, model_.cpu, toRect(G::cpuBox));
+        if (dirty.intersects(toRect(G::gpuBox))) partBox(painter, model_.gpu, toRect(G::gpuBox));
+        if (!dirty.intersects(toRect(batteryArea()))) return;
 
         const auto& battery = model_.battery;
         QColor color = toQColor(battery.color);
@@ -317,9 +351,28 @@ QWidget* SchematicView::canvas() const {
 }
 
 void SchematicView::refresh() {
-    model_ = SchematicModel::make(store_.current(), store_.fans(), store_.chip(), store_.peak(&Snapshot::cpu),
-                                  store_.peak(&Snapshot::gpu), DisplayUnit::current());
-    canvas_->update();
+    SchematicModel next =
+        SchematicModel::make(store_.current(), store_.fans(), store_.chip(), store_.peak(&Snapshot::cpu),
+                             store_.peak(&Snapshot::gpu), DisplayUnit::current());
+    // Only the tiles whose colour or text changed are repainted, over the kept static layer.
+    std::vector<CanvasRect> changed;
+    for (std::size_t i = 0; i < next.fans.size(); ++i)
+        if (next.fans[i] != model_.fans[i]) changed.push_back(Canvas::fanFrame(i));
+    if (next.ssd != model_.ssd) changed.insert(changed.end(), G::ssdBoxes.begin(), G::ssdBoxes.end());
+    if (next.cpu != model_.cpu) changed.push_back(G::cpuBox);
+    if (next.gpu != model_.gpu) changed.push_back(G::gpuBox);
+    const auto& was = model_.battery;
+    const auto& now = next.battery;
+    if (now.color != was.color || now.fillOpacity != was.fillOpacity)
+        changed.push_back(Canvas::batteryArea());
+    else if (now.value != was.value || now.caption != was.caption)
+        changed.push_back(Canvas::batteryTextFrame());
+    const bool chipChanged = next.chipCaption != model_.chipCaption;
+    model_ = std::move(next);
+    if (chipChanged)
+        canvas_->update();  // the caption is part of the static layer
+    else if (!changed.empty())
+        canvas_->updateCanvas(changed);
 }
 
 }  // namespace kestrune

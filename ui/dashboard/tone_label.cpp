@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 
 #include "platform/ui/colors.h"
 
@@ -30,17 +31,45 @@ void ToneLabel::setTextIfChanged(const QString& text) {
     if (text != this->text()) setText(text);
 }
 
+namespace {
+
+// Whether two texts differ only in digits, place by place.
+bool sameShape(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && !(a[i].isDigit() && b[i].isDigit())) return false;
+    return true;
+}
+
+}  // namespace
+
 void ToneLabel::setSteadyText(const QString& text) {
     if (text == this->text()) return;
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setText(text);  // with a fixed size, the layout is not told
     const bool fixed = minimumSize() == maximumSize();
+    // In a font whose digits share one width, new digits in the same places take the same width: the
+    // text is not measured again (shaping it is most of what a new value costs).
+    const bool sameWidth = fixed && sameShape(text, this->text()) && tabularDigits();
+    setText(text);  // with a fixed size, the layout is not told
+    if (sameWidth) return;
     const QMargins m = contentsMargins();
     const int advance = fontMetrics().horizontalAdvance(text) + 2 * margin() + m.left() + m.right();
     if (fixed && advance <= width()) return;
     QSize needed = sizeHint();
     if (fixed) needed = needed.expandedTo(minimumSize());
     setFixedSize(needed);
+}
+
+bool ToneLabel::tabularDigits() const {
+    if (tabularFor_ != font()) {
+        tabularFor_ = font();
+        const QFontMetricsF metrics(font());
+        const double zero = metrics.horizontalAdvance(QLatin1Char('0'));
+        tabular_ = true;
+        for (char c = '1'; c <= '9' && tabular_; ++c)
+            tabular_ = metrics.horizontalAdvance(QLatin1Char(c)) == zero;
+    }
+    return tabular_;
 }
 
 void ToneLabel::changeEvent(QEvent* event) {

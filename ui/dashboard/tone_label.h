@@ -31,10 +31,13 @@ protected:
 
 private:
     void applyColor();
+    bool tabularDigits() const;
 
     TextTone tone_;
     std::optional<QColor> color_;
     bool applying_ = false;
+    mutable QFont tabularFor_;  // the font `tabular_` was found for
+    mutable bool tabular_ = false;
 };
 
 }  // namespace kestrune

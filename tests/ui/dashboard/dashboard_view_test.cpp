@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QChart>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineSeries>
+#include <QPaintEvent>
 #include <QPen>
 #include <QPushButton>
 #include <algorithm>
+#include <map>
 
 #include "platform/simulated/simulated_machine.h"
 #include "platform/ui/colors.h"
@@ -21,6 +24,7 @@
 #include "ui/dashboard/card.h"
 #include "ui/dashboard/group_list.h"
 #include "ui/dashboard/history_chart.h"
+#include "ui/dashboard/schematic_geometry.h"
 #include "ui/dashboard/schematic_view.h"
 #include "ui/dashboard/sensors_section.h"
 #include "ui/dashboard/tone_label.h"
@@ -123,6 +127,78 @@ TEST_F(DashboardViewTest, RedrawsOncePerPublishedChangeAndNotWhileHidden) {
     settle();
     EXPECT_EQ(view->refreshCount(), before + 2);
     EXPECT_EQ(view->sensorsSection()->countLine(), "5 live sensors. Tick to plot on the chart (up to 12).");
+}
+
+// Counts the paint events of every widget in a window, with the area each repaints.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* window) {
+        for (QWidget* w : window->findChildren<QWidget*>()) w->installEventFilter(this);
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted[static_cast<QWidget*>(watched)] += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    std::map<QWidget*, QRegion> painted;
+};
+
+TEST_F(DashboardViewTest, RepaintsOnlyWhatChangedAndNothingForAChangeThatShowsNothingNew) {
+    DashboardRig rig;
+    for (int i = 0; i < 3; ++i) rig.sample();
+    rig.store->setPinned("Tp05", true);
+    auto view = open(rig);
+    // Tall enough for the whole column, so every block is on screen.
+    view->resize(1000, view->widget()->heightForWidth(1000) + 1);
+    settle();
+    HistoryChart* chart = view->historyChart();
+    QWidget* canvas = view->schematicView()->canvas();
+    const int frames = chart->frameDraws();
+
+    {  // Nothing the dashboard shows changes: no widget repaints at all.
+        PaintLog log(view.get());
+        rig.store->setPinned("Tzzz", false);  // not pinned: announced all the same
+        settle();
+        EXPECT_TRUE(log.painted.empty());
+    }
+    {  // The same readings a sample later: only the chart moves, its frame is not drawn again, and of the
+       // chart's view only the plot and the time labels under it repaint.
+        PaintLog log(view.get());
+        rig.sample();
+        settle();
+        EXPECT_EQ(chart->frameDraws(), frames);
+        EXPECT_FALSE(log.painted.count(canvas));
+        ASSERT_EQ(log.painted.size(), 1u);
+        const QRect plot = chart->chart()->plotArea().toAlignedRect();
+        const QRect repainted = log.painted.begin()->second.boundingRect();
+        EXPECT_GE(repainted.top(), plot.top() - 3) << "the legend is not repainted";
+        EXPECT_LE(repainted.left(), plot.left());
+    }
+    {  // A CPU reading changes: the CPU tile of the schematic and the sensor's row, not the whole canvas.
+        PaintLog log(view.get());
+        rig.values["Tp01"] = 71;
+        rig.sample();
+        settle();
+        ASSERT_TRUE(log.painted.count(canvas));
+        const double scale = canvas->width() / SchematicGeometry::width;
+        const QRect cpu = QRectF(SchematicGeometry::cpuBox.x * scale, SchematicGeometry::cpuBox.y * scale,
+                                 SchematicGeometry::cpuBox.w * scale, SchematicGeometry::cpuBox.h * scale)
+                              .toAlignedRect()
+                              .adjusted(-3, -3, 3, 3);
+        EXPECT_TRUE(cpu.contains(log.painted[canvas].boundingRect()));
+        // The sensor's value in its row.
+        EXPECT_TRUE(std::any_of(log.painted.begin(), log.painted.end(), [](const auto& entry) {
+            auto* label = qobject_cast<QLabel*>(entry.first);
+            return label && label->text().startsWith("71");
+        }));
+        EXPECT_EQ(chart->frameDraws(), frames);
+    }
+    {  // A new pin changes the legend: the frame is drawn again.
+        rig.store->setPinned("Tg0a", true);
+        settle();
+        EXPECT_GT(chart->frameDraws(), frames);
+    }
 }
 
 TEST_F(DashboardViewTest, TitleUsesTheMachinesOwnNameOffAMac) {
@@ -246,16 +322,17 @@ TEST_F(DashboardViewTest, ChartKeepsItsSeriesObjectsAndStylesPinsDashed) {
     EXPECT_EQ(chart->stroke(4).style(), Qt::CustomDashLine);
     EXPECT_EQ(chart->stroke(4).dashPattern(), (QList<qreal>{5 / 1.5, 4 / 1.5}));
     EXPECT_EQ(all[5]->pen().color(), toQColor(Palette::pins[1]));
-    EXPECT_EQ(all[4]->count(), 2);  // both snapshots hold it, including the one before the pin
+    EXPECT_EQ(chart->plotted()[4].points.size(),
+              2u);  // both snapshots hold it, including the one before the pin
     EXPECT_EQ(all[5]->name(), "Tzzz");
-    EXPECT_EQ(all[5]->count(), 0);
+    EXPECT_TRUE(chart->plotted()[5].points.empty());
     EXPECT_TRUE(all[5]->isVisible());
 
     QLineSeries* pinned = all[4];
     rig.sample();
     settle();
     EXPECT_EQ(chart->series()[4], pinned);
-    EXPECT_EQ(pinned->count(), 3);
+    EXPECT_EQ(chart->plotted()[4].points.size(), 3u);
 }
 
 // Names one key and marks another as an input that is not wired (it starts at 40, its mark).

@@ -149,3 +149,39 @@ TEST(HistoryChartModelTest, LegendTextsAreBoundedAtACharacterBoundary) {
 
 }  // namespace
 }  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+// The kept series agree with the series made afresh at every step of a history's life: growing past the
+// density limit, then full and moving on, pins added (one twice) and taken away, the newest snapshot
+// rewritten (as hiding a sensor does), a sensor missing from some snapshots, and a history started again.
+TEST(HistoryChartSeriesTest, KeptSeriesMatchTheSeriesMadeAfresh) {
+    HistoryChartSeries kept;
+    std::deque<Snapshot> history;
+    std::vector<std::string> pinned;
+    auto snapshotAt = [](int i) {
+        Readings readings{{"Tp01", 50.0 + i % 7}, {"Tg0a", 45.0 - i % 5}, {"TB0T", 30.0}};
+        if (i % 3) readings["Tp05"] = 200.0;  // clamped, and absent from every third snapshot
+        return Snapshot(Date{700000000.0 + 2.0 * i}, std::move(readings));
+    };
+    auto check = [&](int step) {
+        ASSERT_EQ(kept.update(history, pinned), HistoryChartModel::series(history, pinned))
+            << "step " << step;
+    };
+    check(-1);  // no history yet
+    for (int i = 0; i < 320; ++i) {
+        history.push_back(snapshotAt(i));
+        if (history.size() > 300) history.pop_front();
+        if (i == 40) pinned = {"Tp05"};
+        if (i == 90) pinned = {"Tp05", "Tg0a", "Tp05"};
+        if (i == 200) pinned = {"Tg0a"};
+        if (i == 250) history.back() = Snapshot(history.back().date, Readings{{"Tp01", 60.0}});
+        check(i);
+    }
+    history = {snapshotAt(1000)};
+    check(1000);
+}
+
+}  // namespace
+}  // namespace kestrune
