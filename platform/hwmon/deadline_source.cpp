@@ -118,6 +118,12 @@ std::optional<double> DeadlineSource::read(const HwmonKey& key) {
 std::optional<HwmonKeyTable> DeadlineSource::rediscover() {
     // A stuck read still uses the chip reader's state, which a listing replaces.
     if (stuckReaders() > 0) return std::nullopt;
+    // A listing that returned after its deadline has already taken in the chips it found: its table is
+    // the one to serve.
+    if (lateListing_) {
+        auto late = std::move(lateListing_);
+        if (*late) return std::move(**late);
+    }
     auto table = std::make_shared<std::optional<HwmonKeyTable>>();
     auto done = within(
         listingKey,
@@ -126,7 +132,10 @@ std::optional<HwmonKeyTable> DeadlineSource::rediscover() {
             return std::optional<double>();
         },
         [] { return std::string("Sensor discovery"); });
-    if (!done) return std::nullopt;
+    if (!done) {
+        lateListing_ = std::move(table);
+        return std::nullopt;
+    }
     return std::move(*table);
 }
 

@@ -57,6 +57,8 @@ private:
     std::chrono::milliseconds deadline_;
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<Reader> reader_;
+    // What an abandoned listing of the chips gives when it returns (read once no reader is stuck).
+    std::shared_ptr<std::optional<HwmonKeyTable>> lateListing_;
 };
 
 }  // namespace kestrune

@@ -27,6 +27,7 @@ public:
     std::optional<HwmonKeyTable> rediscover() override {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return !hanging_.count("#list"); });
+        ++listings_;
         return HwmonKeyTable::from({}, true);
     }
 
@@ -45,12 +46,17 @@ public:
         std::lock_guard lock(mutex_);
         return reads_;
     }
+    int listings() {
+        std::lock_guard lock(mutex_);
+        return listings_;
+    }
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::map<std::string, bool> hanging_;
     int reads_ = 0;
+    int listings_ = 0;
 };
 
 HwmonKey key(const char* name, int handle) {
@@ -117,10 +123,15 @@ TEST(DeadlineSource, AListingOfTheChipsHasTheSameDeadlineAndNothingIsReadWhileIt
     // And no listing is tried while anything is stuck.
     EXPECT_FALSE(source.rediscover().has_value());
 
+    // The listing that came back late is the one served, and the next one runs as usual.
     inner->letGo();
     EXPECT_TRUE(eventually([&] { return DeadlineSource::stuckReaders() == stuckBefore; }));
     EXPECT_EQ(source.read(key("TC0P", 1)), 1.0);
+    const int listings = inner->listings();
     EXPECT_TRUE(source.rediscover().has_value());
+    EXPECT_EQ(inner->listings(), listings);
+    EXPECT_TRUE(source.rediscover().has_value());
+    EXPECT_EQ(inner->listings(), listings + 1);
 }
 
 TEST(DeadlineSource, GoingAwayWhileAReadIsStuckLeavesTheReaderWhatItNeeds) {
