@@ -254,13 +254,7 @@ HistoryChart::HistoryChart(SensorStore& store, QWidget* parent)
     time_->setTitleText({});  // the axis is time; a title would only say so
     time_->setTickCount(timeTicks);
     time_->setLabelsVisible(false);  // drawn by the view, see Plot
-    celsius_->setRange(HistoryChartModel::minimum, HistoryChartModel::maximum);
-    celsius_->setTitleText("°C");
-    celsius_->setLabelFormat("%d");
-    // Round ticks (20, 40, ... 100) rather than the range cut into equal fifths (20, 42.5, 65, ...).
-    celsius_->setTickType(QValueAxis::TicksDynamic);
-    celsius_->setTickAnchor(HistoryChartModel::minimum);
-    celsius_->setTickInterval(20);
+    TemperatureAxis::setUpCelsius(celsius_);
     chart_->addAxis(time_, Qt::AlignBottom);
     chart_->addAxis(celsius_, Qt::AlignLeft);
     // With the chart's own fonts, which it gives an axis when the axis is added.

@@ -96,12 +96,7 @@ HistoryPanel::HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, History
     chart_->setBackgroundVisible(false);
     chart_->setMargins(QMargins(0, 0, 0, 0));
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
-    celsius_->setRange(HistoryChartModel::minimum, HistoryChartModel::maximum);
-    celsius_->setTitleText("°C");
-    celsius_->setLabelFormat("%d");
-    celsius_->setTickType(QValueAxis::TicksDynamic);
-    celsius_->setTickAnchor(HistoryChartModel::minimum);
-    celsius_->setTickInterval(20);
+    TemperatureAxis::setUpCelsius(celsius_);
     chart_->addAxis(time_, Qt::AlignBottom);
     chart_->addAxis(celsius_, Qt::AlignLeft);
     view_ = new QChartView(chart_, longPage);  // owns the chart

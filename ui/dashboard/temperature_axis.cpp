@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "platform/ui/display_unit.h"
+#include "ui/dashboard/history_chart_model.h"
 
 namespace kestrune {
 
@@ -40,6 +41,15 @@ TemperatureAxis::TemperatureAxis(QChart* chart, QValueAxis* celsius, QWidget* vi
     connect(celsius_, &QAbstractAxis::linePenChanged, this, &TemperatureAxis::copyColors);
     connect(celsius_, &QAbstractAxis::gridLinePenChanged, this, &TemperatureAxis::copyColors);
     apply();
+}
+
+void TemperatureAxis::setUpCelsius(QValueAxis* celsius) {
+    celsius->setRange(HistoryChartModel::minimum, HistoryChartModel::maximum);
+    celsius->setTitleText("°C");
+    celsius->setLabelFormat("%d");
+    celsius->setTickType(QValueAxis::TicksDynamic);
+    celsius->setTickAnchor(HistoryChartModel::minimum);
+    celsius->setTickInterval(20);
 }
 
 QValueAxis* TemperatureAxis::shown() const {

@@ -20,6 +20,10 @@ public:
 
     QValueAxis* shown() const;
 
+    // The Celsius axis every temperature chart plots on: the model's range, with round ticks (20, 40, ...
+    // 100) rather than the range cut into equal fifths (20, 42.5, 65, ...).
+    static void setUpCelsius(QValueAxis* celsius);
+
 private:
     TemperatureAxis(QChart* chart, QValueAxis* celsius, QWidget* view, QString accessibleName);
     void apply();
