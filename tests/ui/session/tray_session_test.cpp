@@ -86,6 +86,11 @@ protected:
         ASSERT_TRUE(bus.registerService(StatusNotifierItem::watcherService));
     }
 
+    // Whether an item registered with `watcher` within 20 s.
+    static bool itemRegistered(const TestWatcher& watcher) {
+        return QTest::qWaitFor([&] { return !watcher.registered.isEmpty(); }, 20000);
+    }
+
     // The panel's window on screen, or none.
     std::optional<QRect> panelOnScreen(int timeoutMs = 10000) {
         auto window = session.findWindow("^Kestrune$", timeoutMs);
@@ -158,7 +163,7 @@ TEST_F(TraySession, WatcherReadsTheItemAndActivateOpensThePanelThere) {
     ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
 
     QProcess* app = session.start(program, {"--simulate"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registered.isEmpty(); }, 20000));
+    ASSERT_TRUE(itemRegistered(watcher));
     const QString item = watcher.registered.first();
 
     // The label fills in once the first sample is applied.
@@ -254,7 +259,7 @@ TEST_F(TraySession, TheDesktopsColourSchemeChoosesTheItemsColour) {
     ASSERT_TRUE(bus.registerService("org.freedesktop.portal.Desktop"));
 
     session.start(program, {"--simulate"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registered.isEmpty(); }, 20000));
+    ASSERT_TRUE(itemRegistered(watcher));
     const QString item = watcher.registered.first();
     auto coloursAt22 = [&] {
         for (const SniPixmap& p : demarshal<SniPixmaps>(property(bus, item, "IconPixmap")))
@@ -381,7 +386,7 @@ TEST_F(TraySession, TheItemsMethodsTakeAnyArguments) {
     TestWatcher watcher;
     ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
     QProcess* app = session.start(program, {"--simulate"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registered.isEmpty(); }, 20000));
+    ASSERT_TRUE(itemRegistered(watcher));
     const QString item = watcher.registered.first();
 
     auto call = [&](const char* method, const QVariantList& arguments) {
@@ -433,8 +438,7 @@ TEST_F(TraySession, AHungSensorHidesNothingAndQuitLetsANewLaunchIn) {
     QProcessEnvironment hung;
     hung.insert("KESTRUNE_TEST_HUNG_HWMON", KESTRUNE_TEST_DATA "/hwmon/intel-laptop");
     QProcess* first = session.start(wrapper, {"--", program}, hung);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registered.isEmpty(); }, 20000))
-        << first->readAllStandardError().toStdString();
+    ASSERT_TRUE(itemRegistered(watcher)) << first->readAllStandardError().toStdString();
     const QString item = watcher.registered.first();
 
     // The processor's reading shows although the drive never answers.
@@ -539,8 +543,7 @@ TEST_F(TraySession, RunsAsANativeWaylandClient) {
 
     const QStringList noX11{"DISPLAY", "XAUTHORITY"};
     QProcess* app = session.start(program, {"--simulate"}, compositor.clientEnvironment(), noX11);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registered.isEmpty(); }, 20000))
-        << "no item registered";
+    ASSERT_TRUE(itemRegistered(watcher)) << "no item registered";
     const QString item = watcher.registered.first();
     auto activate = [&] {
         auto call =
