@@ -92,8 +92,10 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
                          "Kestrune quits\n",
                    stderr);
     }
-    if (hwmon_)
+    if (hwmon_) {
         hwmonWatch_ = std::make_unique<HwmonWatch>([hwmon = hwmon_.get()] { hwmon->machineChanged(); });
+        hwmon_->setWatched(hwmonWatch_->watching());
+    }
     // A connection kept from another network may be dead without knowing it. The watcher is joined
     // when the connection monitor goes, before the session does.
     pathMonitor_.setNetworkChangeHandler([this] { session_.startFresh(); });

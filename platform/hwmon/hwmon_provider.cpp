@@ -72,7 +72,8 @@ HwmonProvider::HwmonProvider(HwmonKeyTable table, std::unique_ptr<HwmonSource> s
       keys_(std::make_unique<SmcKeyTable>(entries(*table_, *source_))) {}
 
 bool HwmonProvider::refresh(bool periodic) {
-    if (!changed_.exchange(false) && !periodic) return false;
+    // A watcher that tells every change leaves the periodic discovery nothing to find in the chips.
+    if (!changed_.exchange(false) && !(periodic && !watched_)) return false;
     auto table = source_->rediscover();
     if (!table) return false;
     // The old entries read the old table's keys in place: they go first.

@@ -59,6 +59,9 @@ public:
 
     // Any thread: the chips may have changed (a watcher saw one come or go); the next sample looks.
     void machineChanged() { changed_ = true; }
+    // Before sampling starts: whether a watcher tells every change (HwmonWatch). Without one, the chips
+    // are listed again at each periodic discovery instead.
+    void setWatched(bool watched) { watched_ = watched; }
     bool refresh(bool periodic) override;
 
     const HwmonKeyTable& table() const { return *table_; }
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<HwmonSource> source_;
     std::unique_ptr<SmcKeyTable> keys_;
     std::atomic<bool> changed_{false};
+    std::atomic<bool> watched_{false};
 };
 
 struct HwmonOptions {
