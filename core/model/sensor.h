@@ -30,6 +30,9 @@ struct Sensor {
     double value = 0;
     std::string name{};   // the driver's name of a sensor under a key we made up; empty for a controller's
     bool hidden = false;  // out of sight and out of every summary, by the user's choice or as not wired
+    // Its device sleeps: nothing of it was read (reading would wake the device), so `value` means
+    // nothing and it counts in no summary. Shown as asleep, not as failed.
+    bool asleep = false;
 
     // The display name: the driver's name, else a well-known key's own name, else its group's title and
     // " sensor".

@@ -20,6 +20,7 @@ struct SampleResult {
     // What the platform says of its made-up keys; the same map from one opening of the controller on.
     std::shared_ptr<const SensorDescriptionMap> descriptions;
     std::set<std::string> unwired;  // keys presumed not wired to anything, left out of sight
+    std::set<std::string> asleep;   // keys whose device sleeps, so they were not read
 
     friend bool operator==(const SampleResult&, const SampleResult&) = default;
 };

@@ -106,7 +106,7 @@ void SensorStore::applyHidden() {
     if (!anyHidden) return;
     Readings visible;
     for (const Sensor& sensor : state_.sensors)
-        if (!sensor.hidden) visible.emplace_hint(visible.end(), sensor.key, sensor.value);
+        if (!sensor.hidden && !sensor.asleep) visible.emplace_hint(visible.end(), sensor.key, sensor.value);
     state_.current = Snapshot(state_.current.date, std::move(visible));
 }
 
