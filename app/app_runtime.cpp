@@ -9,11 +9,11 @@
 
 #include "platform/desktop/process_launch.h"
 #include "platform/desktop/update_launcher.h"
-#include "platform/hwmon/deadline_source.h"
-#include "platform/hwmon/hwmon_provider.h"
 #include "platform/iokit/apple_smc_service.h"
 #include "platform/simulated/simulated_machine.h"
 #include "platform/simulated/simulated_system_info.h"
+#include "platform/sources/deadline_source.h"
+#include "platform/sources/machine_sources.h"
 #include "platform/system/linux_system_info.h"
 #include "platform/ui/stored_setting.h"
 
@@ -31,16 +31,16 @@ namespace {
 // The machine's sensors, listed on a thread of their own: a driver that never answers while libsensors
 // lists the chips leaves the program running without sensors (the store says the service is not
 // there) rather than hanging at start with the single-instance name taken.
-std::shared_ptr<HwmonProvider> hwmonProviderWithin(std::chrono::seconds bound) {
+std::shared_ptr<SourcesProvider> machineSourcesWithin(std::chrono::seconds bound) {
     struct Pending {
         std::mutex mutex;
         std::condition_variable done;
         bool finished = false;
-        std::unique_ptr<HwmonProvider> provider;
+        std::unique_ptr<SourcesProvider> provider;
     };
     auto pending = std::make_shared<Pending>();
     std::thread([pending] {
-        auto provider = makeHwmonProvider();
+        auto provider = makeMachineSources();
         std::lock_guard lock(pending->mutex);
         pending->provider = std::move(provider);
         pending->finished = true;
@@ -62,7 +62,7 @@ SettingsUserDefaults::Storage settingsStorage(const AppRuntime::Environment& env
 }
 
 std::unique_ptr<SystemInfo> makeSystemInfo(StandInIOKit& iokit, std::shared_ptr<SimulatedMachine>& machine,
-                                           std::shared_ptr<HwmonProvider>& hwmon, Clock& clock,
+                                           std::shared_ptr<SourcesProvider>& sources, Clock& clock,
                                            const CommandLine& command) {
     if (command.simulate) {
         machine = std::make_shared<SimulatedMachine>(
@@ -71,8 +71,8 @@ std::unique_ptr<SystemInfo> makeSystemInfo(StandInIOKit& iokit, std::shared_ptr<
         return std::make_unique<SimulatedSystemInfo>(*machine);
     }
     // Without sensors there is no service, and the store shows its own error text.
-    hwmon = hwmonProviderWithin(AppRuntime::startBound);
-    if (hwmon) iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(hwmon));
+    sources = machineSourcesWithin(AppRuntime::startBound);
+    if (sources) iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(sources));
     return std::make_unique<LinuxSystemInfo>();
 }
 
@@ -80,7 +80,7 @@ std::unique_ptr<SystemInfo> makeSystemInfo(StandInIOKit& iokit, std::shared_ptr<
 
 AppRuntime::AppRuntime(const CommandLine& command, const Environment& environment)
     : defaults_(settingsStorage(environment)),
-      systemInfo_(makeSystemInfo(iokit_, machine_, hwmon_, clock_, command)),
+      systemInfo_(makeSystemInfo(iokit_, machine_, sources_, clock_, command)),
       loginItem_(XdgAutostart::autostartDirectory(environment).value_or(std::filesystem::path()),
                  QCoreApplication::applicationFilePath().toStdString()),
       notifier_(QDBusConnection::sessionBus(), DesktopNotifier::routeFor()) {
@@ -92,9 +92,9 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
                          "Kestrune quits\n",
                    stderr);
     }
-    if (hwmon_) {
-        hwmonWatch_ = std::make_unique<HwmonWatch>([hwmon = hwmon_.get()] { hwmon->machineChanged(); });
-        hwmon_->setWatched(hwmonWatch_->watching());
+    if (sources_) {
+        hwmonWatch_ = std::make_unique<HwmonWatch>([sources = sources_.get()] { sources->machineChanged(); });
+        sources_->setWatched(hwmonWatch_->watching());
     }
     // A connection kept from another network may be dead without knowing it. The watcher is joined
     // when the connection monitor goes, before the session does.
@@ -108,7 +108,8 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
     }
     const std::string path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
     app_ = std::make_unique<KestruneMacApp>(KestruneMacApp::Environment{
-        {iokit_, dispatch_, clock_, *systemInfo_, defaults_, hwmon_.get(), hwmon_.get(), hwmon_.get()},
+        {iokit_, dispatch_, clock_, *systemInfo_, defaults_, sources_.get(), sources_.get(), sources_.get(),
+         sources_.get()},
         {dispatch_, pathMonitor_, session_, runLoop_, backgroundTasks_, clock_,
          std::string(ConnectionMonitor::pingURL)},
         *systemInfo_,

@@ -28,7 +28,7 @@
 
 namespace kestrune {
 
-class HwmonProvider;
+class SourcesProvider;
 class SimulatedMachine;
 class SystemInfo;
 
@@ -74,9 +74,9 @@ private:
     SettingsUserDefaults defaults_;
     StandInIOKit iokit_;
     std::shared_ptr<SimulatedMachine> machine_;  // --simulate only
-    std::shared_ptr<HwmonProvider> hwmon_;       // on a real machine with sensors; also names them
+    std::shared_ptr<SourcesProvider> sources_;   // on a real machine with sensors; also names them
     std::unique_ptr<SystemInfo> systemInfo_;
-    std::unique_ptr<HwmonWatch> hwmonWatch_;  // with hwmon_: tells it when chips come or go
+    std::unique_ptr<HwmonWatch> hwmonWatch_;  // with sources_: tells them when chips come or go
     NetlinkPathMonitor pathMonitor_;
     CurlHttpSession session_;
     QtRunLoop runLoop_;

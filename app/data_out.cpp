@@ -6,11 +6,11 @@
 #include "platform/clock/system_clock.h"
 #include "platform/export/one_shot.h"
 #include "platform/history/sqlite_history_database.h"
-#include "platform/hwmon/hwmon_provider.h"
 #include "platform/iokit/apple_smc_service.h"
 #include "platform/iokit/stand_in_iokit.h"
 #include "platform/simulated/simulated_machine.h"
 #include "platform/simulated/simulated_system_info.h"
+#include "platform/sources/machine_sources.h"
 #include "platform/system/linux_system_info.h"
 
 namespace kestrune {
@@ -30,7 +30,7 @@ int runDataOut(const CommandLine& command,
             iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(machine));
             systemInfo = std::make_unique<SimulatedSystemInfo>(*machine);
         } else {
-            if (std::shared_ptr<SmcKeyProvider> sensors = makeHwmonProvider())
+            if (std::shared_ptr<SmcKeyProvider> sensors = makeMachineSources())
                 iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(std::move(sensors)));
             systemInfo = std::make_unique<LinuxSystemInfo>();
         }

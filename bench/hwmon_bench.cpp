@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/hwmon/hwmon_provider.h"
 #include "platform/iokit/smc_encode.h"
+#include "platform/sources/machine_sources.h"
 
 namespace kestrune {
 namespace {
@@ -82,24 +82,26 @@ void BM_HwmonSteadyStateSampleOfThirtySensors(benchmark::State& state) {
                    ::mount("none", "/sys/class", "tmpfs", 0, "mode=0755,size=64k") == 0 &&
                    ::mkdir("/sys/class/hwmon", 0755) == 0 &&
                    ::mount(machine.c_str(), "/sys/class/hwmon", nullptr, MS_BIND, nullptr) == 0;
-    std::unique_ptr<HwmonProvider> provider;
+    std::unique_ptr<SourcesProvider> provider;
     if (mounted) {
-        HwmonOptions options;
+        MachineSourcesOptions options;
         options.sensorsConfig = "/dev/null";
         options.powerSupplyRoot = (machine / "no_power_supply").string();
-        provider = makeHwmonProvider(options);
+        provider = makeMachineSources(options);
     }
     // The readings the client asks for at every sample: every key but the two counts.
     std::vector<std::uint32_t> sensors;
     if (provider) {
-        for (const auto& key : provider->table().keys()) {
-            if (key.source == HwmonKey::Source::reading) sensors.push_back(smc_encode::code(key.key));
+        for (const auto& key : provider->allocation().keys()) {
+            if (key.source) sensors.push_back(smc_encode::code(key.key));
         }
     }
     if (sensors.size() == 30) {
         long before = readCalls();
         long samples = 0;
         for (auto _ : state) {
+            // What sleeps is asked once before each sample's reads.
+            benchmark::DoNotOptimize(provider->asleep());
             for (std::uint32_t code : sensors) benchmark::DoNotOptimize(provider->readValue(code));
             ++samples;
         }

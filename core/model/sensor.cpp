@@ -44,6 +44,15 @@ constexpr std::array<SensorGroup::Case, 128> bySecondCharacter = [] {
 static_assert(std::all_of(prefixes.begin(), prefixes.end(),
                           [](const auto& p) { return p.first.size() == 2 && p.first[0] == 'T'; }));
 
+// Each group's first prefix, the one a made-up key is given; "Tx" for other, which no prefix claims.
+constexpr std::array<std::string_view, 10> madeUpPrefixes = [] {
+    std::array<std::string_view, 10> table{};
+    table.fill("Tx");
+    for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it) table[it->second] = it->first;
+    return table;
+}();
+static_assert(bySecondCharacter['x'] == SensorGroup::other);
+
 constexpr std::array<std::pair<std::string_view, std::string_view>, 5> labels = {{
     {"TCMz", "CPU die hotspot"},
     {"TB0T", "Battery sensor 1"},
@@ -56,6 +65,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> labels = 
 
 std::string_view SensorGroup::rawValue() const {
     return titles[case_];
+}
+
+std::string_view SensorGroup::keyPrefix() const {
+    return madeUpPrefixes[case_];
 }
 
 const std::array<SensorGroup, 10>& SensorGroup::allCases() {

@@ -20,6 +20,9 @@ public:
 
     // The group of a controller key, by its leading characters. A pure function: safe on any thread.
     static SensorGroup of(std::string_view key);
+    // The two characters a key made up for a sensor of this group starts with, so that of() files it
+    // here again: the group's first prefix in the table, "Tx" for other (which no prefix claims).
+    std::string_view keyPrefix() const;
 
 private:
     Case case_;

@@ -46,8 +46,13 @@ SampleResult Sampler::sample() {
     }
     result.descriptions = descriptions_;
 
+    const std::set<std::string> asleep = sleeping_ ? sleeping_->asleep() : std::set<std::string>{};
     std::vector<std::size_t> failed;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
+        if (!asleep.empty() && asleep.count(keys_[i])) {
+            result.asleep.insert(keys_[i]);
+            continue;
+        }
         auto value = smc_->read(keys_[i]);
         if (!value) {
             failed.push_back(i);

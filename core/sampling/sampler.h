@@ -4,7 +4,9 @@
 // read. The keys are discovered again every rediscoveryInterval samples, so a key dropped after a
 // passing failure (one EIO) comes back once it answers, and a sensor that appeared is found; where the
 // hardware's key table itself changed (KeyTableChanges), the client starts over at once. Fans and
-// inputs that have plainly nothing connected stay out. Used only from the sampling queue.
+// inputs that have plainly nothing connected stay out. A key whose device sleeps is not read (a read
+// would wake it) and not dropped: it is reported asleep until its device wakes, and read again at the
+// first sample after. Used only from the sampling queue.
 #include <memory>
 #include <set>
 #include <string>
@@ -13,6 +15,7 @@
 #include "core/ports/iokit.h"
 #include "core/ports/key_table_changes.h"
 #include "core/ports/sensor_descriptions.h"
+#include "core/ports/sleeping_sensors.h"
 #include "core/ports/stalled_reads.h"
 #include "core/sampling/sample_result.h"
 #include "core/smc/smc.h"
@@ -23,8 +26,13 @@ class Sampler {
 public:
     // The ports must outlive the sampler; all but `iokit` may be null. Opens nothing yet.
     explicit Sampler(IOKit& iokit, SensorDescriptions* descriptions = nullptr,
-                     const StalledReads* stalled = nullptr, KeyTableChanges* changes = nullptr)
-        : iokit_(iokit), describer_(descriptions), stalled_(stalled), changes_(changes) {}
+                     const StalledReads* stalled = nullptr, KeyTableChanges* changes = nullptr,
+                     SleepingSensors* sleeping = nullptr)
+        : iokit_(iokit),
+          describer_(descriptions),
+          stalled_(stalled),
+          changes_(changes),
+          sleeping_(sleeping) {}
 
     // Speeds above this are no reading: no laptop fan comes near it, a broken one reads in billions.
     static constexpr double maxFanRPM = 100000;
@@ -49,6 +57,7 @@ private:
     SensorDescriptions* describer_;
     const StalledReads* stalled_;
     KeyTableChanges* changes_;
+    SleepingSensors* sleeping_;
     std::unique_ptr<SMC> smc_;
     std::vector<std::string> keys_;
     int samplesSinceDiscovery_ = 0;

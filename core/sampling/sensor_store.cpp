@@ -43,7 +43,7 @@ SensorStore::SensorStore(Ports ports)
     : ports_(ports),
       chip_(chipName(ports.systemInfo)),
       sampler_(std::make_unique<Sampler>(ports.iokit, ports.descriptions, ports.stalledReads,
-                                         ports.keyTableChanges)),
+                                         ports.keyTableChanges, ports.sleeping)),
       queue_(ports.dispatch.makeSerialQueue(queueLabel, QualityOfService::utility)) {
     if (auto stored = ports_.defaults.stringArray(pinnedSensorsKey)) pinned_ = usablePins(*stored);
     hidden_ = storedKeys(hiddenSensorsKey);

@@ -20,6 +20,7 @@
 #include "core/ports/iokit.h"
 #include "core/ports/key_table_changes.h"
 #include "core/ports/sensor_descriptions.h"
+#include "core/ports/sleeping_sensors.h"
 #include "core/ports/stalled_reads.h"
 #include "core/ports/system_info.h"
 #include "core/ports/user_defaults.h"
@@ -44,6 +45,8 @@ public:
         const StalledReads* stalledReads = nullptr;
         // Tells when the hardware's key table changed under the program; optional.
         KeyTableChanges* keyTableChanges = nullptr;
+        // Tells which sensors' devices sleep, so that they are not read; optional.
+        SleepingSensors* sleeping = nullptr;
     };
 
     static constexpr std::size_t historyLimit = 300;  // ten minutes at one sample every 2 seconds

@@ -9,8 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/hwmon/deadline_source.h"
-#include "platform/hwmon/hwmon_key_table.h"
+#include "platform/hwmon/hwmon_offer.h"
+#include "platform/sources/deadline_source.h"
+#include "platform/sysfs/device_power.h"
 #include "platform/sysfs/sysfs_reader.h"
 
 namespace kestrune {
@@ -64,7 +65,7 @@ std::unique_ptr<LibsensorsReader> LibsensorsReader::open(const std::string& conf
     std::vector<const sensors_chip_name*> names;
     reader->discover(chips, names);
     // Kept in the order their keys are numbered in, so that a chip that joins later goes at the end.
-    for (std::size_t c : HwmonKeyTable::stableOrder(chips)) {
+    for (std::size_t c : HwmonOffer::stableOrder(chips)) {
         reader->chips_.push_back(std::move(chips[c]));
         reader->names_.push_back(names[c]);
     }
@@ -84,6 +85,7 @@ void LibsensorsReader::discover(std::vector<HwmonChip>& chips,
         chip.name = name->prefix ? name->prefix : "";
         chip.path = name->path ? name->path : "";
         chip.device = deviceLink(chip.path).value_or("");
+        chip.runtimePower = !chip.device.empty() && device_power::managed(chip.path + "/device");
         int featureIndex = 0;
         while (const sensors_feature* feature = sensors_get_features(name, &featureIndex)) {
             HwmonChip::Feature f;
@@ -92,7 +94,10 @@ void LibsensorsReader::discover(std::vector<HwmonChip>& chips,
                 case SENSORS_FEATURE_TEMP:
                     f.kind = HwmonChip::Kind::temperature;
                     f.input = readable(name, feature, SENSORS_SUBFEATURE_TEMP_INPUT);
-                    if (auto max = readable(name, feature, SENSORS_SUBFEATURE_TEMP_MAX)) {
+                    // A limit is one more file that would wake a sleeping device, and it only matters
+                    // for board inputs, whose chips never sleep.
+                    if (auto max = readable(name, feature, SENSORS_SUBFEATURE_TEMP_MAX);
+                        max && !chip.runtimePower) {
                         double limit = 0;
                         if (sensors_get_value(name, *max, &limit) >= 0) f.limit = limit;
                     }
@@ -186,10 +191,16 @@ void LibsensorsReader::relist(bool adoptNewcomers) {
         newcomers.push_back(std::move(now[n]));
         newcomerNames.push_back(names[n]);
     }
-    for (std::size_t c : HwmonKeyTable::stableOrder(newcomers)) {
+    for (std::size_t c : HwmonOffer::stableOrder(newcomers)) {
         chips_.push_back(std::move(newcomers[c]));
         names_.push_back(newcomerNames[c]);
     }
+}
+
+bool LibsensorsReader::asleep(std::size_t chip) const {
+    if (chip >= names_.size() || !chips_[chip].runtimePower || !names_[chip] || !names_[chip]->path)
+        return false;
+    return device_power::asleep(std::string(names_[chip]->path) + "/device");
 }
 
 std::optional<double> LibsensorsReader::read(std::size_t chip, int handle) {

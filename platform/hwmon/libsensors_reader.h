@@ -48,6 +48,9 @@ public:
     // chip never seen before joins the end of chips(). True when one joined, so the keys must be made
     // again. Not while a read is stuck (see read).
     bool rediscover();
+    // Whether the chip's device sleeps now, looked at without waking it (see device_power.h); never
+    // for a chip whose device cannot sleep or that is gone.
+    bool asleep(std::size_t chip) const;
     // How often the chips were listed again.
     int relistings() const { return relistings_; }
 

@@ -1,4 +1,4 @@
-#include "platform/hwmon/deadline_source.h"
+#include "platform/sources/deadline_source.h"
 
 #include <gtest/gtest.h>
 
@@ -13,23 +13,30 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Answers every key with its handle, except those told to hang, which block until let go.
-class HangingSource final : public HwmonSource {
+// Answers every sensor with its place in the offer, except those told to hang, which block until let go.
+class HangingSource final : public SensorSource {
 public:
-    std::optional<double> read(const HwmonKey& key) override {
+    HangingSource() {
+        for (const char* id : {"TB0T", "TC0P", "TH00"}) offer_.push_back(OfferedSensor{id});
+    }
+    const std::vector<OfferedSensor>& offered() const override { return offer_; }
+    std::optional<double> read(std::size_t sensor) override {
         std::unique_lock lock(mutex_);
         ++reads_;
-        changed_.wait(lock, [&] { return !hanging_.count(key.key); });
-        return static_cast<double>(key.handle);
+        changed_.wait(lock, [&] { return !hanging_.count(offer_[sensor].id); });
+        return static_cast<double>(sensor);
     }
-    std::string describe(const HwmonKey& key) const override { return "chip " + key.key; }
-    // A listing hangs like a read of "#list"; it finds one new chip's table.
-    std::optional<HwmonKeyTable> rediscover() override {
+    bool asleep(std::size_t sensor) const override { return sensor == sleeping; }
+    std::string describe(std::size_t sensor) const override { return "chip " + offer_[sensor].id; }
+    // A listing hangs like a read of "#list"; it always finds a newcomer.
+    bool rediscover() override {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return !hanging_.count("#list"); });
         ++listings_;
-        return HwmonKeyTable::from({}, true);
+        return true;
     }
+
+    std::size_t sleeping = 99;  // the sensor whose device sleeps
 
     void hang(const std::string& key) {
         std::lock_guard lock(mutex_);
@@ -57,15 +64,8 @@ private:
     std::map<std::string, bool> hanging_;
     int reads_ = 0;
     int listings_ = 0;
+    std::vector<OfferedSensor> offer_;
 };
-
-HwmonKey key(const char* name, int handle) {
-    HwmonKey k;
-    k.key = name;
-    k.handle = handle;
-    k.source = HwmonKey::Source::reading;
-    return k;
-}
 
 // Polls what only a thread outside the test's control changes; bounded, never a fixed sleep.
 template <typename Condition>
@@ -82,21 +82,21 @@ TEST(DeadlineSource, AStuckReadFailsAtItsDeadlineAndTheRestKeepsAnswering) {
     auto inner = std::make_shared<HangingSource>();
     {
         DeadlineSource source(inner, 50ms);
-        EXPECT_EQ(source.read(key("TC0P", 1)), 1.0);
+        EXPECT_EQ(source.read(1), 1.0);
         EXPECT_TRUE(source.notAnswering().empty());
 
         inner->hang("TH00");
         const std::size_t stuckBefore = DeadlineSource::stuckReaders();
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(source.read(key("TH00", 2)), std::nullopt);
+        EXPECT_EQ(source.read(2), std::nullopt);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
         EXPECT_EQ(source.notAnswering(), std::vector<std::string>{"chip TH00"});
         EXPECT_EQ(DeadlineSource::stuckReaders(), stuckBefore + 1);
 
         // A fresh reader serves everything else; the stuck key fails at once, without a second thread.
-        EXPECT_EQ(source.read(key("TC0P", 1)), 1.0);
+        EXPECT_EQ(source.read(1), 1.0);
         const int reads = inner->reads();
-        EXPECT_EQ(source.read(key("TH00", 2)), std::nullopt);
+        EXPECT_EQ(source.read(2), std::nullopt);
         EXPECT_EQ(inner->reads(), reads);
         EXPECT_EQ(DeadlineSource::stuckReaders(), stuckBefore + 1);
 
@@ -104,7 +104,7 @@ TEST(DeadlineSource, AStuckReadFailsAtItsDeadlineAndTheRestKeepsAnswering) {
         inner->letGo();
         EXPECT_TRUE(eventually([&] { return source.notAnswering().empty(); }));
         EXPECT_EQ(DeadlineSource::stuckReaders(), stuckBefore);
-        EXPECT_EQ(source.read(key("TH00", 2)), 2.0);
+        EXPECT_EQ(source.read(2), 2.0);
     }
 }
 
@@ -112,26 +112,37 @@ TEST(DeadlineSource, AListingOfTheChipsHasTheSameDeadlineAndNothingIsReadWhileIt
     auto inner = std::make_shared<HangingSource>();
     DeadlineSource source(inner, 50ms);
     const std::size_t stuckBefore = DeadlineSource::stuckReaders();
-    EXPECT_TRUE(source.rediscover().has_value());
+    EXPECT_TRUE(source.rediscover());
 
     inner->hang("#list");
-    EXPECT_FALSE(source.rediscover().has_value());
+    EXPECT_FALSE(source.rediscover());
     EXPECT_EQ(source.notAnswering(), std::vector<std::string>{"Sensor discovery"});
     const int reads = inner->reads();
-    EXPECT_EQ(source.read(key("TC0P", 1)), std::nullopt);  // the reader's state is half made
+    EXPECT_EQ(source.read(1), std::nullopt);  // the reader's state is half made
     EXPECT_EQ(inner->reads(), reads);
     // And no listing is tried while anything is stuck.
-    EXPECT_FALSE(source.rediscover().has_value());
+    EXPECT_FALSE(source.rediscover());
 
     // The listing that came back late is the one served, and the next one runs as usual.
     inner->letGo();
     EXPECT_TRUE(eventually([&] { return DeadlineSource::stuckReaders() == stuckBefore; }));
-    EXPECT_EQ(source.read(key("TC0P", 1)), 1.0);
+    EXPECT_EQ(source.read(1), 1.0);
     const int listings = inner->listings();
-    EXPECT_TRUE(source.rediscover().has_value());
+    EXPECT_TRUE(source.rediscover());
     EXPECT_EQ(inner->listings(), listings);
-    EXPECT_TRUE(source.rediscover().has_value());
+    EXPECT_TRUE(source.rediscover());
     EXPECT_EQ(inner->listings(), listings + 1);
+}
+
+TEST(DeadlineSource, ASensorWhoseDeviceSleepsIsNotReadAtAll) {
+    auto inner = std::make_shared<HangingSource>();
+    DeadlineSource source(inner, 50ms);
+    inner->sleeping = 2;
+    EXPECT_EQ(source.read(2), std::nullopt);
+    EXPECT_EQ(inner->reads(), 0);
+    EXPECT_TRUE(source.asleep(2));
+    inner->sleeping = 99;
+    EXPECT_EQ(source.read(2), 2.0);
 }
 
 TEST(DeadlineSource, GoingAwayWhileAReadIsStuckLeavesTheReaderWhatItNeeds) {
@@ -140,7 +151,7 @@ TEST(DeadlineSource, GoingAwayWhileAReadIsStuckLeavesTheReaderWhatItNeeds) {
     {
         DeadlineSource source(std::move(inner), 20ms);
         watch.lock()->hang("TH00");
-        EXPECT_EQ(source.read(key("TH00", 2)), std::nullopt);
+        EXPECT_EQ(source.read(2), std::nullopt);
     }
     // The abandoned reader still holds the source it is stuck in.
     auto held = watch.lock();

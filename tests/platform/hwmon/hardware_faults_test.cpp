@@ -21,14 +21,14 @@
 #include <thread>
 
 #include "core/sampling/sampler.h"
-#include "platform/hwmon/deadline_source.h"
 #include "platform/hwmon/faulty_tree_fixture.h"
 #include "platform/hwmon/hwmon_fixture.h"
-#include "platform/hwmon/hwmon_provider.h"
 #include "platform/hwmon/mount_namespace_fixture.h"
 #include "platform/iokit/apple_smc_service.h"
 #include "platform/iokit/smc_encode.h"
 #include "platform/iokit/stand_in_iokit.h"
+#include "platform/sources/deadline_source.h"
+#include "platform/sources/machine_sources.h"
 
 namespace kestrune {
 namespace {
@@ -39,15 +39,15 @@ using Fault = test::FaultyTree::Fault;
 
 // The whole sampling path of the program over the faulty tree.
 struct Machine {
-    std::shared_ptr<HwmonProvider> provider;
+    std::shared_ptr<SourcesProvider> provider;
     StandInIOKit iokit;
     std::unique_ptr<Sampler> sampler;
 
     explicit Machine(const fs::path& machine) {
-        HwmonOptions options;
+        MachineSourcesOptions options;
         options.sensorsConfig = "/dev/null";
         options.powerSupplyRoot = (machine / "power_supply").string();
-        provider = makeHwmonProvider(options);
+        provider = makeMachineSources(options);
         if (!provider) return;
         iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(provider));
         sampler = std::make_unique<Sampler>(iokit, provider.get(), provider.get(), provider.get());
@@ -178,7 +178,7 @@ TEST(HardwareFaults, FailedReadsAreMissingValuesUntilTheFileAnswersAgain) {
                 text += m.provider->readValue(smc_encode::code(key)) ? "answers " : "fails ";
             return text;
         };
-        const auto* entry = m.provider->table().find("TH00");
+        const auto* entry = m.provider->allocation().find("TH00");
         if (!entry) return "no TH00 in\n" + test::describe(*m.provider);
         tree.setFault("hwmon2/temp1_input", {Fault::Kind::fail, 0ms, 1});
         out += "once: " + read("TH00", 2) + "\n";

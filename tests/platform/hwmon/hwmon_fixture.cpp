@@ -6,8 +6,8 @@
 #include <random>
 #include <regex>
 
+#include "platform/battery/battery_source.h"
 #include "platform/hwmon/libsensors_reader.h"
-#include "platform/hwmon/power_supply_reader.h"
 #include "platform/sysfs/sysfs_reader.h"
 
 namespace kestrune::test {
@@ -96,14 +96,13 @@ HwmonFixture::HwmonFixture(const fs::path& machine) : machine_(machine) {
         chips.push_back(std::move(chip));
         files_.push_back(std::move(files));
     }
+    offer_ = HwmonOffer::of(chips);
 }
 
-std::optional<double> HwmonFixture::read(const HwmonKey& key) {
-    if (key.source == HwmonKey::Source::batteryPower) {
-        return PowerSupplyReader((machine_ / "power_supply").string()).dischargePower();
-    }
-    const std::string& file = attribute(key.chip, key.handle);
-    auto raw = sysfs::readInteger(chips[key.chip].path + "/" + file);
+std::optional<double> HwmonFixture::read(std::size_t sensor) {
+    const auto& place = offer_.places[sensor];
+    const std::string& file = attribute(place.chip, place.handle);
+    auto raw = sysfs::readInteger(chips[place.chip].path + "/" + file);
     if (!raw) return std::nullopt;
     double scale = file.rfind("temp", 0) == 0 ? 1e3 : file.rfind("power", 0) == 0 ? 1e6 : 1;
     return static_cast<double>(*raw) / scale;
@@ -113,10 +112,12 @@ HwmonKeyTable HwmonFixture::table() const {
     return HwmonKeyTable::from(chips, PowerSupplyReader((machine_ / "power_supply").string()).hasBattery());
 }
 
-std::unique_ptr<HwmonProvider> HwmonFixture::provider(const fs::path& machine) {
-    auto fixture = std::make_unique<HwmonFixture>(machine);
-    auto table = fixture->table();
-    return std::make_unique<HwmonProvider>(std::move(table), std::move(fixture));
+std::unique_ptr<SourcesProvider> HwmonFixture::provider(const fs::path& machine) {
+    std::vector<std::unique_ptr<SensorSource>> sources;
+    sources.push_back(std::make_unique<HwmonFixture>(machine));
+    sources.push_back(
+        std::make_unique<BatterySource>(PowerSupplyReader((machine / "power_supply").string())));
+    return std::make_unique<SourcesProvider>(std::move(sources));
 }
 
 std::string describe(SmcKeyProvider& provider) {

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "platform/hwmon/hwmon_chip.h"
-#include "platform/hwmon/hwmon_provider.h"
+#include "platform/hwmon/hwmon_offer.h"
+#include "platform/sources/sources_provider.h"
 
 namespace kestrune::test {
 
@@ -33,24 +34,28 @@ private:
     std::filesystem::path path_;
 };
 
-class HwmonFixture final : public HwmonSource {
+// The hwmon chips of a fixture as a sensor source, read without libsensors.
+class HwmonFixture final : public SensorSource {
 public:
     // The chips under `machine`/hwmon, in the order of their hwmon numbers.
     explicit HwmonFixture(const std::filesystem::path& machine);
 
     std::vector<HwmonChip> chips;
 
+    const std::vector<OfferedSensor>& offered() const override { return offer_.sensors; }
     // Reads the attribute again on every call, as libsensors does.
-    std::optional<double> read(const HwmonKey& key) override;
+    std::optional<double> read(std::size_t sensor) override;
     // The attribute file behind a chip's handle, "temp1_input".
     const std::string& attribute(std::size_t chip, int handle) const { return files_[chip][handle]; }
-    // The key table over these chips and the machine's batteries, and a provider serving it.
+    // The key table over these chips and the machine's batteries, and a provider serving the chips and
+    // the machine's batteries as two sources.
     HwmonKeyTable table() const;
-    static std::unique_ptr<HwmonProvider> provider(const std::filesystem::path& machine);
+    static std::unique_ptr<SourcesProvider> provider(const std::filesystem::path& machine);
 
 private:
     std::filesystem::path machine_;
     std::vector<std::vector<std::string>> files_;
+    HwmonOffer offer_;
 };
 
 // What a provider serves, one line per key in index order: "TC0P sp78 33a0" (value bytes in hex, "-"

@@ -10,7 +10,7 @@
 #include "core/model/sensor.h"
 #include "core/smc/smc.h"
 #include "platform/hwmon/hwmon_fixture.h"
-#include "platform/hwmon/hwmon_key_table.h"
+#include "platform/hwmon/hwmon_offer.h"
 #include "platform/iokit/smc_encode.h"
 
 namespace kestrune {

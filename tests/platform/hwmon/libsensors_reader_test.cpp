@@ -4,10 +4,10 @@
 #include <fstream>
 
 #include "platform/hwmon/hwmon_fixture.h"
-#include "platform/hwmon/hwmon_provider.h"
 #include "platform/hwmon/libsensors_reader.h"
 #include "platform/hwmon/mount_namespace_fixture.h"
 #include "platform/iokit/smc_encode.h"
+#include "platform/sources/machine_sources.h"
 
 namespace kestrune {
 namespace {
@@ -31,12 +31,12 @@ TEST(LibsensorsReader, ReadsTheControllerKeysOfTheDeviceTreeInNodeOrder) {
 // Everything the client can see of the real provider over a fixture machine, through libsensors in a
 // mount namespace of its own.
 std::string throughLibsensors(const fs::path& machine,
-                              const std::function<std::string(HwmonProvider&)>& more = {}) {
+                              const std::function<std::string(SourcesProvider&)>& more = {}) {
     auto run = test::runWithHwmonTree(machine / "hwmon", [&] {
-        HwmonOptions options;
+        MachineSourcesOptions options;
         options.sensorsConfig = "/dev/null";  // the host's configuration must not relabel the fixture
         options.powerSupplyRoot = (machine / "power_supply").string();
-        auto provider = makeHwmonProvider(options);
+        auto provider = makeMachineSources(options);
         if (!provider) return std::string("no provider");
         return test::describe(*provider) + (more ? more(*provider) : "");
     });
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, LibsensorsMachine,
 
 TEST(LibsensorsReader, ASensorThatDisappearsUnderLibsensorsIsAMissingValue) {
     test::MachineCopy machine("intel-laptop");
-    auto result = throughLibsensors(machine.path(), [&](HwmonProvider& provider) {
+    auto result = throughLibsensors(machine.path(), [&](SourcesProvider& provider) {
         fs::remove(machine.path() / "hwmon" / "hwmon3" / "temp2_input");
         auto gone = provider.readValue(smc_encode::code("Tp01"));
         auto kept = provider.readValue(smc_encode::code("Tp02"));
@@ -78,10 +78,10 @@ TEST(LibsensorsReader, NamesFollowTheLabelsOfTheSensorsConfiguration) {
     std::ofstream(config)
         << "chip \"nct6798-*\"\n    label fan2 \"CPU Fan\"\n    label temp1 \"Motherboard\"\n";
     auto run = test::runWithHwmonTree(machine.path() / "hwmon", [&] {
-        HwmonOptions options;
+        MachineSourcesOptions options;
         options.sensorsConfig = config.string();
         options.powerSupplyRoot = (machine.path() / "power_supply").string();
-        auto provider = makeHwmonProvider(options);
+        auto provider = makeMachineSources(options);
         if (!provider) return std::string("no provider");
         auto names = provider->describe();
         return names["F1Ac"].name + "; " + names["Tx00"].name + "; " + names["Tp01"].name;
@@ -105,10 +105,10 @@ TEST(LibsensorsReader, NoProviderWithoutASensorAndOneReaderAtATime) {
         // Only the battery's voltage and current are left, and no battery reports its power.
         fs::remove_all(machine.path() / "hwmon" / "hwmon0");
         fs::remove_all(machine.path() / "hwmon" / "hwmon1");
-        HwmonOptions options;
+        MachineSourcesOptions options;
         options.sensorsConfig = "/dev/null";
         options.powerSupplyRoot = (machine.path() / "nothing").string();
-        out += makeHwmonProvider(options) ? "a provider" : "no provider";
+        out += makeMachineSources(options) ? "a provider" : "no provider";
         return out;
     });
     if (!run.root) GTEST_SKIP() << "needs root";

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/hwmon/hwmon_provider.h"
 #include "platform/hwmon/mount_namespace_fixture.h"
+#include "platform/sources/machine_sources.h"
 #include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
 #include "ui/dashboard/dashboard_view.h"
@@ -34,10 +34,10 @@ fs::path machine(const std::string& name) {
 // sensor list draws it ("  Core 0 Tp01"), then one per fan row of the panel.
 std::string whatAPersonReads(const std::string& name, const std::string& screenshot) {
     test::guiApp();
-    HwmonOptions options;
+    MachineSourcesOptions options;
     options.sensorsConfig = "/dev/null";  // the host's configuration must not relabel the fixture
     options.powerSupplyRoot = (machine(name) / "power_supply").string();
-    std::shared_ptr<HwmonProvider> provider = makeHwmonProvider(options);
+    std::shared_ptr<SourcesProvider> provider = makeMachineSources(options);
     if (!provider) return "no provider";
     std::ostringstream out;
     {

@@ -1,4 +1,4 @@
-#include "platform/hwmon/power_supply_reader.h"
+#include "platform/battery/power_supply_reader.h"
 
 #include <cmath>
 

@@ -5,7 +5,8 @@
 // that misses it counts as failed; its thread is abandoned where it is stuck (it exits by itself if the
 // read ever returns) and the next read gets a fresh reader. While a key's abandoned read has not
 // returned, that key fails at once, so one stuck sensor costs one deadline and one thread, not one per
-// sample. Listing the chips again (rediscover) runs the same way.
+// sample. Looking at the machine again (rediscover) runs the same way. A sensor whose device sleeps is
+// not read at all.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -13,27 +14,31 @@
 #include <string>
 #include <vector>
 
-#include "platform/hwmon/hwmon_provider.h"
+#include "platform/sources/sensor_source.h"
 
 namespace kestrune {
 
-class DeadlineSource final : public HwmonSource {
+class DeadlineSource final : public SensorSource {
 public:
     static constexpr std::chrono::milliseconds defaultDeadline{1000};
 
     // `inner` is shared with the reader threads, so it lives as long as a stuck read might still use it.
-    explicit DeadlineSource(std::shared_ptr<HwmonSource> inner,
+    explicit DeadlineSource(std::shared_ptr<SensorSource> inner,
                             std::chrono::milliseconds deadline = defaultDeadline);
     // Ends the current reader; an abandoned one keeps only what it shares.
     ~DeadlineSource() override;
     DeadlineSource(const DeadlineSource&) = delete;
     DeadlineSource& operator=(const DeadlineSource&) = delete;
 
-    std::optional<double> read(const HwmonKey& key) override;
-    // Lists the chips with the same deadline; while a listing is stuck, nothing is read, and none is
-    // tried while any read is stuck.
-    std::optional<HwmonKeyTable> rediscover() override;
-    std::string describe(const HwmonKey& key) const override { return inner_->describe(key); }
+    const std::vector<OfferedSensor>& offered() const override { return inner_->offered(); }
+    std::optional<double> read(std::size_t sensor) override;
+    // Looking at the devices' power state never blocks: it is the kernel's own bookkeeping.
+    void lookAtDevices() override { inner_->lookAtDevices(); }
+    bool asleep(std::size_t sensor) const override { return inner_->asleep(sensor); }
+    // Looks again with the same deadline; while a listing is stuck, nothing is read, and none is tried
+    // while any read is stuck.
+    bool rediscover() override;
+    std::string describe(std::size_t sensor) const override { return inner_->describe(sensor); }
     std::vector<std::string> notAnswering() const override;
 
     // Readers in this process left stuck in a read that has not returned yet: while there is one, the
@@ -44,7 +49,7 @@ private:
     struct Shared;
     struct Reader;
 
-    // What a stuck listing of the chips is marked as (no key has five characters).
+    // What a stuck listing is marked as (no sensor's identity starts with '#').
     static constexpr const char* listingKey = "#list";
 
     // Runs `work` on the reader with the deadline: its result, or none when it missed the deadline and
@@ -53,12 +58,13 @@ private:
                                                 std::function<std::optional<double>()> work,
                                                 const std::function<std::string()>& describe);
 
-    std::shared_ptr<HwmonSource> inner_;
+    std::shared_ptr<SensorSource> inner_;
     std::chrono::milliseconds deadline_;
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<Reader> reader_;
-    // What an abandoned listing of the chips gives when it returns (read once no reader is stuck).
-    std::shared_ptr<std::optional<HwmonKeyTable>> lateListing_;
+    // Whether an abandoned listing found sensors that joined, once it returns (read once no reader is
+    // stuck).
+    std::shared_ptr<bool> lateListing_;
 };
 
 }  // namespace kestrune

@@ -5,9 +5,8 @@
 #include <fstream>
 
 #include "core/smc/smc.h"
+#include "platform/battery/power_supply_reader.h"
 #include "platform/hwmon/hwmon_fixture.h"
-#include "platform/hwmon/hwmon_provider.h"
-#include "platform/hwmon/power_supply_reader.h"
 #include "platform/iokit/smc_encode.h"
 #include "platform/sysfs/sysfs_reader.h"
 
@@ -33,7 +32,7 @@ void write(const fs::path& file, const std::string& text) {
     std::ofstream(file) << text << "\n";
 }
 
-TEST(HwmonProvider, ServesItsTableWithKeyCountInAStableIndexOrder) {
+TEST(SourcesProvider, ServesItsTableWithKeyCountInAStableIndexOrder) {
     auto provider = test::HwmonFixture::provider(test::hwmonMachine("intel-laptop"));
     ASSERT_EQ(provider->keyCount(), 17u);
     EXPECT_EQ(provider->keyAtIndex(0), smc_encode::code("#KEY"));
@@ -58,7 +57,7 @@ TEST(HwmonProvider, ServesItsTableWithKeyCountInAStableIndexOrder) {
     EXPECT_EQ(test::describe(*again), test::describe(*provider));
 }
 
-TEST(HwmonProvider, ServesReadingsInTheControllersTypesAbsurdOnesIncluded) {
+TEST(SourcesProvider, ServesReadingsInTheControllersTypesAbsurdOnesIncluded) {
     struct Case {
         const char* machine;
         const char* key;
@@ -93,7 +92,7 @@ TEST(HwmonProvider, ServesReadingsInTheControllersTypesAbsurdOnesIncluded) {
     }
 }
 
-TEST(HwmonProvider, AReadThatFailsOrASensorThatDisappearsIsAMissingValue) {
+TEST(SourcesProvider, AReadThatFailsOrASensorThatDisappearsIsAMissingValue) {
     test::MachineCopy machine("intel-laptop");
     auto provider = test::HwmonFixture::provider(machine.path());
     const fs::path coretemp = machine.path() / "hwmon" / "hwmon3";
@@ -113,7 +112,7 @@ TEST(HwmonProvider, AReadThatFailsOrASensorThatDisappearsIsAMissingValue) {
     EXPECT_EQ(valueOf(*provider, "Tp01"), smc_encode::flt(61.0f));
 }
 
-TEST(HwmonProvider, SystemPowerFollowsTheBatteryStatus) {
+TEST(SourcesProvider, SystemPowerFollowsTheBatteryStatus) {
     test::MachineCopy machine("intel-laptop");
     auto provider = test::HwmonFixture::provider(machine.path());
     const fs::path battery = machine.path() / "power_supply" / "BAT0";

@@ -1,4 +1,4 @@
-#include "platform/hwmon/deadline_source.h"
+#include "platform/sources/deadline_source.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -65,7 +65,7 @@ struct DeadlineSource::Reader {
     }
 };
 
-DeadlineSource::DeadlineSource(std::shared_ptr<HwmonSource> inner, std::chrono::milliseconds deadline)
+DeadlineSource::DeadlineSource(std::shared_ptr<SensorSource> inner, std::chrono::milliseconds deadline)
     : inner_(std::move(inner)), deadline_(deadline), shared_(std::make_shared<Shared>()) {}
 
 DeadlineSource::~DeadlineSource() {
@@ -104,39 +104,41 @@ std::optional<std::optional<double>> DeadlineSource::within(const std::string& k
     return std::nullopt;
 }
 
-std::optional<double> DeadlineSource::read(const HwmonKey& key) {
+std::optional<double> DeadlineSource::read(std::size_t sensor) {
+    if (inner_->asleep(sensor)) return std::nullopt;
+    const std::string& key = inner_->offered()[sensor].id;
     {
         std::lock_guard lock(shared_->mutex);
-        // While a listing of the chips is stuck, the chip reader's state is half made: nothing is read.
-        if (shared_->stuck.count(key.key) || shared_->stuck.count(listingKey)) return std::nullopt;
+        // While a listing is stuck, the reader's state is half made: nothing is read.
+        if (shared_->stuck.count(key) || shared_->stuck.count(listingKey)) return std::nullopt;
     }
     auto value = within(
-        key.key, [inner = inner_, key] { return inner->read(key); }, [&] { return inner_->describe(key); });
+        key, [inner = inner_, sensor] { return inner->read(sensor); },
+        [&] { return inner_->describe(sensor); });
     return value.value_or(std::nullopt);
 }
 
-std::optional<HwmonKeyTable> DeadlineSource::rediscover() {
-    // A stuck read still uses the chip reader's state, which a listing replaces.
-    if (stuckReaders() > 0) return std::nullopt;
-    // A listing that returned after its deadline has already taken in the chips it found: its table is
-    // the one to serve.
+bool DeadlineSource::rediscover() {
+    // A stuck read still uses the reader's state, which a listing replaces.
+    if (stuckReaders() > 0) return false;
+    // A listing that returned after its deadline has already taken in what it found.
     if (lateListing_) {
         auto late = std::move(lateListing_);
-        if (*late) return std::move(**late);
+        if (*late) return true;
     }
-    auto table = std::make_shared<std::optional<HwmonKeyTable>>();
+    auto joined = std::make_shared<bool>(false);
     auto done = within(
         listingKey,
-        [inner = inner_, table] {
-            *table = inner->rediscover();
+        [inner = inner_, joined] {
+            *joined = inner->rediscover();
             return std::optional<double>();
         },
         [] { return std::string("Sensor discovery"); });
     if (!done) {
-        lateListing_ = std::move(table);
-        return std::nullopt;
+        lateListing_ = std::move(joined);
+        return false;
     }
-    return std::move(*table);
+    return *joined;
 }
 
 std::vector<std::string> DeadlineSource::notAnswering() const {

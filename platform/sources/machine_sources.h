@@ -1,0 +1,21 @@
+#pragma once
+// The machine's own sensor sources, wired in one place: a new source is one line here.
+#include <memory>
+#include <string>
+
+#include "platform/sources/sources_provider.h"
+
+namespace kestrune {
+
+struct MachineSourcesOptions {
+    std::string sensorsConfig;  // empty: the system's libsensors configuration
+    std::string powerSupplyRoot = "/sys/class/power_supply";
+};
+
+// The provider over this machine's sources, or none when none offers anything (or libsensors cannot
+// start), so that the AppleSMC service is only offered where there is something to serve. Every reading
+// it serves has a deadline (DeadlineSource). Starts libsensors on the calling thread; see
+// LibsensorsReader for the threading rule the provider then follows.
+std::unique_ptr<SourcesProvider> makeMachineSources(const MachineSourcesOptions& options = {});
+
+}  // namespace kestrune

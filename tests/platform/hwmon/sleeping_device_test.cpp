@@ -1,0 +1,128 @@
+// A hybrid laptop whose discrete GPU sleeps: through libsensors over the recorded tree, as on the
+// machine, with every open of a file in the GPU's hwmon folder counted by inotify.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/sampling/sampler.h"
+#include "core/sampling/sensor_state.h"
+#include "platform/hwmon/hwmon_fixture.h"
+#include "platform/hwmon/mount_namespace_fixture.h"
+#include "platform/iokit/apple_smc_service.h"
+#include "platform/iokit/stand_in_iokit.h"
+#include "platform/sources/machine_sources.h"
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files opened in one folder since the last call, by name ("temp1_input name"); the folder's own
+// listing is not a file.
+class Opens {
+public:
+    explicit Opens(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+    }
+    ~Opens() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    std::string take() {
+        std::string names;
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) return names;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && !(event->mask & IN_ISDIR))
+                    names += (names.empty() ? "" : " ") + std::string(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int fd_;
+};
+
+void write(const fs::path& file, const std::string& text) {
+    std::ofstream(file) << text << "\n";
+}
+
+std::string keys(const std::set<std::string>& set) {
+    std::string out;
+    for (const auto& key : set) out += (out.empty() ? "" : " ") + key;
+    return out;
+}
+
+std::string keys(const std::map<std::string, double>& readings, char group) {
+    std::string out;
+    for (const auto& [key, value] : readings)
+        if (key[1] == group) out += (out.empty() ? "" : " ") + key;
+    return out;
+}
+
+TEST(SleepingDevice, ASleepingGpuIsNeverReadAndReturnsAtTheFirstSampleAfterItWakes) {
+    test::MachineCopy machine("hybrid-laptop");
+    const fs::path gpu = machine.path() / "hwmon" / "hwmon2";
+    const fs::path device = machine.path() / "hwmon" / ".devices" / "0000:03:00.0";
+    auto run = test::runWithHwmonTree(machine.path() / "hwmon", [&] {
+        std::string out;
+        Opens opens(gpu);
+        MachineSourcesOptions options;
+        options.sensorsConfig = "/dev/null";
+        options.powerSupplyRoot = (machine.path() / "power_supply").string();
+        std::shared_ptr<SourcesProvider> provider = makeMachineSources(options);
+        if (!provider) return std::string("no provider");
+        StandInIOKit iokit;
+        iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(provider));
+        Sampler sampler(iokit, provider.get(), provider.get(), provider.get(), provider.get());
+        // Listing the chips reads the GPU's name and labels, never a reading or a limit.
+        out += "listing: " + opens.take() + "\n";
+
+        SampleResult last;
+        for (int i = 0; i < 20; ++i) last = sampler.sample();
+        out += "20 asleep: opened [" + opens.take() + "] cpu " + keys(last.readings, 'p') + "; gpu " +
+               keys(last.readings, 'g') + "; asleep " + keys(last.asleep) + "\n";
+        const SensorState state = SensorState::of(last, Date(0), ThermalState::nominal);
+        for (const Sensor& sensor : state.sensors)
+            if (sensor.asleep) out += "  " + sensor.label() + " asleep\n";
+
+        write(device / "power" / "runtime_status", "active");
+        write(device / "power_state", "D0");
+        last = sampler.sample();
+        out += "awake: gpu " + keys(last.readings, 'g') + "; asleep " + keys(last.asleep) + "\n";
+        opens.take();
+
+        write(device / "power" / "runtime_status", "suspended");
+        write(device / "power_state", "D3cold");
+        for (int i = 0; i < 5; ++i) last = sampler.sample();
+        out += "asleep again: opened [" + opens.take() + "] gpu " + keys(last.readings, 'g') + "; asleep " +
+               keys(last.asleep) + "\n";
+        // A power state that alone says the device is off counts too.
+        write(device / "power" / "runtime_status", "active");
+        last = sampler.sample();
+        out += "D3cold alone: opened [" + opens.take() + "] asleep " + keys(last.asleep) + "\n";
+        return out;
+    });
+    if (!run.root) GTEST_SKIP() << "libsensors reads only /sys/class/hwmon; a namespace needs root";
+    ASSERT_TRUE(run.ok) << run.output;
+    EXPECT_EQ(run.output,
+              "listing: name temp1_label temp2_label temp3_label power1_label\n"
+              "20 asleep: opened [] cpu Tp00 Tp01 Tp02; gpu ; asleep Tg00 Tg01 Tg02\n"
+              "  edge · amdgpu asleep\n"
+              "  junction · amdgpu asleep\n"
+              "  mem · amdgpu asleep\n"
+              "awake: gpu Tg00 Tg01 Tg02; asleep \n"
+              "asleep again: opened [] gpu ; asleep Tg00 Tg01 Tg02\n"
+              "D3cold alone: opened [] asleep Tg00 Tg01 Tg02\n");
+}
+
+}  // namespace
+}  // namespace kestrune
