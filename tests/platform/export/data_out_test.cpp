@@ -187,18 +187,12 @@ assert sums["ssd_celsius"] == max(ssd), sums
 print(len(d["sensors"]), len(shown))
 )";
     std::ofstream(dir / "check.py") << check;
-    int pipe = -1;
-    const pid_t child = test::spawnChild(
-        {"python3", (dir / "check.py").string(), (dir / "sample.json").string(), "TH01 Tp10 Tx01 Tx03 Tx04"},
-        &pipe, false);
-    ASSERT_GT(child, 0);
     std::string printed;
-    char buf[256];
-    for (ssize_t n; (n = ::read(pipe, buf, sizeof buf)) > 0;) printed.append(buf, n);
-    ::close(pipe);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out.out;
+    EXPECT_EQ(test::runChildOutput({"python3", (dir / "check.py").string(), (dir / "sample.json").string(),
+                                    "TH01 Tp10 Tx01 Tx03 Tx04"},
+                                   &printed),
+              0)
+        << out.out;
     // As the sensor list: 23 listed, of which the 4 floating inputs and the user's choice are hidden.
     EXPECT_EQ(printed, "23 18\n");
 
