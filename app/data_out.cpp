@@ -1,13 +1,17 @@
 #include "app/data_out.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "platform/clock/system_clock.h"
+#include "platform/desktop/xdg_autostart.h"
 #include "platform/export/one_shot.h"
 #include "platform/history/sqlite_history_database.h"
 #include "platform/iokit/apple_smc_service.h"
 #include "platform/iokit/stand_in_iokit.h"
+#include "platform/qt/settings_user_defaults.h"
 #include "platform/simulated/simulated_machine.h"
 #include "platform/simulated/simulated_system_info.h"
 #include "platform/sources/machine_sources.h"
@@ -22,6 +26,7 @@ int runDataOut(const CommandLine& command,
     if (command.action == CommandLine::Action::json) {
         StandInIOKit iokit;
         std::shared_ptr<SimulatedMachine> machine;
+        std::shared_ptr<SourcesProvider> sources;
         std::unique_ptr<SystemInfo> systemInfo;
         if (command.simulate) {
             machine = std::make_shared<SimulatedMachine>(clock, command.simulateHot
@@ -30,11 +35,15 @@ int runDataOut(const CommandLine& command,
             iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(machine));
             systemInfo = std::make_unique<SimulatedSystemInfo>(*machine);
         } else {
-            if (std::shared_ptr<SmcKeyProvider> sensors = makeMachineSources())
-                iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(std::move(sensors)));
+            sources = makeMachineSources();
+            if (sources) iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(sources));
             systemInfo = std::make_unique<LinuxSystemInfo>();
         }
-        result = machineJson(iokit, *systemInfo, clock);
+        // Sensors the user hid in the window are hidden here too; without a settings folder none is.
+        std::optional<SettingsUserDefaults> settings;
+        if (XdgAutostart::autostartDirectory(environment)) settings.emplace();
+        result = machineJson(iokit, *systemInfo, clock, std::chrono::seconds(10),
+                             {sources.get(), settings ? &*settings : nullptr, sources.get()});
     } else {
         const auto path = SqliteHistoryDatabase::defaultPath(environment);
         if (!path) {

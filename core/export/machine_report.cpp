@@ -1,5 +1,6 @@
 #include "core/export/machine_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -110,7 +111,7 @@ MachineReport MachineReport::from(const SensorStore& store, std::string machine)
     r.chip = store.chip();
     r.thermalState = static_cast<int>(store.thermalState());
     for (const Sensor& s : store.sensors())
-        r.sensors.push_back({s.key, s.label(), std::string(SensorGroup::of(s.key).rawValue()), s.value});
+        r.sensors.push_back({s, s.label(), std::string(SensorGroup::of(s.key).rawValue())});
     r.fans = store.fans();
     r.systemPower = store.systemPower();
     r.cpu = now.cpu;
@@ -143,9 +144,11 @@ std::string MachineReport::json() const {
     o += "  \"sensors\": [";
     for (std::size_t i = 0; i < sensors.size(); ++i) {
         const SensorLine& s = sensors[i];
-        o += std::string(i ? ",\n    " : "\n    ") + "{\"key\": " + jsonString(s.key) +
+        o += std::string(i ? ",\n    " : "\n    ") + "{\"key\": " + jsonString(s.sensor.key) +
              ", \"name\": " + jsonString(s.name) + ", \"group\": " + jsonString(s.group) +
-             ", \"celsius\": " + number(s.celsius) + "}";
+             (s.sensor.asleep ? std::string() : ", \"celsius\": " + number(s.sensor.value)) +
+             ", \"hidden\": " + (s.sensor.hidden ? "true" : "false") +
+             ", \"asleep\": " + (s.sensor.asleep ? "true" : "false") + "}";
     }
     o += sensors.empty() ? "]" : "\n  ]";
     if (error) o += ",\n  \"error\": " + jsonString(*error);
@@ -161,12 +164,14 @@ std::string MachineReport::metrics() const {
         o += name + (labels.empty() ? "" : "{" + labels + "}") + " " + number(value) + "\n";
     };
 
-    if (!sensors.empty()) family("kestrune_temperature_celsius", "Temperature of one sensor.");
+    if (std::any_of(sensors.begin(), sensors.end(), [](const SensorLine& s) { return s.sensor.live(); }))
+        family("kestrune_temperature_celsius", "Temperature of one sensor.");
     for (const SensorLine& s : sensors)
-        line("kestrune_temperature_celsius",
-             "key=\"" + labelValue(s.key) + "\",name=\"" + labelValue(s.name) + "\",group=\"" +
-                 labelValue(s.group) + "\"",
-             s.celsius);
+        if (s.sensor.live())
+            line("kestrune_temperature_celsius",
+                 "key=\"" + labelValue(s.sensor.key) + "\",name=\"" + labelValue(s.name) + "\",group=\"" +
+                     labelValue(s.group) + "\"",
+                 s.sensor.value);
     const std::pair<const char*, const std::optional<double>*> summaries[] = {
         {"cpu", &cpu}, {"cpu_hotspot", &cpuHotspot}, {"gpu", &gpu}, {"ssd", &ssd}, {"battery", &battery}};
     bool anySummary = false;

@@ -1,12 +1,14 @@
 #pragma once
 // One moment of the machine as the data-out surfaces give it (`--json`, the metrics file): every
-// sensor with its name, key, group and value, the fans, the power, the summaries and the thermal state,
-// and the latest connection reading when there is one.
+// sensor with its key, its name and group as the sensor list shows them, its value and whether it is
+// hidden or asleep, the fans, the power, the summaries (of the live sensors only, as in the window) and
+// the thermal state, and the latest connection reading when there is one.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/connection/connection_reading.h"
+#include "core/model/sensor.h"
 #include "core/model/snapshot.h"
 #include "core/smc/fan.h"
 
@@ -16,8 +18,8 @@ class SensorStore;
 
 struct MachineReport {
     struct SensorLine {
-        std::string key, name, group;
-        double celsius = 0;
+        Sensor sensor;  // key, value in Celsius, hidden, asleep
+        std::string name, group;
     };
 
     Date date;
@@ -34,9 +36,11 @@ struct MachineReport {
     // The store's latest applied sample; main thread.
     static MachineReport from(const SensorStore& store, std::string machine);
 
-    // One JSON object, two-space indented, ending in a newline. Absent values are null.
+    // One JSON object, two-space indented, ending in a newline. Absent values are null. Every sensor is
+    // listed, with "hidden" and "asleep"; a sleeping one has no "celsius".
     std::string json() const;
-    // The Prometheus text exposition format, every metric a gauge.
+    // The Prometheus text exposition format, every metric a gauge. Only live sensors have a series: an
+    // alert must not fire on an input the window hides, nor read a sleeping device as a value.
     std::string metrics() const;
 };
 

@@ -90,4 +90,14 @@ std::string Sensor::label() const {
     return std::string(SensorGroup::of(key).rawValue()) + " sensor";
 }
 
+bool groupAsleep(const std::vector<Sensor>& sensors, SensorGroup group) {
+    bool any = false;
+    for (const Sensor& sensor : sensors) {
+        if (sensor.hidden || SensorGroup::of(sensor.key) != group) continue;
+        if (!sensor.asleep) return false;
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace kestrune

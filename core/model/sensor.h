@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrune {
 
@@ -40,8 +41,20 @@ struct Sensor {
     // The display name: the driver's name, else a well-known key's own name, else its group's title and
     // " sensor".
     std::string label() const;
+    // The one rule of what is shown, for the window and every data-out path alike: a live sensor shows
+    // its value and counts in the summaries, a group's count and maximum, the chart, the alerts and
+    // the metrics file. A hidden one is listed only where hidden sensors are asked for; a sleeping one
+    // is listed as asleep. Neither counts anywhere.
+    bool live() const { return !hidden && !asleep; }
 
     friend bool operator==(const Sensor&, const Sensor&) = default;
 };
+
+// Whether a group reads as asleep rather than unread: it has sensors that are not hidden, and every
+// one of them sleeps. Its summary is then absent because its device sleeps, not because reading failed.
+bool groupAsleep(const std::vector<Sensor>& sensors, SensorGroup group);
+
+// What stands in place of the value of a sleeping sensor or group, wherever one is shown.
+inline constexpr const char* asleepText = "asleep";
 
 }  // namespace kestrune

@@ -20,6 +20,13 @@ std::optional<double> largest(const std::vector<double>& values) {
 const std::string hotspotKey = "TCMz";
 }  // namespace
 
+Readings liveReadings(const std::vector<Sensor>& sensors) {
+    Readings live;
+    for (const Sensor& sensor : sensors)
+        if (sensor.live()) live.emplace_hint(live.end(), sensor.key, sensor.value);
+    return live;
+}
+
 Snapshot::Snapshot(Date date, Readings r) : date(date), readings(std::move(r)) {
     // One pass over the readings instead of one per summary value: this runs on every sample.
     std::vector<double> cpuValues, cpuAll, gpuValues, ssdValues, batteryValues;

@@ -13,6 +13,9 @@ namespace kestrune {
 // Temperatures in degrees Celsius by controller key.
 using Readings = std::map<std::string, double>;
 
+// The readings of the live sensors only (Sensor::live): what every summary is made from.
+Readings liveReadings(const std::vector<Sensor>& sensors);
+
 struct Snapshot {
     Date date;
     Readings readings;

@@ -104,10 +104,7 @@ void SensorStore::applyHidden() {
         anyHidden = anyHidden || sensor.hidden;
     }
     if (!anyHidden) return;
-    Readings visible;
-    for (const Sensor& sensor : state_.sensors)
-        if (!sensor.hidden && !sensor.asleep) visible.emplace_hint(visible.end(), sensor.key, sensor.value);
-    state_.current = Snapshot(state_.current.date, std::move(visible));
+    state_.current = Snapshot(state_.current.date, liveReadings(state_.sensors));
 }
 
 std::string SensorStore::shortName(const std::string& key) const {
@@ -150,10 +147,8 @@ void SensorStore::setHidden(const std::string& key, bool hide) {
     ports_.defaults.setStringArray(hiddenSensorsKey, hidden_);
     ports_.defaults.setStringArray(shownSensorsKey, shown_);
     if (state_.sensors.empty()) return;  // nothing read yet
-    Readings all;
-    for (const Sensor& sensor : state_.sensors) all.emplace(sensor.key, sensor.value);
-    state_.current = Snapshot(state_.current.date, std::move(all));
-    applyHidden();
+    for (Sensor& sensor : state_.sensors) sensor.hidden = isHidden(sensor.key);
+    state_.current = Snapshot(state_.current.date, liveReadings(state_.sensors));
     // The history keeps what was visible when it was taken; only the present changes at once.
     if (!history_.empty() && history_.back().date == state_.current.date) history_.back() = state_.current;
 }

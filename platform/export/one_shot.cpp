@@ -15,23 +15,32 @@ namespace kestrune {
 
 namespace {
 
-// A single sample pins nothing and must not touch the user's settings.
-class NoDefaults : public UserDefaults {
+// A single sample pins nothing and must not change the user's settings: it reads which sensors the
+// user hid or showed, and nothing else, and writes nothing.
+class HiddenSensorsOnly : public UserDefaults {
 public:
-    std::optional<std::vector<std::string>> stringArray(const std::string&) override { return std::nullopt; }
+    explicit HiddenSensorsOnly(UserDefaults* settings) : settings_(settings) {}
+    std::optional<std::vector<std::string>> stringArray(const std::string& key) override {
+        const bool read = key == SensorStore::hiddenSensorsKey || key == SensorStore::shownSensorsKey;
+        return settings_ && read ? settings_->stringArray(key) : std::nullopt;
+    }
     void setStringArray(const std::string&, const std::vector<std::string>&) override {}
     std::optional<std::string> string(const std::string&) override { return std::nullopt; }
     void setString(const std::string&, const std::string&) override {}
+
+private:
+    UserDefaults* settings_;
 };
 
 }  // namespace
 
 std::optional<MachineReport> sampleMachine(IOKit& iokit, SystemInfo& systemInfo, Clock& clock,
-                                           std::chrono::milliseconds timeout) {
+                                           std::chrono::milliseconds timeout, OneShotPorts ports) {
     MainTaskQueue main;
     ThreadDispatch dispatch(main);
-    NoDefaults defaults;
-    SensorStore store({iokit, dispatch, clock, systemInfo, defaults});
+    HiddenSensorsOnly defaults(ports.settings);
+    SensorStore store(
+        {iokit, dispatch, clock, systemInfo, defaults, ports.descriptions, nullptr, nullptr, ports.sleeping});
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto sampled = [&store] {
         return store.current().date != Snapshot::empty().date || store.errorMessage();
@@ -46,8 +55,8 @@ std::optional<MachineReport> sampleMachine(IOKit& iokit, SystemInfo& systemInfo,
 }
 
 OneShotOutput machineJson(IOKit& iokit, SystemInfo& systemInfo, Clock& clock,
-                          std::chrono::milliseconds timeout) {
-    auto report = sampleMachine(iokit, systemInfo, clock, timeout);
+                          std::chrono::milliseconds timeout, OneShotPorts ports) {
+    auto report = sampleMachine(iokit, systemInfo, clock, timeout, ports);
     if (!report) {
         MachineReport none;
         none.date = clock.now();

@@ -9,7 +9,10 @@
 #include "core/export/machine_report.h"
 #include "core/ports/clock.h"
 #include "core/ports/iokit.h"
+#include "core/ports/sensor_descriptions.h"
+#include "core/ports/sleeping_sensors.h"
 #include "core/ports/system_info.h"
+#include "core/ports/user_defaults.h"
 
 namespace kestrune {
 
@@ -19,15 +22,26 @@ struct OneShotOutput {
     std::string err;  // for standard error
 };
 
+// What a one-shot sample sees beside the controller, so that it names and hides sensors as the window
+// does: the platform's names for the keys it made up, and the user's settings, of which only the
+// hidden and shown sensors are read, and what sleeps, so that no sleeping device is woken for one sample.
+// Settings are never written. Any may be absent.
+struct OneShotPorts {
+    SensorDescriptions* descriptions = nullptr;
+    UserDefaults* settings = nullptr;
+    SleepingSensors* sleeping = nullptr;
+};
+
 // Takes one sample through the same store the application uses, on plain threads. None when no sample
 // came within `timeout`.
 std::optional<MachineReport> sampleMachine(IOKit& iokit, SystemInfo& systemInfo, Clock& clock,
-                                           std::chrono::milliseconds timeout);
+                                           std::chrono::milliseconds timeout, OneShotPorts ports = {});
 
 // Takes one sample through the same store the application uses, on plain threads, and reports it.
 // Status 1 (with an "error" field) when the machine gave no sensor. `timeout` bounds the wait.
 OneShotOutput machineJson(IOKit& iokit, SystemInfo& systemInfo, Clock& clock,
-                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                          std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                          OneShotPorts ports = {});
 
 // The stored summaries of the last `since` ("24h", "7d", "30d") from the history file at `path`.
 // Status 2 for a `since` it does not understand, 1 when there is no history file.

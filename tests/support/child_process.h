@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,26 @@ inline pid_t spawnChild(const std::vector<std::string>& args, int* stdoutPipe = 
 inline int runChild(const std::vector<std::string>& args, bool quiet = true) {
     pid_t pid = spawnChild(args, nullptr, quiet);
     if (pid == -1) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) == -1) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs `args` to the end with its standard output collected in *output (its standard error is left
+// alone); its exit status, or -1 when it could not start or was killed.
+inline int runChildOutput(const std::vector<std::string>& args, std::string* output) {
+    int pipe = -1;
+    const pid_t pid = spawnChild(args, &pipe);
+    if (pid == -1) return -1;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipe, buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            output->append(buffer, static_cast<std::size_t>(n));
+        else if (errno != EINTR)
+            break;
+    }
+    close(pipe);
     int status = 0;
     while (waitpid(pid, &status, 0) == -1) {
     }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/model/fmt.h"
+#include "core/model/sensor.h"
 
 namespace kestrune {
 
@@ -18,7 +19,9 @@ PartBox PartBox::ssd(std::optional<double> celsius, TemperatureUnit unit) {
 }
 
 PartBox PartBox::chipSide(std::string title, std::optional<double> average, std::optional<double> peak,
-                          TemperatureUnit unit) {
+                          TemperatureUnit unit, bool asleep) {
+    if (asleep)
+        return {std::move(title), asleepText, "", "peak " + temperatureNumber(peak, unit), Palette::idle, 18};
     return {std::move(title),
             temperatureNumber(average, unit),
             std::string(TemperatureUnits::symbol(unit)) + " avg",

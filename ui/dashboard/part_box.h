@@ -18,9 +18,10 @@ struct PartBox {
 
     // The SSD tile: the value rounded to a whole number, the colour from the unrounded value.
     static PartBox ssd(std::optional<double> celsius, TemperatureUnit unit = TemperatureUnit::celsius);
-    // The CPU or GPU tile: the average with one decimal and the peak over the history beneath it.
+    // The CPU or GPU tile: the average with one decimal and the peak over the history beneath it; while
+    // every sensor of the part sleeps, "asleep" in place of the average.
     static PartBox chipSide(std::string title, std::optional<double> average, std::optional<double> peak,
-                            TemperatureUnit unit = TemperatureUnit::celsius);
+                            TemperatureUnit unit = TemperatureUnit::celsius, bool asleep = false);
 
     friend bool operator==(const PartBox&, const PartBox&) = default;
 };

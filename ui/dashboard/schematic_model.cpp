@@ -13,10 +13,10 @@ SchematicModel::Battery SchematicModel::batteryFor(std::optional<double> celsius
 
 SchematicModel SchematicModel::make(const Snapshot& current, const std::vector<Fan>& fans,
                                     const std::string& chip, std::optional<double> cpuPeak,
-                                    std::optional<double> gpuPeak, TemperatureUnit unit) {
+                                    std::optional<double> gpuPeak, TemperatureUnit unit, bool gpuAsleep) {
     return {PartBox::ssd(current.ssd, unit),
             PartBox::chipSide("CPU", current.cpu, cpuPeak, unit),
-            PartBox::chipSide("GPU", current.gpu, gpuPeak, unit),
+            PartBox::chipSide("GPU", current.gpu, gpuPeak, unit, gpuAsleep),
             {FanRing::make(fans, 0), FanRing::make(fans, 1)},
             batteryFor(current.battery, unit),
             chip + " chip"};

@@ -31,10 +31,11 @@ struct SchematicModel {
     Battery battery;
     std::string chipCaption;
 
-    // `cpuPeak` and `gpuPeak` are the store's peaks over the history of the cpu and gpu fields.
+    // `cpuPeak` and `gpuPeak` are the store's peaks over the history of the cpu and gpu fields;
+    // `gpuAsleep` whether the GPU's sensors all sleep (groupAsleep).
     static SchematicModel make(const Snapshot& current, const std::vector<Fan>& fans, const std::string& chip,
                                std::optional<double> cpuPeak, std::optional<double> gpuPeak,
-                               TemperatureUnit unit = TemperatureUnit::celsius);
+                               TemperatureUnit unit = TemperatureUnit::celsius, bool gpuAsleep = false);
     static Battery batteryFor(std::optional<double> celsius, TemperatureUnit unit = TemperatureUnit::celsius);
 };
 

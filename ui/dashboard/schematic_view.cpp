@@ -351,9 +351,9 @@ QWidget* SchematicView::canvas() const {
 }
 
 void SchematicView::refresh() {
-    SchematicModel next =
-        SchematicModel::make(store_.current(), store_.fans(), store_.chip(), store_.peak(&Snapshot::cpu),
-                             store_.peak(&Snapshot::gpu), DisplayUnit::current());
+    SchematicModel next = SchematicModel::make(
+        store_.current(), store_.fans(), store_.chip(), store_.peak(&Snapshot::cpu),
+        store_.peak(&Snapshot::gpu), DisplayUnit::current(), groupAsleep(store_.sensors(), SensorGroup::gpu));
     // Only the tiles whose colour or text changed are repainted, over the kept static layer.
     std::vector<CanvasRect> changed;
     for (std::size_t i = 0; i < next.fans.size(); ++i)

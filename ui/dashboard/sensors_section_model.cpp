@@ -11,11 +11,14 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
                                               const std::vector<std::string>& pinned, bool showHidden,
                                               TemperatureUnit unit) {
     SensorsSectionModel model;
-    for (const Sensor& sensor : sensors) model.hiddenCount += sensor.hidden ? 1 : 0;
-    const std::size_t visible = sensors.size() - model.hiddenCount;
+    std::size_t live = 0;
+    for (const Sensor& sensor : sensors) {
+        model.hiddenCount += sensor.hidden ? 1 : 0;
+        live += sensor.live() ? 1 : 0;
+    }
     model.countLine = sensors.empty()
                           ? "Reading sensors"
-                          : std::to_string(visible) + " live sensors. Tick to plot on the chart (up to " +
+                          : std::to_string(live) + " live sensors. Tick to plot on the chart (up to " +
                                 std::to_string(SensorStore::pinLimit) + ").";
     if (model.hiddenCount > 0) {
         const std::string count = std::to_string(model.hiddenCount);
@@ -28,19 +31,25 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
         std::size_t counted = 0;
         for (const Sensor& sensor : sensors) {
             if (SensorGroup::of(sensor.key) != group || (sensor.hidden && !showHidden)) continue;
-            if (!sensor.hidden) {
+            if (sensor.live()) {
                 hottest = hottest ? std::max(*hottest, sensor.value) : sensor.value;
                 ++counted;
             }
             bool isPinned = std::find(pinned.begin(), pinned.end(), sensor.key) != pinned.end();
             std::string label = sensor.label();
-            card.rows.push_back({sensor.key, label, temperatureNumber(sensor.value, unit),
-                                 Palette::heat(sensor.value, heatBand(group)), isPinned, sensor.hidden,
-                                 label + ", key " + sensor.key + (sensor.hidden ? ", hidden" : "")});
+            // A sleeping sensor has no value to show, and saying so is not a failure to read.
+            std::optional<double> value = sensor.asleep ? std::nullopt : std::optional(sensor.value);
+            card.rows.push_back({sensor.key, label,
+                                 sensor.asleep ? asleepText : temperatureNumber(value, unit),
+                                 Palette::heat(value, heatBand(group)), isPinned, sensor.hidden,
+                                 label + ", key " + sensor.key + (sensor.hidden ? ", hidden" : "") +
+                                     (sensor.asleep ? ", asleep" : "")});
         }
         if (card.rows.empty()) continue;
-        card.summary = hottest ? std::to_string(counted) + ", max " + temperatureText(hottest, unit)
-                               : std::to_string(counted) + " shown";
+        if (hottest)
+            card.summary = std::to_string(counted) + ", max " + temperatureText(hottest, unit);
+        else
+            card.summary = groupAsleep(sensors, group) ? asleepText : std::to_string(counted) + " shown";
         model.groups.push_back(std::move(card));
     }
     return model;

@@ -14,7 +14,7 @@ struct SensorsSectionModel {
     struct Row {
         std::string key;
         std::string label;
-        std::string value;  // one decimal, no unit
+        std::string value;  // one decimal, no unit; "asleep" while its device sleeps
         Color color;        // heat colour by the group's band
         bool pinned = false;
         bool hidden = false;  // listed only while hidden sensors are shown
@@ -25,7 +25,7 @@ struct SensorsSectionModel {
     struct Group {
         SensorGroup group;
         std::string title;
-        std::string summary;    // "3, max 58.3 °C"
+        std::string summary;    // "3, max 58.3 °C"; "asleep" while every shown sensor of it sleeps
         std::vector<Row> rows;  // never empty, in the order of the store's sensor list
 
         friend bool operator==(const Group&, const Group&) = default;

@@ -240,7 +240,7 @@ MenuPanelModel MenuPanel::model() const {
     const bool updateAvailable = UpdateLauncher::updateScript(sourceDir_).has_value();
     return MenuPanelModel::make({store_.current(), store_.fans(), connection_.reading(),
                                  store_.errorMessage(), store_.chip(), store_.thermalState(), updateAvailable,
-                                 DisplayUnit::current()});
+                                 DisplayUnit::current(), groupAsleep(store_.sensors(), SensorGroup::gpu)});
 }
 
 void MenuPanel::refresh() {

@@ -3,12 +3,17 @@
 #include <cmath>
 
 #include "core/model/fmt.h"
+#include "core/model/sensor.h"
 
 namespace kestrune {
 
 PanelRow MenuPanelModel::reading(const std::string& label, std::optional<double> celsius, HeatBand band,
                                  TemperatureUnit unit) {
     return {label, temperatureText(celsius, unit), Palette::heat(celsius, band)};
+}
+
+PanelRow MenuPanelModel::asleep(const std::string& label) {
+    return {label, asleepText, Palette::idle};
 }
 
 PanelRow MenuPanelModel::fan(const Fan& fan) {
@@ -39,7 +44,8 @@ MenuPanelModel MenuPanelModel::make(const Inputs& in) {
     model.rows = {
         reading("CPU average", in.current.cpu, HeatBand::standard, in.unit),
         reading("CPU hotspot", in.current.cpuHotspot, HeatBand::standard, in.unit),
-        reading("GPU average", in.current.gpu, HeatBand::standard, in.unit),
+        in.gpuAsleep ? asleep("GPU average")
+                     : reading("GPU average", in.current.gpu, HeatBand::standard, in.unit),
         reading("SSD", in.current.ssd, HeatBand::storage, in.unit),
         reading("Battery", in.current.battery, HeatBand::battery, in.unit),
     };

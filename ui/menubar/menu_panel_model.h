@@ -72,6 +72,7 @@ struct MenuPanelModel {
         ThermalState thermalState;
         bool updateAvailable;
         TemperatureUnit unit = TemperatureUnit::celsius;
+        bool gpuAsleep = false;  // every GPU sensor sleeps (groupAsleep)
     };
     static MenuPanelModel make(const Inputs& in);
 
@@ -81,6 +82,8 @@ struct MenuPanelModel {
     // heat colour.
     static PanelRow reading(const std::string& label, std::optional<double> celsius, HeatBand band,
                             TemperatureUnit unit = TemperatureUnit::celsius);
+    // A row whose device sleeps: "asleep" in the idle colour, neither "--" nor a stale number.
+    static PanelRow asleep(const std::string& label);
     // "Fan 1" and "240 rpm, 40%", or "240 rpm" without a maximum; a speed with no whole number shows "--".
     static PanelRow fan(const Fan& fan);
     static const char* modeTitle(MenuBarMode mode);

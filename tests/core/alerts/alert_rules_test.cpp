@@ -59,21 +59,22 @@ protected:
 
 TEST_F(AlertRulesTest, ASummaryAlertsOnItsThirdHotSampleInARow) {
     struct Row {
-        std::vector<double> hotspot;
+        std::vector<std::optional<double>> hotspot;
         std::size_t alerts;
     };
     const Row rows[] = {
         {{95, 95}, 0},
         {{95, 95, 95}, 1},
-        {{90, 90, 90}, 1},                  // the hot threshold itself is hot
-        {{95, 95, 89.9, 95, 95}, 0},        // interrupted by one warm sample
-        {{95, 95, 95, 95, 95, 95, 95}, 1},  // one alert while it lasts
+        {{90, 90, 90}, 1},                    // the hot threshold itself is hot
+        {{95, 95, 89.9, 95, 95}, 0},          // interrupted by one warm sample
+        {{95, 95, std::nullopt, 95, 95}, 0},  // and by one without a value (its device asleep)
+        {{95, 95, 95, 95, 95, 95, 95}, 1},    // one alert while it lasts
     };
     for (const Row& row : rows) {
         AlertRules fresh;
         rules = fresh;
         std::vector<Alert> all;
-        for (double v : row.hotspot)
+        for (const auto& v : row.hotspot)
             for (auto& a : sample({.hotspot = v})) all.push_back(a);
         EXPECT_EQ(all.size(), row.alerts) << ::testing::PrintToString(row.hotspot);
     }
@@ -113,7 +114,7 @@ TEST_F(AlertRulesTest, ReArmedOnlyAfterSixtySecondsBelowWarm) {
     hotspotAlertNow();
     samples({.hotspot = 75}, 60);
     EXPECT_TRUE(hotspotAlertNow().empty());
-    // Nor does a missing reading.
+    // Nor does a missing reading (a sleeping device's).
     rules = AlertRules();
     hotspotAlertNow();
     sample({.hotspot = 50});

@@ -7,15 +7,18 @@
 #include <sstream>
 
 #include "core/export/csv_table.h"
+#include "core/sampling/sensor_store.h"
 #include "fakes/manual_clock.h"
 #include "platform/export/metrics_file.h"
 #include "platform/export/one_shot.h"
 #include "platform/history/sqlite_history_database.h"
+#include "platform/hwmon/hwmon_fixture.h"
 #include "platform/iokit/apple_smc_service.h"
 #include "platform/iokit/stand_in_iokit.h"
 #include "platform/simulated/simulated_machine.h"
 #include "platform/simulated/simulated_system_info.h"
 #include "support/child_process.h"
+#include "support/memory_user_defaults.h"
 #include "support/scratch_dir.h"
 
 namespace kestrune {
@@ -87,9 +90,21 @@ TEST(DataOut, MetricsFileIsValidExpositionFormat) {
     auto report = sampleMachine(rig.iokit, *rig.info, rig.clock, std::chrono::seconds(10));
     ASSERT_TRUE(report);
     report->connection = ConnectionReading{"Wi-Fi", {23.4, 1.8, 20.0}, rig.clock.now()};
-    report->sensors.push_back({"Tx0z", "A \"quoted\" \\ name\nwith a break", "Other", 30.5});
+    report->sensors.push_back({{"Tx0z", 30.5}, "A \"quoted\" \\ name\nwith a break", "Other"});
+    // Neither a hidden nor a sleeping sensor has a series.
+    report->sensors.push_back({{"Tx0y", 118.0, {}, true}, "AUXTIN0 · nct6798", "Other"});
+    report->sensors.push_back({{"Tg00", 0, {}, false, true}, "edge · amdgpu", "GPU"});
     const std::string text = report->metrics();
     expectGolden(text, "simulated.prom");
+    // In the JSON both are listed, the sleeping one without a value.
+    const std::string json = report->json();
+    EXPECT_NE(json.find(R"({"key": "Tx0y", "name": "AUXTIN0 · nct6798", "group": "Other", "celsius": 118, )"
+                        R"("hidden": true, "asleep": false})"),
+              std::string::npos);
+    EXPECT_NE(json.find(R"({"key": "Tg00", "name": "edge · amdgpu", "group": "GPU", "hidden": false, )"
+                        R"("asleep": true})"),
+              std::string::npos)
+        << json;
 
     ScratchDir dir;
     const fs::path path = dir / "kestrune.prom";
@@ -116,6 +131,83 @@ TEST(DataOut, MetricsFileIsValidExpositionFormat) {
         }
         GTEST_SKIP() << "promtool not installed; checked with the small parser";
     }
+    EXPECT_EQ(test::runChild({"sh", "-c", "promtool check metrics < \"$1\"", "sh", path.string()}, false), 0);
+}
+
+class FixedSystemInfo : public SystemInfo {
+public:
+    int sysctlByName(const std::string&, void*, std::size_t*) override { return -1; }
+    ThermalState thermalState() override { return ThermalState::nominal; }
+    std::string machineName() override { return "PRIME Z690-P D4"; }
+};
+
+class WritesNothing : public test::MemoryUserDefaults {
+public:
+    void setStringArray(const std::string& key, const std::vector<std::string>&) override {
+        ADD_FAILURE() << "wrote " << key;
+    }
+    void setString(const std::string& key, const std::string&) override { ADD_FAILURE() << "wrote " << key; }
+};
+
+// The desktop board's Super-I/O floats its unconnected inputs at 108 to 120 °C. Data out names every
+// sensor as the sensor list does, marks those inputs and the one the user hid as hidden, leaves them out
+// of the summaries and out of the metrics file, and writes nothing to the user's settings.
+TEST(DataOut, NamesAndHidesSensorsAsTheWindowDoesOnADesktopBoard) {
+    test::ManualClock clock;
+    clock.date = Date::fromUnixSeconds(1'765'800'000);
+    std::shared_ptr<SourcesProvider> provider =
+        test::HwmonFixture::provider(test::hwmonMachine("nct-desktop"));
+    StandInIOKit iokit;
+    iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(provider));
+    FixedSystemInfo info;
+    WritesNothing settings;
+    settings.arrays[SensorStore::hiddenSensorsKey] = {"TH01"};  // "Sensor 1 · nvme", hidden in the window
+    settings.arrays[SensorStore::pinnedSensorsKey] = {"Tp00"};
+    const OneShotPorts ports{provider.get(), &settings};
+
+    const OneShotOutput out = machineJson(iokit, info, clock, std::chrono::seconds(10), ports);
+    EXPECT_EQ(out.status, 0);
+    ScratchDir dir;
+    std::ofstream(dir / "sample.json") << out.out;
+    // Every name is the driver's; the summaries are those of the sensors left shown, recomputed here.
+    const char* check = R"(
+import json, sys
+d = json.load(open(sys.argv[1]))
+names = {s["key"]: s["name"] for s in d["sensors"]}
+assert names["Tp02"] == "Core 4" and names["TH00"] == "Composite · nvme" and names["Tx00"] == "SYSTIN · nct6798", names
+assert not [n for n in names.values() if n.endswith(" sensor")], names
+hidden = sorted(s["key"] for s in d["sensors"] if s["hidden"])
+assert hidden == sys.argv[2].split(), hidden
+assert all(s["asleep"] is False and "celsius" in s for s in d["sensors"])
+shown = [s for s in d["sensors"] if not s["hidden"]]
+cpu = [s["celsius"] for s in shown if s["group"] == "CPU"]
+ssd = [s["celsius"] for s in shown if s["group"] == "SSD and storage"]
+sums = d["summaries"]
+assert abs(sums["cpu_celsius"] - sum(cpu) / len(cpu)) < 1e-6 and sums["cpu_hotspot_celsius"] == max(cpu), sums
+assert sums["ssd_celsius"] == max(ssd), sums
+print(len(d["sensors"]), len(shown))
+)";
+    std::ofstream(dir / "check.py") << check;
+    std::string printed;
+    EXPECT_EQ(test::runChildOutput({"python3", (dir / "check.py").string(), (dir / "sample.json").string(),
+                                    "TH01 Tp10 Tx01 Tx03 Tx04"},
+                                   &printed),
+              0)
+        << out.out;
+    // As the sensor list: 23 listed, of which the 4 floating inputs and the user's choice are hidden.
+    EXPECT_EQ(printed, "23 18\n");
+
+    auto report = sampleMachine(iokit, info, clock, std::chrono::seconds(10), ports);
+    ASSERT_TRUE(report);
+    const std::string metrics = report->metrics();
+    for (const char* key : {"TH01", "Tp10", "Tx01", "Tx03", "Tx04"})
+        EXPECT_EQ(metrics.find(std::string("key=\"") + key + "\""), std::string::npos) << key;
+    EXPECT_NE(metrics.find("kestrune_temperature_celsius{key=\"Tp02\",name=\"Core 4\",group=\"CPU\"}"),
+              std::string::npos)
+        << metrics;
+    const fs::path path = dir / "desktop.prom";
+    ASSERT_EQ(MetricsFile::replace(path, metrics), std::nullopt);
+    if (test::runChild({"promtool", "--version"}) != 0) GTEST_SKIP() << "promtool not installed";
     EXPECT_EQ(test::runChild({"sh", "-c", "promtool check metrics < \"$1\"", "sh", path.string()}, false), 0);
 }
 

@@ -89,6 +89,18 @@ TEST(PartBoxTest, ChipSidesShowAverageAndPeak) {
     EXPECT_EQ(noHistory.chipCaption, "M2 chip");
 }
 
+TEST(PartBoxTest, ASleepingGpuSaysSoInsteadOfAValue) {
+    // Its sensors sleep, so there is no average; the peak of the history stays beneath.
+    const std::vector<Sensor> sensors = {{"Tg00", 0, "edge · amdgpu", false, true}, {"Tp00", 45.0}};
+    const Snapshot current(Date{}, liveReadings(sensors));
+    auto model = SchematicModel::make(current, {}, "M2", 45.0, 62.0, TemperatureUnit::celsius,
+                                      groupAsleep(sensors, SensorGroup::gpu));
+    EXPECT_EQ(model.gpu, (PartBox{"GPU", "asleep", "", std::string("peak 62.0"), Palette::idle, 18}));
+    EXPECT_EQ(model.cpu.value, "45.0");
+    // Nothing read for another reason is still "--".
+    EXPECT_EQ(SchematicModel::make(current, {}, "M2", 45.0, 62.0).gpu.value, "--");
+}
+
 TEST(BatteryCellsTest, ColourOpacityAndTextsFollowTheReading) {
     EXPECT_EQ(SchematicModel::batteryFor(std::nullopt),
               (SchematicModel::Battery{Palette::idle, 0.08, "--", "No battery sensors found"}));

@@ -68,5 +68,65 @@ TEST(SensorsSectionModelTest, HiddenSensorsCountNowhereAndAreListedOnlyOnRequest
     EXPECT_EQ(SensorsSectionModel::make({{"Tp00", 48.0}}, {}).hiddenToggle, "");
 }
 
+TEST(SensorsSectionModelTest, ASleepingSensorIsListedAsAsleepAndCountsNowhere) {
+    const Sensor core{"Tp00", 48.0, "Core 0"};
+    const Sensor edge{"Tg00", 0, "edge · amdgpu", false, true};
+    const Sensor junction{"Tg01", 0, "junction · amdgpu", false, true};
+    const Sensor awake{"Tg02", 51.0, "edge · amdgpu 2"};
+    const Sensor hiddenAsleep{"Tg03", 0, "mem · amdgpu", true, true};
+    struct Row {
+        const char* what;
+        std::vector<Sensor> sensors;
+        bool showHidden;
+        const char* countLine;
+        std::string gpuSummary;
+        std::vector<std::string> gpuValues;
+    };
+    const Row rows[] = {
+        {"every GPU sensor asleep",
+         {core, edge, junction},
+         false,
+         "1 live sensors",
+         "asleep",
+         {"asleep", "asleep"}},
+        {"one awake beside it",
+         {core, edge, awake},
+         false,
+         "2 live sensors",
+         "1, max 51.0 \u00B0C",
+         {"asleep", "51.0"}},
+        {"hidden and asleep: listed only on request",
+         {core, edge, hiddenAsleep},
+         false,
+         "1 live sensors",
+         "asleep",
+         {"asleep"}},
+        {"shown on request, still asleep",
+         {core, hiddenAsleep, edge},
+         true,
+         "1 live sensors",
+         "asleep",
+         {"asleep", "asleep"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto model = SensorsSectionModel::make(row.sensors, {"Tg00"}, row.showHidden);
+        EXPECT_EQ(model.countLine.substr(0, model.countLine.find('.')), row.countLine);
+        ASSERT_EQ(model.groups.size(), 2u);
+        EXPECT_EQ(model.groups[0].summary, "1, max 48.0 \u00B0C");
+        const auto& gpu = model.groups[1];
+        EXPECT_EQ(gpu.summary, row.gpuSummary);
+        std::vector<std::string> values;
+        for (const auto& r : gpu.rows) values.push_back(r.value);
+        EXPECT_EQ(values, row.gpuValues);
+    }
+    // The row itself: no stale number, no heat colour, and the tooltip says why; a pin stays ticked.
+    auto model = SensorsSectionModel::make({edge, hiddenAsleep}, {"Tg00"}, true);
+    EXPECT_EQ(model.groups[0].rows[0],
+              (SensorsSectionModel::Row{"Tg00", "edge · amdgpu", "asleep", Palette::idle, true, false,
+                                        "edge · amdgpu, key Tg00, asleep"}));
+    EXPECT_EQ(model.groups[0].rows[1].tooltip, "mem · amdgpu, key Tg03, hidden, asleep");
+}
+
 }  // namespace
 }  // namespace kestrune

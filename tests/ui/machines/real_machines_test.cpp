@@ -3,17 +3,25 @@
 // offscreen. What is read back is the tray item's temperature and the sensor list as its rows show it.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QPushButton>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "platform/hwmon/mount_namespace_fixture.h"
 #include "platform/sources/machine_sources.h"
+#include "support/child_process.h"
 #include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
+#include "support/scratch_dir.h"
 #include "ui/dashboard/dashboard_view.h"
 #include "ui/dashboard/group_list.h"
 #include "ui/dashboard/sensors_section.h"
@@ -185,6 +193,59 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RealMachine, ::testing::ValuesIn(machines), [
     std::replace(name.begin(), name.end(), '-', '_');
     return name;
 });
+
+// `kestrune --json` on the desktop board, run for real over its hwmon tree and with a settings file in
+// which the user hid one sensor and showed one floating input again: every sensor carries the name
+// its row has above, the floating inputs and the user's choice are hidden, and the settings file is
+// left as it was.
+TEST(RealMachineDataOut, JsonNamesAndHidesEverySensorAsTheSensorListDoes) {
+    const fs::path program = KESTRUNE_BUILD_DIR "/app/kestrune";
+    if (!fs::exists(program)) GTEST_SKIP() << "the program is not built";
+    test::ScratchDir config;
+    fs::create_directories(config / "Kestrune");
+    const std::string settings =
+        "[hiddenSensors]\n1\\value=TH01\nsize=1\n\n[shownSensors]\n1\\value=Tx03\nsize=1\n";
+    std::ofstream(config / "Kestrune" / "Kestrune.conf") << settings;
+
+    auto run = test::runWithHwmonTree(machine("nct-desktop") / "hwmon", [&]() -> std::string {
+        // The host's libsensors configuration must not relabel the fixture.
+        if ((fs::exists("/etc/sensors3.conf") &&
+             ::mount("/dev/null", "/etc/sensors3.conf", nullptr, MS_BIND, nullptr) != 0) ||
+            (fs::is_directory("/etc/sensors.d") &&
+             ::mount("none", "/etc/sensors.d", "tmpfs", 0, "size=4k") != 0))
+            return "cannot set the host's sensors configuration aside";
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        std::string json;
+        return test::runChildOutput({program.string(), "--json"}, &json) == 0 ? json : "failed: " + json;
+    });
+    if (!run.root) GTEST_SKIP() << "libsensors reads only /sys/class/hwmon; a namespace needs root";
+    ASSERT_TRUE(run.ok) << run.output;
+    const std::string& json = run.output;
+
+    // Each row of the sensor list above ("  Core 4 Tp02"), by its key and name.
+    std::istringstream rows(machines[0].reads);
+    int named = 0;
+    for (std::string line; std::getline(rows, line);) {
+        if (line.rfind("  ", 0) != 0) continue;
+        const std::string key = line.substr(line.rfind(' ') + 1);
+        const std::string name = line.substr(2, line.rfind(' ') - 2);
+        EXPECT_NE(json.find("{\"key\": \"" + key + "\", \"name\": \"" + name + "\""), std::string::npos)
+            << key << " " << name;
+        ++named;
+    }
+    EXPECT_EQ(named, 19);
+    auto hidden = [&json](const std::string& key) {
+        const auto at = json.find("{\"key\": \"" + key + "\"");
+        if (at == std::string::npos) return std::string("not listed");
+        const std::string line = json.substr(at, json.find('}', at) - at);
+        return std::string(line.find("\"hidden\": true") != std::string::npos ? "hidden" : "shown");
+    };
+    for (const char* key : {"Tp10", "Tx01", "Tx04", "TH01"}) EXPECT_EQ(hidden(key), "hidden") << key;
+    EXPECT_EQ(hidden("Tx03"), "shown");  // floating, but the user chose to see it
+    EXPECT_EQ(hidden("Tp02"), "shown");
+    std::ifstream kept(config / "Kestrune" / "Kestrune.conf");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), settings);
+}
 
 }  // namespace
 }  // namespace kestrune

@@ -54,6 +54,23 @@ TEST(MenuPanelModel, ReadingRowsUseTheirBandsAndIdleWithoutAValue) {
     EXPECT_EQ(MenuPanelModel::reading("SSD", 61.26, HeatBand::storage).value, "61.3 \u00B0C");
 }
 
+TEST(MenuPanelModel, ASleepingGpuSaysSoInsteadOfAValue) {
+    const std::vector<Sensor> sensors = {{"Tg00", 0, "edge · amdgpu", false, true}, {"Tp00", 45.0}};
+    const Snapshot current(Date{}, liveReadings(sensors));
+    const std::string chip = "Ryzen 7";
+    auto model = MenuPanelModel::make({current,
+                                       {},
+                                       std::nullopt,
+                                       std::nullopt,
+                                       chip,
+                                       ThermalState::nominal,
+                                       false,
+                                       TemperatureUnit::celsius,
+                                       groupAsleep(sensors, SensorGroup::gpu)});
+    EXPECT_EQ(model.rows[2], (PanelRow{"GPU average", "asleep", Palette::idle}));
+    EXPECT_EQ(model.rows[0].value, "45.0 \u00B0C");
+}
+
 TEST(MenuPanelModel, ModeTitles) {
     EXPECT_STREQ(MenuPanelModel::modeTitle(MenuBarMode::both), "Temperature and latency");
     EXPECT_STREQ(MenuPanelModel::modeTitle(MenuBarMode::temperature), "Temperature only");
