@@ -39,6 +39,7 @@ public:
     // while any read is stuck.
     bool rediscover() override;
     std::string describe(std::size_t sensor) const override { return inner_->describe(sensor); }
+    bool changed() override { return inner_->changed(); }
     std::vector<std::string> notAnswering() const override;
 
     // Readers in this process left stuck in a read that has not returned yet: while there is one, the

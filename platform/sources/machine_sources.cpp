@@ -11,6 +11,8 @@ std::unique_ptr<SourcesProvider> makeMachineSources(const MachineSourcesOptions&
     if (auto sensors = LibsensorsReader::open(options.sensorsConfig))
         sources.push_back(
             std::make_unique<DeadlineSource>(std::make_shared<LibsensorsSource>(std::move(sensors))));
+    if (std::shared_ptr<NvmlSource> gpus = NvmlSource::open(options.nvml))
+        sources.push_back(std::make_unique<DeadlineSource>(std::move(gpus)));
     sources.push_back(std::make_unique<BatterySource>(PowerSupplyReader(options.powerSupplyRoot)));
     auto provider = std::make_unique<SourcesProvider>(std::move(sources));
     if (!provider->hasSensor()) return nullptr;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/nvml/nvml_source.h"
 #include "platform/sources/sources_provider.h"
 
 namespace kestrune {
@@ -10,6 +11,7 @@ namespace kestrune {
 struct MachineSourcesOptions {
     std::string sensorsConfig;  // empty: the system's libsensors configuration
     std::string powerSupplyRoot = "/sys/class/power_supply";
+    NvmlOptions nvml{};
 };
 
 // The provider over this machine's sources, or none when none offers anything (or libsensors cannot

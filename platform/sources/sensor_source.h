@@ -60,9 +60,12 @@ public:
     virtual std::vector<std::string> notAnswering() const { return {}; }
     // What the sensor at `sensor` is, as a user would recognise it in an error text.
     virtual std::string describe(std::size_t sensor) const { return offered()[sensor].id; }
-    // Looks at the machine again: true when sensors joined, so the offer grew and the keys must be made
-    // again. Sensors that went keep their place and read nothing.
+    // Looks at the machine again: true when the offer changed (sensors joined, or a sensor's name became
+    // known), so the keys must be made again. Sensors that went keep their place and read nothing.
     virtual bool rediscover() { return false; }
+    // Whether the source learnt since it was last asked that its offer should be looked at again (a
+    // device woke and told its name); the provider then calls rediscover() before the next sample.
+    virtual bool changed() { return false; }
 };
 
 }  // namespace kestrune

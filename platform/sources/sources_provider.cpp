@@ -31,7 +31,9 @@ void SourcesProvider::allocate() {
 
 bool SourcesProvider::refresh(bool periodic) {
     // A watcher that tells every change leaves the periodic discovery nothing to find.
-    if (!changed_.exchange(false) && !(periodic && !watched_)) return false;
+    bool look = changed_.exchange(false) || (periodic && !watched_);
+    for (const auto& source : sources_) look = source->changed() || look;
+    if (!look) return false;
     bool joined = false;
     for (const auto& source : sources_) joined = source->rediscover() || joined;
     if (!joined) return false;
