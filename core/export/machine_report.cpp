@@ -136,9 +136,13 @@ std::string MachineReport::json() const {
     o += "  \"fans\": [";
     for (std::size_t i = 0; i < fans.size(); ++i) {
         const Fan& f = fans[i];
+        // A fan known only by its share of the maximum has no rpm to give, only that share.
+        const auto percent = fanPercent(f);
         o += std::string(i ? ",\n    " : "\n    ") + "{\"id\": " + std::to_string(f.id) +
-             ", \"rpm\": " + number(f.rpm) + ", \"min_rpm\": " + (f.minRPM > 0 ? number(f.minRPM) : "null") +
-             ", \"max_rpm\": " + (f.maxRPM > 0 ? number(f.maxRPM) : "null") + "}";
+             ", \"rpm\": " + (f.shareOnly ? "null" : number(f.rpm)) +
+             ", \"min_rpm\": " + (f.minRPM > 0 && !f.shareOnly ? number(f.minRPM) : "null") +
+             ", \"max_rpm\": " + (f.maxRPM > 0 && !f.shareOnly ? number(f.maxRPM) : "null") +
+             (f.shareOnly ? ", \"percent\": " + (percent ? std::to_string(*percent) : "null") : "") + "}";
     }
     o += fans.empty() ? "],\n" : "\n  ],\n";
     o += "  \"sensors\": [";
@@ -183,17 +187,28 @@ std::string MachineReport::metrics() const {
         if (*value)
             line("kestrune_component_temperature_celsius", std::string("component=\"") + name + "\"",
                  **value);
-    if (!fans.empty()) {
+    // A family is written only when some fan reports the value; a fan known only by its share of the
+    // maximum has no rpm, and its share has a family of its own.
+    auto anyFan = [this](bool shareOnly) {
+        return std::any_of(fans.begin(), fans.end(), [&](const Fan& f) { return f.shareOnly == shareOnly; });
+    };
+    if (anyFan(true)) {
+        family("kestrune_fan_speed_ratio",
+               "Fan speed as a share of its maximum, where only that share is known.");
+        for (const Fan& f : fans)
+            if (f.shareOnly)
+                line("kestrune_fan_speed_ratio", "fan=\"" + std::to_string(f.id) + "\"", f.rpm / 100.0);
+    }
+    if (anyFan(false)) {
         family("kestrune_fan_speed_rpm", "Current fan speed.");
         for (const Fan& f : fans)
-            line("kestrune_fan_speed_rpm", "fan=\"" + std::to_string(f.id) + "\"", f.rpm);
-        // A family is written only when some fan reports the value.
+            if (!f.shareOnly) line("kestrune_fan_speed_rpm", "fan=\"" + std::to_string(f.id) + "\"", f.rpm);
         const std::pair<const char*, double Fan::*> limits[] = {{"kestrune_fan_min_rpm", &Fan::minRPM},
                                                                 {"kestrune_fan_max_rpm", &Fan::maxRPM}};
         for (const auto& [name, field] : limits) {
             bool told = false;
             for (const Fan& f : fans) {
-                if (f.*field <= 0) continue;
+                if (f.*field <= 0 || f.shareOnly) continue;
                 if (!told)
                     family(name, field == &Fan::minRPM ? "Lowest speed the controller allows the fan."
                                                        : "Highest speed the controller allows the fan.");

@@ -13,6 +13,8 @@ struct SensorDescription {
     // An input whose first reading is at or above this presumably has nothing connected; it stays out
     // of sight until it reads below it.
     std::optional<double> unwiredFrom;
+    // A fan whose speed is known only as a share of its maximum (see Fan::shareOnly).
+    bool shareOnly = false;
 
     friend bool operator==(const SensorDescription&, const SensorDescription&) = default;
 };

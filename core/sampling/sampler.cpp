@@ -113,6 +113,7 @@ std::vector<Fan> Sampler::connectedFans(std::vector<Fan> read) {
         if (fan.rpm <= 0 && fan.minRPM <= 0 && !spun_.count(fan.id)) continue;
         if (auto it = descriptions_->find("F" + std::to_string(fan.id) + "Ac"); it != descriptions_->end()) {
             fan.name = it->second.name;
+            fan.shareOnly = it->second.shareOnly;
         }
         fans.push_back(std::move(fan));
     }

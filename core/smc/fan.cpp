@@ -4,6 +4,11 @@
 
 namespace kestrune {
 
+std::string fanPercentText(const Fan& fan) {
+    const auto percent = fanPercent(fan);
+    return percent ? std::to_string(*percent) : "--";
+}
+
 std::optional<int> fanPercent(const Fan& fan) {
     if (!fan.hasMax()) return std::nullopt;
     // Scaling before dividing keeps exact ratios exact: 1450 of 5000 is 29 %, where 0.29 × 100 is

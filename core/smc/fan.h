@@ -11,6 +11,9 @@ struct Fan {
     double minRPM = 0;   // 0 when the controller does not report it
     double maxRPM = 0;   // 0 when the controller does not report it
     std::string name{};  // the driver's name of the fan; empty where the controller has none
+    // Only the fan's share of its maximum is known (a GPU driver that reports no rpm): `rpm` holds that
+    // percentage and `maxRPM` is 100, so the share is right; no rpm figure is shown for it.
+    bool shareOnly = false;
 
     // The name shown: the driver's, else "Fan 1" for the controller's first fan.
     std::string label() const { return name.empty() ? "Fan " + std::to_string(id + 1) : name; }
@@ -25,5 +28,7 @@ struct Fan {
 // maximum is 100. None without a maximum, or when the speed is not a number. Every surface that shows a
 // fan's percentage shows this one.
 std::optional<int> fanPercent(const Fan& fan);
+// That percentage as text, "--" where there is none.
+std::string fanPercentText(const Fan& fan);
 
 }  // namespace kestrune

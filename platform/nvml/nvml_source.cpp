@@ -181,7 +181,8 @@ void NvmlSource::makeOffer() {
         };
         offer({.id = "temperature", .group = SensorGroup::gpu, .name = name});
         if (!gpu.hasFan) continue;
-        const std::size_t fan = offer({.id = "fan", .kind = OfferedSensor::Kind::fan, .name = name + " fan"});
+        const std::size_t fan =
+            offer({.id = "fan", .kind = OfferedSensor::Kind::fan, .name = name + " fan", .shareOnly = true});
         offer({.id = "fan_max", .kind = OfferedSensor::Kind::fanMaximum, .limits = fan});
     }
 }

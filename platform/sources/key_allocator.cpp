@@ -132,7 +132,7 @@ void addFans(const Offers& offers, KeySet& table) {
         for (std::size_t i = 0; i < offer.size() && fans < KeyAllocation::maxFans; ++i) {
             if (offer[i].kind != Kind::fan) continue;
             const std::string f = "F" + std::to_string(fans++);
-            table.add(AllocatedKey{f + "Ac", offer[i].type, s, i, 0, offer[i].name, {}});
+            table.add(AllocatedKey{f + "Ac", offer[i].type, s, i, 0, offer[i].name, {}, offer[i].shareOnly});
             for (std::size_t l = 0; l < offer.size(); ++l) {
                 if (offer[l].limits != i) continue;
                 if (offer[l].kind == Kind::fanMinimum) table.add(f + "Mn", offer[l], s, l);

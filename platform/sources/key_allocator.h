@@ -22,6 +22,7 @@ struct AllocatedKey {
     double constant = 0;     // "FNum"
     std::string name{};      // the offered name of a made-up key
     std::optional<double> unwiredFrom{};
+    bool shareOnly = false;  // a fan read as a percentage of its maximum
 };
 
 class KeyAllocation {

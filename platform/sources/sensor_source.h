@@ -40,6 +40,8 @@ struct OfferedSensor {
     // For a board input that may float: the first reading from which it counts as not wired.
     std::optional<double> unwiredFrom{};
     std::size_t limits = 0;  // fanMinimum, fanMaximum: the place of their fan in the offer
+    // A fan whose driver reports only its share of the maximum: read as a percentage, with a maximum of 100.
+    bool shareOnly = false;
 };
 
 class SensorSource {

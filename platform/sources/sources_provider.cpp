@@ -44,7 +44,8 @@ bool SourcesProvider::refresh(bool periodic) {
 SensorDescriptionMap SourcesProvider::describe() {
     SensorDescriptionMap out;
     for (const AllocatedKey& key : allocation_.keys())
-        if (!key.name.empty()) out.emplace(key.key, SensorDescription{key.name, key.unwiredFrom});
+        if (!key.name.empty())
+            out.emplace(key.key, SensorDescription{key.name, key.unwiredFrom, key.shareOnly});
     return out;
 }
 

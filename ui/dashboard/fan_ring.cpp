@@ -52,8 +52,12 @@ FanRing FanRing::make(const std::vector<Fan>& fans, std::size_t index) {
     }
     ring.share = filledShare(fan);
     ring.color = colorFor(ring.share);
-    const auto percent = fanPercent(fan);
-    ring.caption = "rpm, " + (percent ? std::to_string(*percent) : std::string("--")) + "% of max";
+    if (fan.shareOnly) {
+        ring.speed = fanPercentText(fan);
+        ring.caption = "% of max";
+        return ring;
+    }
+    ring.caption = "rpm, " + fanPercentText(fan) + "% of max";
     return ring;
 }
 

@@ -19,10 +19,10 @@ PanelRow MenuPanelModel::asleep(const std::string& label) {
 PanelRow MenuPanelModel::fan(const Fan& fan) {
     const std::string label = fan.label();
     const std::string rpm = wholeText(truncatedWhole(fan.rpm));
+    if (fan.shareOnly) return {label, fanPercentText(fan) + "%", std::nullopt};
     if (!fan.hasMax()) return {label, rpm + " rpm", std::nullopt};
     const auto percent = fanPercent(fan);
-    return {label, rpm + " rpm, " + (percent ? std::to_string(*percent) : std::string("--")) + "%",
-            std::nullopt};
+    return {label, rpm + " rpm, " + fanPercentText(fan) + "%", std::nullopt};
 }
 
 const char* MenuPanelModel::modeTitle(MenuBarMode mode) {

@@ -94,10 +94,14 @@ TEST(DataOut, MetricsFileIsValidExpositionFormat) {
     // Neither a hidden nor a sleeping sensor has a series.
     report->sensors.push_back({{"Tx0y", 118.0, {}, true}, "AUXTIN0 · nct6798", "Other"});
     report->sensors.push_back({{"Tg00", 0, {}, false, true}, "edge · amdgpu", "GPU"});
+    // A GPU fan known only by its share of the maximum gives that share, never an rpm.
+    report->fans.push_back(Fan{2, 45, 0, 100, "NVIDIA GeForce RTX 3060 fan", true});
     const std::string text = report->metrics();
     expectGolden(text, "simulated.prom");
     // In the JSON both are listed, the sleeping one without a value.
     const std::string json = report->json();
+    EXPECT_NE(json.find(R"({"id": 2, "rpm": null, "min_rpm": null, "max_rpm": null, "percent": 45})"),
+              std::string::npos);
     EXPECT_NE(json.find(R"({"key": "Tx0y", "name": "AUXTIN0 · nct6798", "group": "Other", "celsius": 118, )"
                         R"("hidden": true, "asleep": false})"),
               std::string::npos);

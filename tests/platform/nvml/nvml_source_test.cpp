@@ -90,7 +90,7 @@ struct Machine {
         for (const auto& key : result.asleep) out += " " + key;
         for (const Fan& fan : result.fans)
             out += "; fan " + std::to_string(fan.id) + " " + std::to_string(int(fan.rpm)) + "% of " +
-                   std::to_string(int(fan.maxRPM));
+                   std::to_string(int(fan.maxRPM)) + (fan.shareOnly ? " (share only)" : "");
         for (const auto& [key, description] : *result.descriptions)
             out += "; " + key + " " + description.name;
         return out;
@@ -132,7 +132,7 @@ TEST_F(NvmlSourceTest, TwoAwakeGpusShowTheirNamesTemperaturesAndTheFanThatOneHas
     Machine machine(options);
     ASSERT_TRUE(machine.sampler);
     EXPECT_EQ(machine.sample(),
-              "Tg00 52 Tg10 61 asleep; fan 0 45% of 100; F0Ac NVIDIA GeForce RTX 3060 fan; "
+              "Tg00 52 Tg10 61 asleep; fan 0 45% of 100 (share only); F0Ac NVIDIA GeForce RTX 3060 fan; "
               "Tg00 NVIDIA GeForce RTX 3060; Tg10 NVIDIA A2");
 }
 
@@ -184,7 +184,7 @@ TEST_F(NvmlSourceTest, AQueryThatFailsCostsOneReadingAndAFailedStartIsTriedAgain
               "Tg00 52 asleep; F0Ac NVIDIA GeForce RTX 3060 fan; Tg00 NVIDIA GeForce RTX 3060");
     EXPECT_EQ(
         machine.sample(),
-        "Tg00 52 asleep; fan 0 45% of 100; F0Ac NVIDIA GeForce RTX 3060 fan; Tg00 NVIDIA GeForce RTX 3060");
+        "Tg00 52 asleep; fan 0 45% of 100 (share only); F0Ac NVIDIA GeForce RTX 3060 fan; Tg00 NVIDIA GeForce RTX 3060");
     log();
 
     // A start that fails leaves the GPU unread (asleep, not dropped) and is tried at the next sample.
@@ -196,7 +196,7 @@ TEST_F(NvmlSourceTest, AQueryThatFailsCostsOneReadingAndAFailedStartIsTriedAgain
               "asleep Tg00; F0Ac NVIDIA GeForce RTX 3060 fan; Tg00 NVIDIA GeForce RTX 3060");
     EXPECT_EQ(
         machine.sample(),
-        "Tg00 52 asleep; fan 0 45% of 100; F0Ac NVIDIA GeForce RTX 3060 fan; Tg00 NVIDIA GeForce RTX 3060");
+        "Tg00 52 asleep; fan 0 45% of 100 (share only); F0Ac NVIDIA GeForce RTX 3060 fan; Tg00 NVIDIA GeForce RTX 3060");
 }
 
 }  // namespace

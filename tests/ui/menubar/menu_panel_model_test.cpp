@@ -36,6 +36,8 @@ TEST(MenuPanelModel, FanRows) {
         {{0, inf, 0, 600}, "Fan 1", "-- rpm, 100%"},
         {{0, 1e30, 0, 0}, "Fan 1", "-- rpm"},
         {{0, 1200, 0, 1e-300}, "Fan 1", "1200 rpm, 100%"},
+        // Known only as a share of its maximum: no rpm is made up.
+        {{0, 45, 0, 100, "GPU fan", true}, "GPU fan", "45%"},
     };
     for (const auto& row : rows) {
         const PanelRow r = MenuPanelModel::fan(row.fan);
