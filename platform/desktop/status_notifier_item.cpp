@@ -8,9 +8,13 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
+#include <QTimer>
 #include <QtEndian>
+#include <cstdio>
 
 namespace kestrune {
 
@@ -75,6 +79,7 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString AttentionMovieName READ empty)
     Q_PROPERTY(kestrune::SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
     Q_PROPERTY(QString XAyatanaLabel READ label)
     Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
 
@@ -96,6 +101,10 @@ public:
     SniPixmaps noPixmaps() const { return {}; }
     SniToolTip toolTip() const { return item_->toolTip(); }
     bool itemIsMenu() const { return false; }
+    // Hosts that require the property drop an item without it. The item's own click opens the panel,
+    // which holds every action a menu would (Open dashboard, Settings…, Quit), so it offers no second
+    // menu, and says so the protocol's way.
+    QDBusObjectPath menu() const { return QDBusObjectPath(StatusNotifierItem::noMenuPath); }
     QString label() const { return item_->label(); }
     QString labelGuide() const { return item_->labelGuide(); }
 
@@ -176,8 +185,53 @@ bool StatusNotifierItem::publish() {
                     }
                 });
     }
+    // A host that drops the item later says so with the watcher's signal.
+    bus.connect(watcherService, watcherPath, watcherService, QStringLiteral("StatusNotifierItemUnregistered"),
+                this, SLOT(itemUnregistered(QString)));
     registerWithWatcher();
     return true;
+}
+
+bool StatusNotifierItem::listed(const QStringList& items, const QString& serviceName,
+                                const QString& uniqueName) {
+    return std::any_of(items.begin(), items.end(), [&](const QString& item) {
+        for (const QString& name : {serviceName, uniqueName}) {
+            if (!name.isEmpty() && (item == name || item.startsWith(name + '/'))) return true;
+        }
+        return false;
+    });
+}
+
+void StatusNotifierItem::checkListed() {
+    auto call = QDBusMessage::createMethodCall(watcherService, watcherPath,
+                                               QStringLiteral("org.freedesktop.DBus.Properties"),
+                                               QStringLiteral("Get"));
+    call << QString::fromLatin1(watcherService) << QStringLiteral("RegisteredStatusNotifierItems");
+    auto* pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusReply<QDBusVariant> reply = *call;
+        // A watcher that does not tell its list cannot be asked; the registration stands.
+        if (!reply.isValid()) return;
+        const QStringList items = reply.value().variant().toStringList();
+        if (!listed(items, serviceName_, QDBusConnection::sessionBus().baseService())) dropped();
+    });
+}
+
+void StatusNotifierItem::itemUnregistered(const QString& item) {
+    if (listed({item}, serviceName_, QDBusConnection::sessionBus().baseService())) dropped();
+}
+
+void StatusNotifierItem::dropped() {
+    if (!registered_) return;
+    registered_ = false;
+    static bool told = false;
+    if (!told) {
+        std::fputs("kestrune: the desktop's tray host does not show the item; showing it another way\n",
+                   stderr);
+        told = true;
+    }
+    emit availabilityChanged(false);
 }
 
 void StatusNotifierItem::registerWithWatcher() {
@@ -190,6 +244,7 @@ void StatusNotifierItem::registerWithWatcher() {
         call->deleteLater();
         registered_ = !call->isError();
         emit availabilityChanged(registered_);
+        if (registered_) QTimer::singleShot(listingGraceMs, this, &StatusNotifierItem::checkListed);
     });
 }
 

@@ -42,6 +42,11 @@ public:
     static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
     static constexpr const char* watcherPath = "/StatusNotifierWatcher";
     static constexpr const char* itemPath = "/StatusNotifierItem";
+    // The object path that says "this item has no menu" where a host requires the Menu property.
+    static constexpr const char* noMenuPath = "/NO_DBUSMENU";
+    // How long a host has, after the watcher took the item, to list it before the item counts as not
+    // shown: a host may take the registration and then drop the item without an error.
+    static constexpr int listingGraceMs = 3000;
 
     explicit StatusNotifierItem(QObject* parent = nullptr);
     ~StatusNotifierItem() override;
@@ -52,6 +57,9 @@ public:
     // on it (an anchor rectangle, the panel's placement) cannot overflow.
     static constexpr int peerCoordinateLimit = 1 << 24;
     static QPoint peerPoint(int x, int y);
+    // Whether a watcher's list of items names this one: by its well-known or unique bus name, alone or
+    // followed by an object path, as watchers differ in what they list.
+    static bool listed(const QStringList& items, const QString& serviceName, const QString& uniqueName);
 
     // Takes the item's bus name, exports the object and asks the watcher to register it. False when there
     // is no session bus. The watcher's answer, and later a watcher that comes or goes, arrive as
@@ -82,8 +90,13 @@ signals:
     void newToolTip();
     void newLabel(const QString& label, const QString& guide);
 
+private slots:
+    void itemUnregistered(const QString& item);
+
 private:
     void registerWithWatcher();
+    void checkListed();
+    void dropped();
 
     QString serviceName_;
     bool exported_ = false;

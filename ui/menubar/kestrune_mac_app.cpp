@@ -84,6 +84,10 @@ KestruneMacApp::~KestruneMacApp() = default;
 bool KestruneMacApp::eventFilter(QObject* watched, QEvent* event) {
     if (watched != panel_.get()) return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::Hide) panelClosed_.start();
+    // A drop-down whose contents grew after it was placed (a row that appeared, a font the host's
+    // style chose) would run past the work area or over the item: it is placed again at its new size.
+    if (event->type() == QEvent::Resize && panel_->isVisible() && panel_->windowType() == Qt::Popup)
+        panel_->move(PanelPlacement::origin(panelAnchor_, panel_->size(), panelArea_));
     // The drop-down shown as a window (on Wayland) closes the way the popup does elsewhere.
     const bool dropDownWindow = !panelIsWindow_ && panel_->windowType() != Qt::Popup && panel_->isVisible();
     if (dropDownWindow && event->type() == QEvent::WindowDeactivate) panel_->hide();
@@ -189,8 +193,9 @@ void KestruneMacApp::showPanel(const QRect& anchor) {
     panel_->adjustSize();
     QScreen* screen = QGuiApplication::screenAt(anchor.topLeft());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    panel_->move(PanelPlacement::origin(anchor, panel_->size(), area));
+    panelAnchor_ = anchor;
+    panelArea_ = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    panel_->move(PanelPlacement::origin(panelAnchor_, panel_->size(), panelArea_));
     panel_->show();
     panel_->activateWindow();
 }

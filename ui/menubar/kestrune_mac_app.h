@@ -106,6 +106,10 @@ private:
     std::unique_ptr<TrayItem> tray_;
     StoredSetting* unit_;  // keeps every view's unit bound to the stored one
     bool panelIsWindow_ = false;
+    // Where the drop-down opened from (the item's rectangle or the click point) and the work area it
+    // must stay in: kept so that a panel that grows after it was placed is placed again.
+    QRect panelAnchor_;
+    QRect panelArea_;
     // When the drop-down last closed. A click on the tray item closes it (a click outside a drop-down)
     // and then asks for it again; that second request is the same click and must not reopen it.
     QElapsedTimer panelClosed_;

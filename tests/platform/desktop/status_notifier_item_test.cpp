@@ -21,3 +21,31 @@ TEST(StatusNotifierItem, PixelsGoOutInNetworkByteOrder) {
 
 }  // namespace
 }  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+TEST(StatusNotifierItem, AWatchersListNamesTheItemByEitherBusNameWithOrWithoutItsPath) {
+    const QString service = "org.kde.StatusNotifierItem-42-1", unique = ":1.7";
+    struct Case {
+        QStringList items;
+        bool listed;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"org.kde.StatusNotifierItem-42-1"}, true},
+        {{"org.kde.StatusNotifierItem-42-1/StatusNotifierItem"}, true},
+        {{":1.9/StatusNotifierItem", ":1.7/StatusNotifierItem"}, true},
+        {{":1.7"}, true},
+        {{"org.kde.StatusNotifierItem-42-10"}, false},  // another item of this process
+        {{":1.70/StatusNotifierItem"}, false},
+        {{"org.kde.StatusNotifierItem-421-1/StatusNotifierItem"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StatusNotifierItem::listed(c.items, service, unique), c.listed)
+            << c.items.join(',').toStdString();
+    EXPECT_FALSE(StatusNotifierItem::listed({""}, service, ""));
+}
+
+}  // namespace
+}  // namespace kestrune

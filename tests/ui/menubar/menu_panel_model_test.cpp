@@ -130,6 +130,18 @@ TEST(PanelPlacement, UnderTheItemAboveItAtTheBottomAndAlwaysOnScreen) {
     EXPECT_EQ(PanelPlacement::origin(QRect(10, 10, 0, 0), QSize(290, 2000), screen).y(), 0);
 }
 
+// A bottom panel 44 px high that the work area leaves out, as Plasma's is: a click in it, or its item's
+// rectangle, opens the panel above it, inside the work area and clear of the item.
+TEST(PanelPlacement, InsideTheWorkAreaAndNeverOverTheItem) {
+    const QRect workArea(0, 0, 1280, 1024 - 44);
+    const QSize panel(290, 520);
+    for (const QRect& item : {QRect(QPoint(1200, 1004), QSize(0, 0)), QRect(1188, 984, 24, 40)}) {
+        const QRect placed(PanelPlacement::origin(item, panel, workArea), panel);
+        EXPECT_TRUE(workArea.contains(placed)) << placed.y();
+        EXPECT_FALSE(placed.intersects(item.isEmpty() ? QRect(item.topLeft(), QSize(1, 1)) : item));
+    }
+}
+
 TEST(PanelPlacement, AnyPointAPeerSendsLandsOnTheScreen) {
     const QRect screen(0, 0, 1920, 1080);
     const QSize panel(290, 500);

@@ -7,6 +7,9 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
 #include <QRegularExpression>
@@ -36,11 +39,45 @@ const QString program = QStringLiteral(KESTRUNE_BUILD_DIR "/app/kestrune");
 constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
 const QString screenshots = QStringLiteral(KESTRUNE_BUILD_DIR "/screenshots");
 
-// The desktop's side of the protocol, as small as an item needs: it records who registered.
+// The desktop's side of the protocol, as small as an item needs: it records who registered. Hosts
+// differ in what they do next: list every item; drop one whose Menu property cannot be read (as GNOME's
+// AppIndicator extension does); or take the registration and never list the item at all.
 class TestWatcher : public QObject {
     Q_OBJECT
 public:
-    QStringList registered;
+    enum class Host { listsEveryItem, requiresMenu, neverLists };
+    explicit TestWatcher(Host host = Host::listsEveryItem) : host(host) {}
+
+    const Host host;
+    QStringList registered;  // what the watcher lists
+    QString menu;            // the Menu property, as a host that requires it read it
+    int listReads = 0;       // how often RegisteredStatusNotifierItems was read
+
+    std::optional<QDBusConnection> bus;  // the session bus it serves on
+
+    void took(const QString& item) {
+        if (host == Host::neverLists) return;
+        registered << item;
+        if (host != Host::requiresMenu) return;
+        auto call = QDBusMessage::createMethodCall(item, StatusNotifierItem::itemPath,
+                                                   "org.freedesktop.DBus.Properties", "Get");
+        call << QString("org.kde.StatusNotifierItem") << QString("Menu");
+        auto* pending = new QDBusPendingCallWatcher(bus->asyncCall(call), this);
+        connect(pending, &QDBusPendingCallWatcher::finished, this,
+                [this, item](QDBusPendingCallWatcher* reply) {
+                    reply->deleteLater();
+                    const QDBusReply<QDBusVariant> answer = *reply;
+                    if (answer.isValid()) {
+                        menu = qdbus_cast<QDBusObjectPath>(answer.value().variant()).path();
+                    } else {
+                        menu = "error";
+                        registered.removeAll(item);
+                        emit dropped(item);
+                    }
+                });
+    }
+signals:
+    void dropped(const QString& item);
 };
 
 class TestWatcherAdaptor : public QDBusAbstractAdaptor {
@@ -50,19 +87,25 @@ class TestWatcherAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
     Q_PROPERTY(int ProtocolVersion READ protocolVersion)
 public:
-    explicit TestWatcherAdaptor(TestWatcher* watcher) : QDBusAbstractAdaptor(watcher), watcher_(watcher) {}
-    QStringList items() const { return watcher_->registered; }
+    explicit TestWatcherAdaptor(TestWatcher* watcher) : QDBusAbstractAdaptor(watcher), watcher_(watcher) {
+        connect(watcher, &TestWatcher::dropped, this, &TestWatcherAdaptor::StatusNotifierItemUnregistered);
+    }
+    QStringList items() const {
+        ++watcher_->listReads;
+        return watcher_->registered;
+    }
     bool hostRegistered() const { return true; }
     int protocolVersion() const { return 0; }
 public slots:
     void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message) {
         // An item may give its bus name or only an object path; either way it is reached at the sender.
-        watcher_->registered << (service.startsWith('/') ? message.service() : service);
+        watcher_->took(service.startsWith('/') ? message.service() : service);
         emit StatusNotifierItemRegistered(service);
     }
     void RegisterStatusNotifierHost(const QString&) {}
 signals:
     void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierItemUnregistered(const QString& service);
     void StatusNotifierHostRegistered();
 
 private:
@@ -80,6 +123,7 @@ protected:
     // Puts `watcher` on the session bus as the desktop's StatusNotifierWatcher.
     void serveWatcher(TestWatcher& watcher) {
         QDBusConnection bus = session.bus();
+        watcher.bus = bus;
         new TestWatcherAdaptor(&watcher);
         ASSERT_TRUE(
             bus.registerObject(StatusNotifierItem::watcherPath, &watcher, QDBusConnection::ExportAdaptors));
@@ -640,6 +684,41 @@ TEST(CommandLine, HelpVersionUnknownOptionsAndNoDisplay) {
     const Outcome unknown = runProgram({"--simualte"}, offscreen);
     EXPECT_EQ(unknown.status, 2);
     EXPECT_TRUE(unknown.err.contains("unknown argument '--simualte'")) << unknown.err.toStdString();
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+// A host that reads the item's Menu property and drops an item without one keeps this item: it answers
+// the protocol's "no menu" path, and it checks that the watcher lists it and finds it there.
+TEST_F(TraySession, AHostThatRequiresAMenuKeepsTheItem) {
+    TestWatcher watcher(TestWatcher::Host::requiresMenu);
+    ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
+    QProcess* app = session.start(program, {"--simulate"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.menu.isEmpty(); }, 20000))
+        << "the item never registered";
+    EXPECT_EQ(watcher.menu, StatusNotifierItem::noMenuPath);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.listReads > 0; }, 20000)) << "the item never looked";
+    EXPECT_EQ(watcher.registered.size(), 1);
+    app->terminate();
+    ASSERT_TRUE(app->waitForFinished(10000));
+    EXPECT_FALSE(app->readAllStandardError().contains("does not show the item"));
+}
+
+// A host that takes the registration but never lists the item: within 10 s the program notices, says
+// so once, and shows the panel as a window, as where there is no tray at all.
+TEST_F(TraySession, AHostThatDropsTheItemLeadsToTheFallback) {
+    TestWatcher watcher(TestWatcher::Host::neverLists);
+    ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
+    QProcess* app = session.start(program, {"--simulate"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.listReads > 0; }, 20000)) << "the item never looked";
+    EXPECT_TRUE(panelOnScreen(10000).has_value()) << "the item is shown nowhere and nothing else came up";
+    app->terminate();
+    ASSERT_TRUE(app->waitForFinished(10000));
+    EXPECT_EQ(app->readAllStandardError().count("does not show the item"), 1);
 }
 
 }  // namespace
