@@ -1,11 +1,13 @@
 #include "platform/desktop/tray_host.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
 #include "platform/desktop/status_notifier_item.h"
+#include "platform/ui/xembed_tray_colors.h"
 
 namespace kestrune {
 
@@ -49,7 +51,12 @@ public:
     bool start() override {
         // Qt keeps the icon and docks it when a tray appears later.
         icon_->show();
-        const bool shown = QSystemTrayIcon::isSystemTrayAvailable();
+        // On X11 only a tray that holds the tray selection docks the icon. Qt also counts a
+        // StatusNotifierItem host as a tray, but this host is the fallback for one that did not show
+        // the item, and counting it again would leave the item shown nowhere.
+        const bool shown = QGuiApplication::platformName() == QLatin1String("xcb")
+                               ? XEmbedTrayColors::trayPresent()
+                               : QSystemTrayIcon::isSystemTrayAvailable();
         emit availabilityChanged(shown);
         return true;
     }

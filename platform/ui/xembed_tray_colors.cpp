@@ -28,9 +28,12 @@ std::optional<QColor> XEmbedTrayColors::foregroundFrom(std::span<const std::uint
     return QColor(component(values[0]), component(values[1]), component(values[2]));
 }
 
-std::optional<QColor> XEmbedTrayColors::foreground() {
+namespace {
+
+// The tray manager window of this display's default screen, and the connection it was asked on.
+std::pair<xcb_connection_t*, xcb_window_t> trayManager() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return std::nullopt;
+    if (!x11 || !x11->connection()) return {nullptr, XCB_WINDOW_NONE};
     xcb_connection_t* connection = x11->connection();
     // Qt opens the default screen; the tray of that screen is the one the icon docks in.
     const char* display = std::getenv("DISPLAY");
@@ -43,15 +46,26 @@ std::optional<QColor> XEmbedTrayColors::foreground() {
             screen = name.substr(dot + 1);
     }
     const xcb_atom_t selection = atom(connection, "_NET_SYSTEM_TRAY_S" + screen);
-    const xcb_atom_t colors = atom(connection, "_NET_SYSTEM_TRAY_COLORS");
-    if (selection == XCB_ATOM_NONE || colors == XCB_ATOM_NONE) return std::nullopt;
-
+    if (selection == XCB_ATOM_NONE) return {connection, XCB_WINDOW_NONE};
     xcb_get_selection_owner_reply_t* owner =
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-    if (!owner) return std::nullopt;
+    if (!owner) return {connection, XCB_WINDOW_NONE};
     const xcb_window_t manager = owner->owner;
     std::free(owner);
+    return {connection, manager};
+}
+
+}  // namespace
+
+bool XEmbedTrayColors::trayPresent() {
+    return trayManager().second != XCB_WINDOW_NONE;
+}
+
+std::optional<QColor> XEmbedTrayColors::foreground() {
+    const auto [connection, manager] = trayManager();
     if (manager == XCB_WINDOW_NONE) return std::nullopt;
+    const xcb_atom_t colors = atom(connection, "_NET_SYSTEM_TRAY_COLORS");
+    if (colors == XCB_ATOM_NONE) return std::nullopt;
 
     xcb_get_property_reply_t* property = xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, manager, colors, XCB_ATOM_CARDINAL, 0, 12), nullptr);

@@ -98,8 +98,9 @@ class RealMachine : public ::testing::TestWithParam<Machine> {};
 
 TEST_P(RealMachine, ShowsEverySensorByItsDriversNameWithTheCpuFigureInTheTray) {
     const Machine& m = GetParam();
-    const std::string screenshot =
-        m.name == "nct-desktop" ? std::string(KESTRUNE_BUILD_DIR "/dashboard-nct-desktop.png") : "";
+    const std::string screenshot = m.name == "nct-desktop" || m.name == "hybrid-laptop"
+                                       ? std::string(KESTRUNE_BUILD_DIR "/dashboard-") + m.name + ".png"
+                                       : "";
     auto run = test::runWithHwmonTree(machine(m.name) / "hwmon",
                                       [&] { return whatAPersonReads(m.name, screenshot); });
     if (!run.root) GTEST_SKIP() << "libsensors reads only /sys/class/hwmon; a namespace needs root";
@@ -186,6 +187,9 @@ Other: 1, max 44.0 °C
   Other sensor Th0H
 fan Fan 1: 1999 rpm, 33%
 )"},
+    // The hybrid laptop's discrete GPU sleeps: its three sensors are listed asleep, its group says so,
+    // and the CPU and the drive read as usual.
+    {"hybrid-laptop", R"(PLACEHOLDER)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealMachine, ::testing::ValuesIn(machines), [](const auto& info) {

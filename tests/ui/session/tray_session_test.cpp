@@ -12,6 +12,7 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
@@ -697,7 +698,8 @@ namespace {
 TEST_F(TraySession, AHostThatRequiresAMenuKeepsTheItem) {
     TestWatcher watcher(TestWatcher::Host::requiresMenu);
     ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
-    QProcess* app = session.start(program, {"--simulate"});
+    const QString errors = session.home() + "/stderr.txt";
+    QProcess* app = session.start("sh", {"-c", "exec \"$0\" --simulate 2>\"$1\"", program, errors});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.menu.isEmpty(); }, 20000))
         << "the item never registered";
     EXPECT_EQ(watcher.menu, StatusNotifierItem::noMenuPath);
@@ -705,7 +707,9 @@ TEST_F(TraySession, AHostThatRequiresAMenuKeepsTheItem) {
     EXPECT_EQ(watcher.registered.size(), 1);
     app->terminate();
     ASSERT_TRUE(app->waitForFinished(10000));
-    EXPECT_FALSE(app->readAllStandardError().contains("does not show the item"));
+    QFile file(errors);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("does not show the item"));
 }
 
 // A host that takes the registration but never lists the item: within 10 s the program notices, says
@@ -713,12 +717,16 @@ TEST_F(TraySession, AHostThatRequiresAMenuKeepsTheItem) {
 TEST_F(TraySession, AHostThatDropsTheItemLeadsToTheFallback) {
     TestWatcher watcher(TestWatcher::Host::neverLists);
     ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
-    QProcess* app = session.start(program, {"--simulate"});
+    // Its own standard error, which the session otherwise passes on to the test's.
+    const QString errors = session.home() + "/stderr.txt";
+    QProcess* app = session.start("sh", {"-c", "exec \"$0\" --simulate 2>\"$1\"", program, errors});
     ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.listReads > 0; }, 20000)) << "the item never looked";
     EXPECT_TRUE(panelOnScreen(10000).has_value()) << "the item is shown nowhere and nothing else came up";
     app->terminate();
     ASSERT_TRUE(app->waitForFinished(10000));
-    EXPECT_EQ(app->readAllStandardError().count("does not show the item"), 1);
+    QFile file(errors);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("does not show the item"), 1);
 }
 
 }  // namespace
