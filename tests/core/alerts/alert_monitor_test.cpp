@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/connection/connection_monitor.h"
 #include "core/sampling/sensor_store.h"
-#include "fakes/connection_fakes.h"
 #include "fakes/fake_iokit.h"
-#include "fakes/manual_clock.h"
-#include "support/fake_dispatch.h"
+#include "support/connection_rig.h"
 #include "support/memory_user_defaults.h"
 
 namespace kestrune {
@@ -42,9 +39,9 @@ public:
     std::string machineName() override { return "MacBook Pro"; }
 };
 
-// A machine running hot with its second fan stopped, and a connection, both on fake ports that run
+// A machine running hot with its second fan stopped, beside the connection, on fake ports that run
 // only when the test says so.
-struct HotRig {
+struct HotRig : test::ConnectionRig {
     HotRig() {
         iokit.add("#KEY", "ui32", {0, 0, 0, 4});
         iokit.add("Tp01", "flt", FakeIOKit::flt(95.0f));
@@ -54,8 +51,6 @@ struct HotRig {
         iokit.add("F1Ac", "flt", FakeIOKit::flt(0.0f));
         iokit.add("F1Mn", "flt", FakeIOKit::flt(1200.0f));  // a fan, not an empty header
         store = std::make_unique<SensorStore>(SensorStore::Ports{iokit, dispatch, clock, machine, defaults});
-        monitor = std::make_unique<ConnectionMonitor>(ConnectionMonitor::Ports{
-            dispatch, path, session, runLoop, tasks, clock, "https://probe.invalid/cdn-cgi/trace"});
     }
     ~HotRig() {
         monitor.reset();
@@ -66,25 +61,11 @@ struct HotRig {
         dispatch.advance(started ? 2s : 0s);
         started = true;
     }
-    // Reports a link and completes the probe it starts.
-    void probe(NetworkPath link) {
-        path.deliver(link);
-        dispatch.runUntilIdle();
-        tasks.runAll();
-        dispatch.runUntilIdle();
-    }
 
     FakeIOKit iokit;
-    test::ManualClock clock;
-    test::FakeDispatch dispatch{clock};
     NominalMachine machine;
     test::MemoryUserDefaults defaults;
-    test::FakePathMonitor path;
-    test::ScriptedSession session{clock};
-    test::ManualRunLoop runLoop;
-    test::HeldBackgroundTasks tasks;
     std::unique_ptr<SensorStore> store;
-    std::unique_ptr<ConnectionMonitor> monitor;
     bool started = false;
 };
 
