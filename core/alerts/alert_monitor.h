@@ -1,11 +1,10 @@
 #pragma once
 // Feeds the alert rules with what the store and the connection monitor publish, on the main thread,
 // and hands every alert they raise to the notifier.
-#include <functional>
 #include <vector>
 
 #include "core/alerts/alert_rules.h"
-#include "core/model/lifetime.h"
+#include "core/model/subscription.h"
 #include "core/ports/clock.h"
 #include "core/ports/dispatch.h"
 #include "core/ports/notifier.h"
@@ -19,7 +18,6 @@ class AlertMonitor {
 public:
     // Every reference must outlive the monitor.
     AlertMonitor(Dispatch& dispatch, Clock& clock, Notifier& notifier, AlertOptions options = {});
-    ~AlertMonitor();
     AlertMonitor(const AlertMonitor&) = delete;
     AlertMonitor& operator=(const AlertMonitor&) = delete;
 
@@ -39,8 +37,7 @@ private:
     Notifier& notifier_;
     AlertRules rules_;
     Date lastSample_ = Date::distantPast();
-    std::vector<std::function<void()>> unfollow_;
-    Lifetime lifetime_;
+    std::vector<Subscription> subscriptions_;  // last, so they end first
 };
 
 }  // namespace kestrune

@@ -10,10 +10,9 @@ HistoryRecorder::HistoryRecorder(Ports ports)
       clock_(ports.clock),
       lastWrite_(ports.clock.uptime()),
       writer_(std::make_unique<Writer>()),
-      self_(std::make_shared<HistoryRecorder*>(this)),
       queue_(ports.dispatch.makeSerialQueue("kestrune.history", QualityOfService::utility)) {
     writer_->database = std::move(ports.database);
-    queue_->async([writer = writer_.get(), weak = std::weak_ptr(self_), &dispatch = dispatch_] {
+    queue_->async([this, writer = writer_.get(), watch = lifetime_.watch(), &dispatch = dispatch_] {
         const HistoryDatabase::OpenResult result = writer->database->open();
         writer->usable = result.state != HistoryDatabase::OpenState::unavailable;
         if (result.state == HistoryDatabase::OpenState::opened) return;
@@ -23,15 +22,13 @@ HistoryRecorder::HistoryRecorder(Ports ports)
         std::string text = usable ? result.message
                                   : "History is not being saved (" + result.message +
                                         "); the chart keeps the last ten minutes.";
-        dispatch.asyncMain([weak, text = std::move(text), usable] {
-            if (auto self = weak.lock()) (*self)->setNotice(text, usable);
-        });
+        dispatch.asyncMain(watch.guard([this, text = std::move(text), usable] { setNotice(text, usable); }));
     });
 }
 
 HistoryRecorder::~HistoryRecorder() {
-    for (auto& undo : unfollow_) undo();
-    self_.reset();
+    subscriptions_.clear();
+    lifetime_.end();
     if (finishing_.valid()) finishing_.wait_for(finishTimeout);
     queue_.reset();
 }
@@ -50,30 +47,21 @@ void HistoryRecorder::add(const ConnectionReading& reading) {
 }
 
 void HistoryRecorder::follow(SensorStore& store) {
-    // The store tells before it changes; what changed is read once the change is done.
-    auto token = store.observe([this, &store, weak = std::weak_ptr(self_)] {
-        dispatch_.asyncMain([this, &store, weak] {
-            if (weak.expired()) return;
-            const Snapshot& current = store.current();
-            if (current.date <= lastSample_) return;
-            lastSample_ = current.date;
-            add(current, store.fans(), store.systemPower());
-        });
+    subscriptions_.emplace_back(store, dispatch_, [this, &store] {
+        const Snapshot& current = store.current();
+        if (current.date <= lastSample_) return;
+        lastSample_ = current.date;
+        add(current, store.fans(), store.systemPower());
     });
-    unfollow_.push_back([&store, token] { store.unobserve(token); });
 }
 
 void HistoryRecorder::follow(ConnectionMonitor& monitor) {
-    auto token = monitor.observe([this, &monitor, weak = std::weak_ptr(self_)] {
-        dispatch_.asyncMain([this, &monitor, weak] {
-            if (weak.expired()) return;
-            const auto& reading = monitor.reading();
-            if (!reading || reading->date <= lastReading_) return;
-            lastReading_ = reading->date;
-            add(*reading);
-        });
+    subscriptions_.emplace_back(monitor, dispatch_, [this, &monitor] {
+        const auto& reading = monitor.reading();
+        if (!reading || reading->date <= lastReading_) return;
+        lastReading_ = reading->date;
+        add(*reading);
     });
-    unfollow_.push_back([&monitor, token] { monitor.unobserve(token); });
 }
 
 void HistoryRecorder::finish() {
@@ -95,16 +83,15 @@ void HistoryRecorder::writeIfDue() {
 void HistoryRecorder::hand(HistoryBatch batch) {
     if (batch.empty()) return;
     const Date now = clock_.now();
-    queue_->async([writer = writer_.get(), batch = std::move(batch), now, weak = std::weak_ptr(self_),
+    queue_->async([this, writer = writer_.get(), batch = std::move(batch), now, watch = lifetime_.watch(),
                    &dispatch = dispatch_] {
         if (!writer->usable) return;
         auto error = writer->database->write(batch, HistoryRetention::cutoffs(now));
         if (!error || writer->failureTold) return;
         writer->failureTold = true;
-        dispatch.asyncMain([weak, text = "History is not being saved (" + *error +
-                                         "); the chart keeps the last ten minutes."] {
-            if (auto self = weak.lock()) (*self)->setNotice(text, false);
-        });
+        dispatch.asyncMain(watch.guard(
+            [this, text = "History is not being saved (" + *error +
+                          "); the chart keeps the last ten minutes."] { setNotice(text, false); }));
     });
 }
 

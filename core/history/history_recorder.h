@@ -3,7 +3,6 @@
 // them to the history file on a queue of its own, at most once a minute and once more on quit, so a
 // crash loses at most the last minute. When the file cannot be used the program carries on with its
 // in-memory ten minutes, and `notice()` says so once.
-#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -11,7 +10,9 @@
 #include <vector>
 
 #include "core/history/history_accumulator.h"
+#include "core/model/lifetime.h"
 #include "core/model/observable.h"
+#include "core/model/subscription.h"
 #include "core/ports/clock.h"
 #include "core/ports/dispatch.h"
 #include "core/ports/history_database.h"
@@ -70,7 +71,7 @@ private:
     bool saving_ = true;
     std::optional<std::string> notice_;
     std::future<void> finishing_;
-    std::vector<std::function<void()>> unfollow_;
+    std::vector<Subscription> subscriptions_;
     Date lastSample_ = Date::distantPast();
     Date lastReading_ = Date::distantPast();
 
@@ -81,8 +82,8 @@ private:
         bool failureTold = false;
     };
     std::unique_ptr<Writer> writer_;
-    std::shared_ptr<HistoryRecorder*> self_;  // callbacks to the main thread hold it weakly
-    std::unique_ptr<SerialQueue> queue_;      // last: joined before the writer goes
+    Lifetime lifetime_;                   // the queue's notices to the main thread watch it
+    std::unique_ptr<SerialQueue> queue_;  // last: joined before the writer goes
 };
 
 }  // namespace kestrune

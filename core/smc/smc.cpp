@@ -84,7 +84,23 @@ std::variant<std::unique_ptr<SMC>, SMCError> SMC::open(IOKit& iokit) {
     kern_return_t result = iokit.serviceOpen(service, 0, &connection);
     iokit.objectRelease(service);
     if (result != kIOReturnSuccess) return SMCError::openFailed(result);
-    return std::unique_ptr<SMC>(new SMC(iokit, connection));
+    auto smc = std::unique_ptr<SMC>(new SMC(iokit, connection));
+    if (!smc->recordSizeMatches()) return SMCError::layout();  // closed as it goes
+    return smc;
+}
+
+// The record is a wire format: every value read through a service that answers with records of another
+// size would be cut or shifted. The key count's info is what discovery asks for first, so the answer is
+// kept and the check costs no exchange over the client's life.
+bool SMC::recordSizeMatches() {
+    SMCKeyData input{};
+    input.key = fourCC("#KEY");
+    input.command = static_cast<std::uint8_t>(SMCCommand::readKeyInfo);
+    const Exchange answer = exchange(input);
+    if (answer.result != kIOReturnSuccess) return true;  // a failed exchange tells nothing of the layout
+    if (answer.outputSize != sizeof(SMCKeyData)) return false;
+    if (answer.output.result == 0) remember(input.key, answer.output);
+    return true;
 }
 
 SMC::~SMC() {
@@ -148,15 +164,26 @@ std::optional<double> SMC::decode(std::string_view type, std::span<const std::ui
     return std::nullopt;
 }
 
+SMC::Exchange SMC::exchange(const SMCKeyData& input) {
+    Exchange answer;
+    answer.outputSize = sizeof answer.output;
+    answer.result = iokit_.connectCallStructMethod(connection_, kSMCStructSelector, &input, sizeof input,
+                                                   &answer.output, &answer.outputSize);
+    return answer;
+}
+
 std::optional<SMCKeyData> SMC::call(const SMCKeyData& input) {
-    SMCKeyData output{};
-    std::size_t outputSize = sizeof output;
-    kern_return_t result = iokit_.connectCallStructMethod(connection_, kSMCStructSelector, &input,
-                                                          sizeof input, &output, &outputSize);
+    const Exchange answer = exchange(input);
     // A record cut short would leave zeros where value bytes belong and decode to a wrong number, so
     // it counts as a failed exchange rather than a result.
-    if (result != kIOReturnSuccess || outputSize < sizeof output || output.result != 0) return std::nullopt;
-    return output;
+    if (answer.result != kIOReturnSuccess || answer.outputSize < sizeof answer.output ||
+        answer.output.result != 0)
+        return std::nullopt;
+    return answer.output;
+}
+
+void SMC::remember(std::uint32_t code, const SMCKeyData& output) {
+    infoCache_.emplace(code, SMCKeyInfo{output.dataSize, output.dataType, output.dataAttributes});
 }
 
 std::optional<SMCKeyInfo> SMC::keyInfo(std::uint32_t code) {
@@ -166,9 +193,8 @@ std::optional<SMCKeyInfo> SMC::keyInfo(std::uint32_t code) {
     input.command = static_cast<std::uint8_t>(SMCCommand::readKeyInfo);
     auto output = call(input);
     if (!output) return std::nullopt;
-    SMCKeyInfo info{output->dataSize, output->dataType, output->dataAttributes};
-    infoCache_.emplace(code, info);
-    return info;
+    remember(code, *output);
+    return infoCache_.at(code);
 }
 
 std::optional<double> SMC::read(std::string_view name) {

@@ -57,6 +57,16 @@ public:
 private:
     SMC(IOKit& iokit, io_connect_t connection) : iokit_(iokit), connection_(connection) {}
 
+    struct Exchange {
+        kern_return_t result = kIOReturnSuccess;
+        std::size_t outputSize = 0;  // as the service reports it
+        SMCKeyData output{};
+    };
+    Exchange exchange(const SMCKeyData& input);
+    // False when the service answers with a record of another size than SMCKeyData.
+    bool recordSizeMatches();
+    void remember(std::uint32_t code, const SMCKeyData& output);
+
     IOKit& iokit_;
     io_connect_t connection_ = 0;
     std::unordered_map<std::uint32_t, SMCKeyInfo> infoCache_;

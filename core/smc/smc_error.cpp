@@ -12,6 +12,8 @@ std::string SMCError::description() const {
                           static_cast<unsigned>(static_cast<std::uint32_t>(code)));
             return text;
         }
+        case Kind::layout:
+            return "Unexpected SMC data layout";
         case Kind::notFound:
             break;
     }

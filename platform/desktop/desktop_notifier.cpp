@@ -99,6 +99,7 @@ void DesktopNotifier::notifyService(const Alert& alert) {
             [this, condition = alert.condition](QDBusPendingCallWatcher* w) {
                 QDBusPendingReply<uint> reply = *w;
                 w->deleteLater();
+                ++answered_;
                 if (reply.isError()) {
                     ++failures_;
                     return;
@@ -117,6 +118,7 @@ void DesktopNotifier::notifyPortal(const Alert& alert) {
     call << qs(alert.condition) << notification;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        ++answered_;
         if (w->isError()) ++failures_;
         w->deleteLater();
     });

@@ -40,6 +40,8 @@ public:
 
     // Calls answered with an error or not at all, for tests.
     int failures() const { return failures_; }
+    // Calls that have ended, answered or failed, for tests.
+    int answered() const { return answered_; }
     // The thermometer picture sent with every notification.
     static QImage picture();
 
@@ -52,6 +54,7 @@ private:
     // The service's id of the last notification per condition, so the next one replaces it.
     std::map<std::string, uint> shown_;
     int failures_ = 0;
+    int answered_ = 0;
 };
 
 }  // namespace kestrune

@@ -20,31 +20,24 @@ MetricsFile::MetricsFile(std::filesystem::path path, Dispatch& dispatch, std::st
       queue_(dispatch.makeSerialQueue("kestrune.metrics", QualityOfService::utility)) {}
 
 MetricsFile::~MetricsFile() {
-    for (auto& undo : unfollow_) undo();
-    *alive_ = false;
+    subscription_.reset();
     queue_.reset();
 }
 
 void MetricsFile::follow(SensorStore& store, ConnectionMonitor* monitor) {
-    // Told before each change; the new values are read once the change is done.
-    auto token = store.observe([this, &store, monitor, alive = alive_] {
-        dispatch_.asyncMain([this, &store, monitor, alive] {
-            if (!*alive) return;
-            // Pinning a sensor also tells; only a new sample is worth a new file.
-            if (written_ && store.current().date == lastDate_) return;
-            written_ = true;
-            lastDate_ = store.current().date;
-            MachineReport report = MachineReport::from(store, machine_);
-            if (monitor) report.connection = monitor->reading();
-            queue_->async([this, text = report.metrics()] {
-                auto error = replace(path_, text);
-                if (error && !errorTold_)
-                    std::fprintf(stderr, "kestrune: metrics file: %s\n", error->c_str());
-                errorTold_ = errorTold_ || error.has_value();
-            });
+    subscription_ = Subscription(store, dispatch_, [this, &store, monitor] {
+        // Pinning a sensor also tells; only a new sample is worth a new file.
+        if (written_ && store.current().date == lastDate_) return;
+        written_ = true;
+        lastDate_ = store.current().date;
+        MachineReport report = MachineReport::from(store, machine_);
+        if (monitor) report.connection = monitor->reading();
+        queue_->async([this, text = report.metrics()] {
+            auto error = replace(path_, text);
+            if (error && !errorTold_) std::fprintf(stderr, "kestrune: metrics file: %s\n", error->c_str());
+            errorTold_ = errorTold_ || error.has_value();
         });
     });
-    unfollow_.push_back([&store, token] { store.unobserve(token); });
 }
 
 std::optional<std::string> MetricsFile::replace(const std::filesystem::path& path, const std::string& text) {

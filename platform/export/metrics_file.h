@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/connection/connection_reading.h"
+#include "core/model/subscription.h"
 #include "core/ports/clock.h"
 #include "core/ports/dispatch.h"
 
@@ -35,10 +36,9 @@ private:
     std::filesystem::path path_;
     Dispatch& dispatch_;
     std::string machine_;
-    std::vector<std::function<void()>> unfollow_;
+    Subscription subscription_;
     bool written_ = false;  // main thread, with lastDate_
     Date lastDate_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<SerialQueue> queue_;
     bool errorTold_ = false;  // on the queue
 };

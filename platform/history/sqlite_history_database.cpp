@@ -289,6 +289,23 @@ std::optional<std::string> SqliteHistoryDatabase::migrate() {
     return std::nullopt;
 }
 
+namespace {
+
+// Why a file was set aside: the word in its new name, and what the user is told of it.
+struct SetAsideReason {
+    const char* kind;
+    const char* what;
+};
+
+constexpr SetAsideReason unreadableFile{"unreadable", "could not be opened"};
+
+std::string replacedNotice(const SetAsideReason& reason, const std::string& name) {
+    return std::string("The history file ") + reason.what + "; it was moved to " + name +
+           " and a new one started.";
+}
+
+}  // namespace
+
 HistoryDatabase::OpenResult SqliteHistoryDatabase::open() {
     std::string why;
     if (mode_ == Mode::read) {
@@ -305,61 +322,54 @@ HistoryDatabase::OpenResult SqliteHistoryDatabase::open() {
                 "cannot create " + path_.parent_path().string() + ": " + ec.message()};
 
     std::string replacedBecause;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!openConnection(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, why)) {
-            if (::access(path_.parent_path().c_str(), W_OK) != 0)
-                return {OpenState::unavailable,
-                        "cannot write to " + path_.parent_path().string() + ": " + std::strerror(errno)};
-            if (!std::filesystem::exists(path_, ec) || attempt > 0) return {OpenState::unavailable, why};
-            auto aside = setAside("unreadable", why);
-            if (!aside) return {OpenState::unavailable, why};
-            replacedBecause = "The history file could not be opened; it was moved to " +
-                              aside->filename().string() + " and a new one started.";
-            continue;
-        }
-        const Verdict verdict = inspect(why);
-        if (verdict == Verdict::failed) {
-            close();
-            return {OpenState::unavailable, why};
-        }
-        if (verdict == Verdict::usable) break;
-        if (attempt > 0) {
-            close();
-            return {OpenState::unavailable, "a new history file cannot be started"};
-        }
-        const char* kind = verdict == Verdict::corrupt ? "corrupt"
-                           : verdict == Verdict::newer ? "newer"
-                                                       : "foreign";
-        auto aside = setAside(kind, why);
-        if (!aside) return {OpenState::unavailable, why};
-        const std::string name = aside->filename().string();
-        replacedBecause = verdict == Verdict::corrupt ? "The history file was damaged; it was moved to " +
-                                                            name + " and a new one started."
-                          : verdict == Verdict::newer
-                              ? "The history file is from a newer version of Kestrune; it was moved to " +
-                                    name + " and a new one started."
-                              : "The history file was not a Kestrune history; it was moved to " + name +
-                                    " and a new one started.";
-    }
-
-    if (sqlite3_db_readonly(db_, "main") == 1) {
+    if (auto failed = openUsableFile(replacedBecause)) return {OpenState::unavailable, *failed};
+    if (auto failed = prepareForWriting()) {
         close();
-        return {OpenState::unavailable, friendly(SQLITE_READONLY)};
-    }
-    Statement journal(db_, "PRAGMA journal_mode = WAL");
-    if (journal.step() != SQLITE_ROW || journal.text(0) != "wal") {
-        close();
-        return {OpenState::unavailable, "cannot switch the history file to write-ahead logging"};
-    }
-    journal.reset();
-    // One commit a minute: each is synced, so a power cut loses at most that minute.
-    exec(db_, "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304;");
-    if (auto error = migrate()) {
-        close();
-        return {OpenState::unavailable, *error};
+        return {OpenState::unavailable, *failed};
     }
     if (!replacedBecause.empty()) return {OpenState::replaced, replacedBecause};
     return {OpenState::opened, {}};
+}
+
+// A file that cannot be opened or used is set aside once and a new one started; a second failure is
+// the folder's or the disk's, not the file's, and is given up on.
+std::optional<std::string> SqliteHistoryDatabase::openUsableFile(std::string& replacedBecause) {
+    std::string why;
+    std::error_code ec;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::optional<SetAsideReason> reason;
+        if (!openConnection(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, why)) {
+            if (::access(path_.parent_path().c_str(), W_OK) != 0)
+                return "cannot write to " + path_.parent_path().string() + ": " + std::strerror(errno);
+            if (!std::filesystem::exists(path_, ec) || attempt > 0) return why;
+            reason = unreadableFile;
+        } else {
+            const Verdict verdict = inspect(why);
+            if (verdict == Verdict::usable) return std::nullopt;
+            close();
+            if (verdict == Verdict::failed) return why;
+            if (attempt > 0) return std::string("a new history file cannot be started");
+            reason = verdict == Verdict::corrupt ? SetAsideReason{"corrupt", "was damaged"}
+                     : verdict == Verdict::newer
+                         ? SetAsideReason{"newer", "is from a newer version of Kestrune"}
+                         : SetAsideReason{"foreign", "was not a Kestrune history"};
+        }
+        auto aside = setAside(reason->kind, why);
+        if (!aside) return why;
+        replacedBecause = replacedNotice(*reason, aside->filename().string());
+    }
+    return why;
+}
+
+std::optional<std::string> SqliteHistoryDatabase::prepareForWriting() {
+    if (sqlite3_db_readonly(db_, "main") == 1) return friendly(SQLITE_READONLY);
+    Statement journal(db_, "PRAGMA journal_mode = WAL");
+    if (journal.step() != SQLITE_ROW || journal.text(0) != "wal")
+        return std::string("cannot switch the history file to write-ahead logging");
+    journal.reset();
+    // One commit a minute: each is synced, so a power cut loses at most that minute.
+    exec(db_, "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304;");
+    return migrate();
 }
 
 void SqliteHistoryDatabase::openForReading() {
@@ -386,20 +396,23 @@ std::optional<long long> SqliteHistoryDatabase::seriesId(const std::string& name
 std::optional<std::string> SqliteHistoryDatabase::write(const HistoryBatch& batch,
                                                         const HistoryRetention::Cutoffs& cutoffs) {
     if (!db_ || mode_ != Mode::write) return std::string("the history file is not open");
-    auto failure = [this]() -> std::optional<std::string> {
-        const int rc = sqlite3_errcode(db_);
-        std::string text = friendly(rc);
-        if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
-        // Ids learnt inside the rolled-back transaction are gone with it.
-        seriesIds_.clear();
-        return text;
-    };
-    if (!exec(db_, "BEGIN IMMEDIATE")) return failure();
+    // One transaction: the batch and the pruning land together or not at all.
+    if (exec(db_, "BEGIN IMMEDIATE") && writeSamples(batch.samples) && mergeMinutes(batch.minutes) &&
+        writeConnections(batch.connections) && prune(cutoffs) && exec(db_, "COMMIT"))
+        return std::nullopt;
+    const int rc = sqlite3_errcode(db_);
+    std::string text = friendly(rc);
+    if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+    // Ids learnt inside the rolled-back transaction are gone with it.
+    seriesIds_.clear();
+    return text;
+}
 
+bool SqliteHistoryDatabase::writeSamples(const std::vector<HistorySample>& samples) {
     Statement& sample = statement(
         "INSERT OR REPLACE INTO samples(time, cpu, cpu_hotspot, gpu, ssd, battery, system_power, fans)"
         " VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const HistorySample& s : batch.samples) {
+    for (const HistorySample& s : samples) {
         sample.bind(1, toMillis(s.date))
             .bind(2, stored(s.cpu, 10))
             .bind(3, stored(s.cpuHotspot, 10))
@@ -408,34 +421,40 @@ std::optional<std::string> SqliteHistoryDatabase::write(const HistoryBatch& batc
             .bind(6, stored(s.battery, 10))
             .bind(7, stored(s.systemPower, 10))
             .bindBlob(8, encodeFans(s.fans));
-        if (!sample.run()) return failure();
+        if (!sample.run()) return false;
     }
+    return true;
+}
 
+bool SqliteHistoryDatabase::mergeMinutes(const std::vector<MinuteAggregate>& minutes) {
     // One read-modify-write per series and hour, however many minutes of it the batch holds.
     std::map<std::pair<std::string, long long>, std::vector<const MinuteAggregate*>> blocks;
-    for (const MinuteAggregate& m : batch.minutes) blocks[{m.series, hourOfMinute(m.minute)}].push_back(&m);
+    for (const MinuteAggregate& m : minutes) blocks[{m.series, hourOfMinute(m.minute)}].push_back(&m);
     Statement& readBlock = statement("SELECT data FROM minutes WHERE series = ? AND hour = ?");
     Statement& writeBlock = statement("INSERT OR REPLACE INTO minutes(series, hour, data) VALUES(?, ?, ?)");
     for (const auto& [key, parts] : blocks) {
         const auto id = seriesId(key.first, true);
-        if (!id) return failure();
+        if (!id) return false;
         const int scale = HistorySeries::storedScale(key.first);
         readBlock.bind(1, *id).bind(2, key.second);
         HourBlock block;
         const int rc = readBlock.step();
         if (rc == SQLITE_ROW) block = HourBlock::decode(readBlock.blob(0), scale).value_or(HourBlock{});
         readBlock.reset();
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failure();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
         for (const MinuteAggregate* m : parts)
             block.merge(static_cast<int>(m->minute - key.second * 60), m->stats);
         writeBlock.bind(1, *id).bind(2, key.second).bindBlob(3, block.encode(scale));
-        if (!writeBlock.run()) return failure();
+        if (!writeBlock.run()) return false;
     }
+    return true;
+}
 
+bool SqliteHistoryDatabase::writeConnections(const std::vector<ConnectionReading>& readings) {
     Statement& connection = statement(
         "INSERT OR REPLACE INTO connections(time, link, median_ms, jitter_ms, loss_percent, verdict, score)"
         " VALUES(?, ?, ?, ?, ?, ?, ?)");
-    for (const ConnectionReading& r : batch.connections) {
+    for (const ConnectionReading& r : readings) {
         connection.bind(1, toMillis(r.date))
             .bind(2, r.link)
             .bind(3, r.stats.medianMs)
@@ -443,20 +462,19 @@ std::optional<std::string> SqliteHistoryDatabase::write(const HistoryBatch& batc
             .bind(5, r.stats.lossPercent)
             .bind(6, r.quality().label())
             .bind(7, static_cast<long long>(r.score()));
-        if (!connection.run()) return failure();
+        if (!connection.run()) return false;
     }
+    return true;
+}
 
+bool SqliteHistoryDatabase::prune(const HistoryRetention::Cutoffs& cutoffs) {
     const long long hourCutoff =
         static_cast<long long>(std::floor(cutoffs.minutesBefore.unixSeconds() / 3600.0));
-    if (!statement("DELETE FROM samples WHERE time < ?").bind(1, toMillis(cutoffs.samplesBefore)).run() ||
-        !statement("DELETE FROM minutes WHERE hour < ?").bind(1, hourCutoff).run() ||
-        !statement("DELETE FROM connections WHERE time < ?")
-             .bind(1, toMillis(cutoffs.connectionsBefore))
-             .run())
-        return failure();
-
-    if (!exec(db_, "COMMIT")) return failure();
-    return std::nullopt;
+    return statement("DELETE FROM samples WHERE time < ?").bind(1, toMillis(cutoffs.samplesBefore)).run() &&
+           statement("DELETE FROM minutes WHERE hour < ?").bind(1, hourCutoff).run() &&
+           statement("DELETE FROM connections WHERE time < ?")
+               .bind(1, toMillis(cutoffs.connectionsBefore))
+               .run();
 }
 
 std::vector<HistorySample> SqliteHistoryDatabase::samples(Date from, Date to) {

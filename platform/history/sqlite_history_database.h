@@ -60,6 +60,14 @@ private:
     void openForReading();
     std::optional<std::filesystem::path> setAside(const char* kind, std::string& why);
     std::optional<std::string> migrate();
+    // Opens the file, setting aside one it cannot use; an error text, or none with the file open.
+    std::optional<std::string> openUsableFile(std::string& replacedBecause);
+    std::optional<std::string> prepareForWriting();
+    // The parts of one write's transaction; false at the first failed statement.
+    bool writeSamples(const std::vector<HistorySample>& samples);
+    bool mergeMinutes(const std::vector<MinuteAggregate>& minutes);
+    bool writeConnections(const std::vector<ConnectionReading>& readings);
+    bool prune(const HistoryRetention::Cutoffs& cutoffs);
     std::optional<long long> seriesId(const std::string& name, bool create);
     Statement& statement(const char* sql);
 

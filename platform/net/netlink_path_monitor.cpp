@@ -22,6 +22,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/net/path_settler.h"
+
 namespace kestrune {
 
 namespace {
@@ -214,19 +216,27 @@ void NetlinkPathMonitor::acknowledge(std::uint64_t request) {
     synced_.notify_all();
 }
 
+std::uint64_t NetlinkPathMonitor::takeSyncRequest() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto n = read(syncFd_, &count, sizeof count);
+    std::lock_guard lock(syncMutex_);
+    return syncRequested_;
+}
+
+void NetlinkPathMonitor::waitForCancel() {
+    for (;;) {
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {syncFd_, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+        if (fds[0].revents) return;
+        if (fds[1].revents) acknowledge(takeSyncRequest());
+    }
+}
+
 void NetlinkPathMonitor::watch(std::function<void(const NetworkPath&)> handler,
                                std::function<void()> networkChanged) {
-    std::optional<NetworkPath> handedOver;
-    auto handOver = [&](const NetworkPath& path) {
-        if (handedOver == path) return;
-        handedOver = path;
-        if (handler) handler(path);
-    };
-    auto takeSyncRequest = [&] {
-        std::uint64_t count = 0;
-        [[maybe_unused]] auto n = read(syncFd_, &count, sizeof count);
-        std::lock_guard lock(syncMutex_);
-        return syncRequested_;
+    PathSettler settler(settleTime, longestSettle);
+    auto handOver = [&](const std::optional<NetworkPath>& path) {
+        if (path && handler) handler(*path);
     };
 
     Facts facts;
@@ -239,19 +249,13 @@ void NetlinkPathMonitor::watch(std::function<void(const NetworkPath&)> handler,
         if (!events.get() || !dumps.get() || !listen(events.get(), &burst)) {
             // Without rtnetlink the kind of link is unknown; a probe still finds out whether the
             // connection works, which "Offline" would hide.
-            handOver(NetworkPath{true, false, false});
-            for (;;) {
-                pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {syncFd_, POLLIN, 0}};
-                if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
-                if (fds[0].revents) return;
-                if (fds[1].revents) acknowledge(takeSyncRequest());
-            }
+            handOver(settler.handOver(NetworkPath{true, false, false}));
+            return waitForCancel();
         }
 
         bool readNeeded = true;
         bool changed = !first;  // a socket lost and opened again may have missed anything
-        std::optional<NetworkPath> settling;
-        Steady::time_point settlingSince, settledAt, retryAt;
+        Steady::time_point retryAt;
         for (;;) {
             const auto now = Steady::now();
             if (readNeeded && now >= retryAt) {
@@ -260,35 +264,22 @@ void NetlinkPathMonitor::watch(std::function<void(const NetworkPath&)> handler,
                     changed = !first && (changed || burst.lost || fresh->network != facts.network);
                     if (changed && networkChanged) networkChanged();
                     const NetworkPath path = classifier_.classify(fresh->routed);
-                    // A loss that was over before the facts were read is still a loss.
-                    if (burst.lost && handedOver && handedOver->satisfied) handOver(NetworkPath{});
-                    if (!handedOver || !path.satisfied || path == *handedOver) {
-                        handOver(path);
-                        settling.reset();
-                    } else {
-                        if (!settling) settlingSince = now;
-                        if (!settling || *settling != path || changed)
-                            settledAt = std::min(now + settleTime, settlingSince + longestSettle);
-                        settling = path;
-                    }
+                    for (const NetworkPath& p : settler.read(path, burst.lost, changed, now)) handOver(p);
                     facts = std::move(*fresh);
                     first = changed = burst.lost = false;
                 } else {
                     retryAt = now + std::chrono::milliseconds(100);
                 }
             }
-            if (settling && now >= settledAt) {
-                handOver(*settling);
-                settling.reset();
-            }
-            if (syncWaiting && !readNeeded && !settling) {
+            handOver(settler.settle(now));
+            if (syncWaiting && !readNeeded && !settler.settling()) {
                 acknowledge(syncWaiting);
                 syncWaiting = 0;
             }
 
             int timeout = -1;
-            if (readNeeded || settling) {
-                const auto until = readNeeded ? retryAt : settledAt;
+            if (readNeeded || settler.settling()) {
+                const auto until = readNeeded ? retryAt : settler.settledAt();
                 timeout = static_cast<int>(std::max<std::int64_t>(
                     0, std::chrono::ceil<std::chrono::milliseconds>(until - Steady::now()).count()));
             }

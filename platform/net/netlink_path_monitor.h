@@ -55,6 +55,9 @@ public:
 private:
     void watch(std::function<void(const NetworkPath&)> handler, std::function<void()> networkChanged);
     void acknowledge(std::uint64_t request);
+    std::uint64_t takeSyncRequest();
+    // Answers sync requests until cancelled: what runs when rtnetlink cannot be had.
+    void waitForCancel();
 
     PathClassifier classifier_;
     std::function<void(const NetworkPath&)> handler_;

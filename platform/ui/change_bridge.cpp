@@ -4,12 +4,8 @@ namespace kestrune {
 
 ChangeBridge::ChangeBridge(QObject* parent) : QObject(parent) {}
 
-ChangeBridge::~ChangeBridge() {
-    for (auto& [object, token] : watched_) object->unobserve(token);
-}
-
 void ChangeBridge::watch(Observable& object) {
-    watched_.emplace_back(&object, object.observe([this] { willChange(); }));
+    watched_.emplace_back(object, [this] { willChange(); });
 }
 
 void ChangeBridge::willChange() {

@@ -3,10 +3,9 @@
 // event-loop turn, delivered after the change has been applied: a sample that changes many fields, or
 // a store and a monitor that change together, cost a view one repaint.
 #include <QObject>
-#include <utility>
 #include <vector>
 
-#include "core/model/observable.h"
+#include "core/model/subscription.h"
 
 namespace kestrune {
 
@@ -14,7 +13,6 @@ class ChangeBridge : public QObject {
     Q_OBJECT
 public:
     explicit ChangeBridge(QObject* parent = nullptr);
-    ~ChangeBridge() override;  // stops observing
 
     // `object` must outlive the bridge.
     void watch(Observable& object);
@@ -26,7 +24,7 @@ private:
     void willChange();
     void deliver();
 
-    std::vector<std::pair<Observable*, Observable::Token>> watched_;
+    std::vector<Subscription> watched_;  // ends with the bridge
     bool pending_ = false;
 };
 

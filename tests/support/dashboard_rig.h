@@ -22,6 +22,7 @@
 #include "platform/iokit/io_return.h"
 #include "platform/iokit/smc_key_table.h"
 #include "platform/iokit/stand_in_iokit.h"
+#include "support/connection_rig.h"
 #include "support/fake_dispatch.h"
 #include "support/memory_user_defaults.h"
 
@@ -59,7 +60,7 @@ private:
     AppleSmcService inner_;
 };
 
-struct DashboardRig {
+struct DashboardRig : ConnectionRig {
     // The sensors the table serves; a value of 0 is implausible, so that key is missing from a sample.
     std::map<std::string, double> values;
     std::optional<double> power;
@@ -92,26 +93,11 @@ struct DashboardRig {
         dispatch.advance(started_ ? std::chrono::seconds(2) : std::chrono::seconds(0));
         started_ = true;
     }
-    // Reports a link and completes the probe it starts (each request answers as `session` is scripted).
-    void probe(NetworkPath link = test::wifiPath) {
-        path.deliver(link);
-        dispatch.runUntilIdle();
-        tasks.runAll();
-        dispatch.runUntilIdle();
-    }
-
-    test::ManualClock clock;
-    FakeDispatch dispatch{clock};
     StandInIOKit iokit;
     std::shared_ptr<SwitchableService> service;
     FixedSystemInfo systemInfo;
     MemoryUserDefaults defaults;
-    test::FakePathMonitor path;
-    test::ScriptedSession session{clock};
-    test::ManualRunLoop runLoop;
-    test::HeldBackgroundTasks tasks;
     std::unique_ptr<SensorStore> store;
-    std::unique_ptr<ConnectionMonitor> monitor;
 
 private:
     void start(std::shared_ptr<SmcKeyProvider> provider, SensorDescriptions* descriptions = nullptr) {
@@ -119,8 +105,6 @@ private:
         iokit.registerService("AppleSMC", service);
         store = std::make_unique<SensorStore>(
             SensorStore::Ports{iokit, dispatch, clock, systemInfo, defaults, descriptions});
-        monitor = std::make_unique<ConnectionMonitor>(ConnectionMonitor::Ports{
-            dispatch, path, session, runLoop, tasks, clock, "https://probe.invalid/cdn-cgi/trace"});
     }
 
     bool started_ = false;

@@ -23,6 +23,7 @@
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/text_role.h"
+#include "ui/dashboard/chart_style.h"
 #include "ui/dashboard/dash_pattern.h"
 #include "ui/dashboard/history_chart_model.h"
 #include "ui/dashboard/temperature_axis.h"
@@ -33,16 +34,11 @@ namespace kestrune {
 namespace {
 
 QPen fixedPen(const QColor& color) {
-    return QPen(color, 2);
+    return ChartStyle::linePen(color, false);
 }
 
-constexpr double pinnedWidth = 1.5;
-constexpr DashPattern pinnedDashes{5, 4};
-
 QPen pinnedPen(const QColor& color) {
-    QPen pen(color, pinnedWidth);
-    pen.setDashPattern({pinnedDashes.on / pinnedWidth, pinnedDashes.off / pinnedWidth});  // in pen widths
-    return pen;
+    return ChartStyle::linePen(color, true);
 }
 
 void setPen(QLineSeries* series, const QPen& pen) {
@@ -190,7 +186,7 @@ protected:
             dropStraightRuns(points);
             segments.clear();
             if (line.dashed) {
-                for (const auto& dash : pinnedDashes.dashes(points))
+                for (const auto& dash : ChartStyle::pinnedDashes.dashes(points))
                     segments.append(QLineF(dash.from.x, dash.from.y, dash.to.x, dash.to.y));
             } else if (points.size() == 1) {
                 segments.append(QLineF(points[0].x, points[0].y, points[0].x, points[0].y));
@@ -330,7 +326,7 @@ void HistoryChart::refresh() {
             if (marker->isVisible() != entry.visible) marker->setVisible(entry.visible);
         QColor color = toQColor(entry.color);
         // The series draws nothing; its pen gives its legend entry the line's colour.
-        setPen(s, entry.pinned ? QPen(color, pinnedWidth, Qt::NoPen) : fixedPen(color));
+        setPen(s, entry.pinned ? QPen(color, ChartStyle::pinnedWidth, Qt::NoPen) : fixedPen(color));
         if (!entry.visible) continue;
         Plot::Line line{entry.pinned ? pinnedPen(color) : fixedPen(color), entry.pinned, {}};
         line.values.reserve(static_cast<qsizetype>(entry.points.size()));

@@ -24,35 +24,14 @@
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/text_role.h"
+#include "ui/dashboard/chart_style.h"
 #include "ui/dashboard/history_chart.h"
 #include "ui/dashboard/history_chart_model.h"
+#include "ui/dashboard/range_chart_model.h"
 #include "ui/dashboard/temperature_axis.h"
 #include "ui/dashboard/tone_label.h"
 
 namespace kestrune {
-
-namespace {
-
-double msecs(Date date) {
-    return date.unixSeconds() * 1000;
-}
-
-QString longTitle(HistoryRange range) {
-    switch (range) {
-        case HistoryRange::hour:
-            return "Last hour";
-        case HistoryRange::day:
-            return "Last 24 hours";
-        case HistoryRange::week:
-            return "Last 7 days";
-        case HistoryRange::month:
-            return "Last 30 days";
-        default:
-            return "Last 10 minutes";
-    }
-}
-
-}  // namespace
 
 HistoryPanel::HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, HistoryDatabase& reader,
                            QWidget* parent)
@@ -150,36 +129,32 @@ void HistoryPanel::reload() {
     loadedPins_ = store_.pinned();
     long_ = loadRange(reader_, range_, now, loadedPins_);
     const HistoryRangeInfo& info = HistoryRangeInfo::of(range_);
-    title_->setTextIfChanged(longTitle(range_));
+    title_->setTextIfChanged(RangeChartModel::title(range_));
 
     chart_->removeAllSeries();
-    const auto colors = HistoryChartModel::seriesColors(loadedPins_);
-    for (std::size_t i = 0; i < long_->series.size(); ++i) {
-        const RangeSeries& s = long_->series[i];
-        const QColor color = i < colors.size() ? toQColor(colors[i]) : QColor(Qt::gray);
+    const auto pinnedName = [this](const std::string& key) { return store_.shortName(key); };
+    for (const RangeChartSeries& s : RangeChartModel::series(*long_, loadedPins_, pinnedName)) {
+        const QColor color = toQColor(s.color);
         auto* mean = new QLineSeries;
         auto* upper = new QLineSeries;
         auto* lower = new QLineSeries;
         QList<QPointF> means, highs, lows;
         means.reserve(static_cast<qsizetype>(s.points.size()));
-        for (const RangePoint& p : s.points) {
-            const double x = msecs(p.time);
-            means.append({x, HistoryChartModel::clamp(p.mean)});
-            highs.append({x, HistoryChartModel::clamp(p.max)});
-            lows.append({x, HistoryChartModel::clamp(p.min)});
+        highs.reserve(means.capacity());
+        lows.reserve(means.capacity());
+        for (const RangeBandPoint& p : s.points) {
+            means.append({p.msecs, p.mean});
+            highs.append({p.msecs, p.high});
+            lows.append({p.msecs, p.low});
         }
         mean->replace(means);
         upper->replace(highs);
         lower->replace(lows);
         auto* band = new QAreaSeries(upper, lower);
         band->setPen(Qt::NoPen);
-        QColor fill = color;
-        fill.setAlphaF(0.18);
-        band->setBrush(fill);
-        QPen pen(color, s.pinned ? 1.5 : 2);
-        if (s.pinned) pen.setStyle(Qt::DashLine);
-        mean->setPen(pen);
-        mean->setName(QString::fromStdString(s.name));
+        band->setBrush(ChartStyle::bandColor(color));
+        mean->setPen(ChartStyle::linePen(color, s.pinned));
+        mean->setName(QString::fromStdString(s.legend));
         for (QAbstractSeries* series :
              {static_cast<QAbstractSeries*>(band), static_cast<QAbstractSeries*>(mean)}) {
             chart_->addSeries(series);
@@ -191,8 +166,8 @@ void HistoryPanel::reload() {
     }
     time_->setFormat(info.axisFormat);
     time_->setTickCount(info.tickCount);
-    time_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecs(long_->from))),
-                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecs(long_->to))));
+    time_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(long_->from.unixSeconds() * 1000)),
+                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(long_->to.unixSeconds() * 1000)));
 }
 
 CsvTable HistoryPanel::shownTable() const {

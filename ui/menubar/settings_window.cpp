@@ -64,7 +64,25 @@ SettingsWindow::SettingsWindow(UserDefaults& defaults, LoginItem& loginItem, QWi
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
+    column->addWidget(makeUnitGroup());
+    column->addWidget(makeNotificationGroup());
+    column->addWidget(makeMenuBarGroup());
 
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setAccessibleName("Close settings");
+    connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
+    column->addWidget(buttons);
+
+    for (StoredSetting* s : {unit_, mode_, enabled_})
+        connect(s, &StoredSetting::changed, this, &SettingsWindow::showStored);
+    for (StoredSetting* s : kindSettings_)
+        connect(s, &StoredSetting::changed, this, &SettingsWindow::showStored);
+    showStored();
+    readLaunchAtLogin();
+    setFixedSize(sizeHint());
+}
+
+QGroupBox* SettingsWindow::makeUnitGroup() {
     auto* units = new QGroupBox("Temperatures", this);
     auto* unitRow = new QHBoxLayout(units);
     unitGroup_ = new QButtonGroup(this);
@@ -77,11 +95,13 @@ SettingsWindow::SettingsWindow(UserDefaults& defaults, LoginItem& loginItem, QWi
     unitRow->addWidget(celsius_);
     unitRow->addWidget(fahrenheit_);
     unitRow->addStretch(1);
-    column->addWidget(units);
     connect(unitGroup_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked) unit_->setValue(TemperatureUnits::rawValue(static_cast<TemperatureUnit>(id)));
     });
+    return units;
+}
 
+QGroupBox* SettingsWindow::makeNotificationGroup() {
     auto* notices = new QGroupBox("Notifications", this);
     auto* noticeColumn = new QVBoxLayout(notices);
     notifications_ = switchFor(enabled_, "Show notifications", notices);
@@ -96,8 +116,10 @@ SettingsWindow::SettingsWindow(UserDefaults& defaults, LoginItem& loginItem, QWi
         indented->addWidget(kinds_[i], 1);
         noticeColumn->addLayout(indented);
     }
-    column->addWidget(notices);
+    return notices;
+}
 
+QGroupBox* SettingsWindow::makeMenuBarGroup() {
     auto* menuBar = new QGroupBox("Menu bar", this);
     auto* form = new QFormLayout(menuBar);
     modePicker_ = new QComboBox(menuBar);
@@ -116,20 +138,7 @@ SettingsWindow::SettingsWindow(UserDefaults& defaults, LoginItem& loginItem, QWi
         if (!loginItem_.setEnabled(on)) readLaunchAtLogin();  // show what is really registered
         emit launchAtLoginChanged();
     });
-    column->addWidget(menuBar);
-
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->button(QDialogButtonBox::Close)->setAccessibleName("Close settings");
-    connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
-    column->addWidget(buttons);
-
-    for (StoredSetting* s : {unit_, mode_, enabled_})
-        connect(s, &StoredSetting::changed, this, &SettingsWindow::showStored);
-    for (StoredSetting* s : kindSettings_)
-        connect(s, &StoredSetting::changed, this, &SettingsWindow::showStored);
-    showStored();
-    readLaunchAtLogin();
-    setFixedSize(sizeHint());
+    return menuBar;
 }
 
 QCheckBox* SettingsWindow::switchFor(StoredSetting* setting, const QString& text, QWidget* parent) {

@@ -8,6 +8,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QGroupBox;
 class QComboBox;
 class QRadioButton;
 
@@ -44,6 +45,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The window's three groups, each bound to its stored settings.
+    QGroupBox* makeUnitGroup();
+    QGroupBox* makeNotificationGroup();
+    QGroupBox* makeMenuBarGroup();
     QCheckBox* switchFor(StoredSetting* setting, const QString& text, QWidget* parent);
     void showStored();
 

@@ -54,21 +54,60 @@ TEST(SMCOpen, FailuresAreErrorValuesWithTheirDescriptions) {
     EXPECT_EQ(SMCError::openFailed(5).description(), "Could not open AppleSMC (error 0x00000005)");
 }
 
+TEST(SMCOpen, AServiceAnsweringWithRecordsOfAnotherSizeIsALayoutError) {
+    struct Case {
+        const char* what;
+        std::size_t reportedSize;
+        kern_return_t result;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the expected 80 bytes", sizeof(SMCKeyData), kIOReturnSuccess, true},
+        {"a record cut short", 76, kIOReturnSuccess, false},
+        {"nothing at all", 0, kIOReturnSuccess, false},
+        {"a failed exchange, which tells nothing of the layout", 0, static_cast<kern_return_t>(0xe00002c2),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeIOKit iokit;
+        iokit.add("#KEY", "ui32", Bytes{0, 0, 0, 1});
+        iokit.tamper = [&](SMCKeyData&, kern_return_t& result, std::size_t& size) {
+            result = c.result;
+            size = c.reportedSize;
+        };
+        auto opened = SMC::open(iokit);
+        EXPECT_EQ(std::holds_alternative<std::unique_ptr<SMC>>(opened), c.opens);
+        if (c.opens) continue;
+        EXPECT_EQ(std::get<SMCError>(opened), SMCError::layout());
+        EXPECT_EQ(std::get<SMCError>(opened).description(), "Unexpected SMC data layout");
+        EXPECT_EQ(iokit.closed, std::vector<io_connect_t>{iokit.connectionHandle});  // nothing stays open
+    }
+
+    // The check's answer is the key count's info, which discovery would have asked for: no exchange more.
+    FakeIOKit iokit;
+    iokit.add("#KEY", "ui32", Bytes{0, 0, 0, 1});
+    auto smc = openOrFail(iokit);
+    EXPECT_EQ(smc->read("#KEY"), 1.0);
+    EXPECT_EQ(iokit.exchanges, 2);
+}
+
 TEST(SMCRead, KeyInfoIsCachedOnlyAfterItSucceeds) {
     FakeIOKit iokit;
     iokit.add("TC0P", "sp78", Bytes{0x2D, 0x80});
     iokit.add("Tg0P", "flt", flt(50.0f)).infoFailures = 1;
     auto smc = openOrFail(iokit);
+    const int opening = iokit.exchanges;  // the record's size checked
 
     EXPECT_EQ(smc->read("TC0P"), 45.5);
-    EXPECT_EQ(iokit.exchanges, 2);  // info, then value
+    EXPECT_EQ(iokit.exchanges - opening, 2);  // info, then value
     EXPECT_EQ(smc->read("TC0P"), 45.5);
-    EXPECT_EQ(iokit.exchanges, 3);  // value only
+    EXPECT_EQ(iokit.exchanges - opening, 3);  // value only
 
     EXPECT_FALSE(smc->read("Tg0P"));
-    EXPECT_EQ(iokit.exchanges, 4);  // failed info, no value asked
+    EXPECT_EQ(iokit.exchanges - opening, 4);  // failed info, no value asked
     EXPECT_EQ(smc->read("Tg0P"), 50.0);
-    EXPECT_EQ(iokit.exchanges, 6);  // info asked again
+    EXPECT_EQ(iokit.exchanges - opening, 6);  // info asked again
 }
 
 TEST(SMCRead, SizesFromTheKeyInfoBoundTheBytesDecoded) {

@@ -9,6 +9,7 @@
 #include <QDateTimeAxis>
 #include <QFile>
 #include <QLabel>
+#include <QLineSeries>
 #include <QToolButton>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "support/gui_test_app.h"
 #include "support/scratch_dir.h"
 #include "ui/dashboard/card.h"
+#include "ui/dashboard/chart_style.h"
 #include "ui/dashboard/dashboard_view.h"
 #include "ui/dashboard/history_chart.h"
 #include "ui/dashboard/history_panel.h"
@@ -104,6 +106,14 @@ TEST(HistoryPanel, RangesOutagesAndExportFromTheHistoryFile) {
     view.refresh();
     ASSERT_EQ(panel->longRange()->series.size(), 5u);
     EXPECT_EQ(panel->longRange()->series[4].name, "Tp01");
+    // Drawn in the ten-minute chart's style: the pinned mean line dashed 5 on, 4 off at 1.5 px.
+    const auto* pinnedMean = qobject_cast<QLineSeries*>(panel->longChart()->series().back());
+    ASSERT_NE(pinnedMean, nullptr);
+    EXPECT_EQ(pinnedMean->pen(), ChartStyle::linePen(pinnedMean->pen().color(), true));
+    EXPECT_EQ(pinnedMean->pen().style(), Qt::CustomDashLine);
+    const auto* cpuMean = qobject_cast<QLineSeries*>(panel->longChart()->series()[1]);
+    ASSERT_NE(cpuMean, nullptr);
+    EXPECT_EQ(cpuMean->pen().widthF(), ChartStyle::fixedWidth);
 
     // Export writes what is shown.
     panel->setRange(HistoryRange::day);

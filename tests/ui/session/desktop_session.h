@@ -24,6 +24,8 @@ public:
     DesktopSession& operator=(const DesktopSession&) = delete;
 
     bool ready() const { return !display_.isEmpty() && !busAddress_.isEmpty(); }
+    // Which part of the session did not start in its time, for the test's failure message.
+    const QString& failure() const { return failure_; }
     const QString& display() const { return display_; }
     const QString& busAddress() const { return busAddress_; }
     // A scratch home: settings and the autostart folder of the programs started here go below it.
@@ -38,7 +40,8 @@ public:
     // its environment and the variables named in `unset` are taken out.
     QProcess* start(const QString& program, const QStringList& arguments = {},
                     const QProcessEnvironment& extra = {}, const QStringList& unset = {});
-    // Runs a short command on the display and returns its standard output.
+    // Runs a short command on the display and returns its standard output; one that outlives
+    // `timeoutMs` is killed and named on standard error.
     QString run(const QString& program, const QStringList& arguments, int timeoutMs = 5000);
 
     // The first visible window whose name matches `pattern` exactly (a regular expression, as
@@ -55,6 +58,7 @@ private:
     QString display_;
     QString busAddress_;
     QString busName_;
+    QString failure_;
     std::vector<std::unique_ptr<QProcess>> programs_;
 };
 

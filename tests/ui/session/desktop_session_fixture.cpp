@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QThread>
 #include <QUuid>
@@ -11,6 +12,9 @@
 namespace kestrune::test {
 
 namespace {
+
+constexpr int xvfbLimitMs = 30000;
+constexpr int busLimitMs = 15000;
 
 QString readLine(QProcess& process, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
@@ -32,10 +36,15 @@ void stop(QProcess& process) {
 }  // namespace
 
 DesktopSession::DesktopSession() {
-    // The server picks a free display number and writes it to its standard output.
+    // The server picks a free display number and writes it to its standard output once it takes
+    // clients. Its first start on a fresh machine (cold caches, a keymap compiled for the first time)
+    // can take a while, hence the long limit.
     xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
-    const QString number = readLine(xvfb_, 15000);
-    if (number.isEmpty()) return;
+    const QString number = readLine(xvfb_, xvfbLimitMs);
+    if (number.isEmpty()) {
+        failure_ = QStringLiteral("Xvfb wrote no display number within %1 s").arg(xvfbLimitMs / 1000);
+        return;
+    }
     display_ = ":" + number;
 
     // The bus lives as long as its child, which prints the bus address and then waits on its input.
@@ -48,7 +57,10 @@ DesktopSession::DesktopSession() {
     dbus_.setProcessEnvironment(env);
     dbus_.start("dbus-run-session", {"--", "sh", "-c", "printenv DBUS_SESSION_BUS_ADDRESS; exec cat"});
     QDir(home_.path()).mkpath(".config");
-    busAddress_ = readLine(dbus_, 15000);
+    busAddress_ = readLine(dbus_, busLimitMs);
+    if (busAddress_.isEmpty())
+        failure_ =
+            QStringLiteral("dbus-run-session printed no bus address within %1 s").arg(busLimitMs / 1000);
 }
 
 DesktopSession::~DesktopSession() {
@@ -94,6 +106,8 @@ QString DesktopSession::run(const QString& program, const QStringList& arguments
     process.setProcessEnvironment(environment());
     process.start(program, arguments);
     if (!process.waitForFinished(timeoutMs)) {
+        qWarning().noquote() << "killed" << program << arguments.join(' ') << "still running after"
+                             << timeoutMs << "ms";
         process.kill();
         process.waitForFinished(1000);
     }

@@ -18,6 +18,7 @@
 #include "platform/desktop/desktop_notifier.h"
 #include "support/gui_test_app.h"
 #include "ui/session/desktop_session.h"
+#include "ui/session/published_samples.h"
 
 namespace kestrune {
 namespace {
@@ -72,7 +73,7 @@ class NotificationSession : public ::testing::Test {
 protected:
     void SetUp() override {
         test::guiApp();
-        ASSERT_TRUE(session.ready()) << "Xvfb or dbus-run-session did not start";
+        ASSERT_TRUE(session.ready()) << session.failure().toStdString();
         ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
     }
     void serve(StandInServer& server) {
@@ -89,6 +90,8 @@ protected:
     }
 
     test::DesktopSession session;
+    // The program under test publishes its samples here (pass `samples.arguments()`).
+    test::PublishedSamples samples{session.home() + "/metrics.prom"};
 };
 
 std::set<QString> summaries(const std::vector<NotifyCall>& calls) {
@@ -100,14 +103,15 @@ std::set<QString> summaries(const std::vector<NotifyCall>& calls) {
 TEST_F(NotificationSession, TheProgramRunningHotSendsExactlyTheExpectedNotifications) {
     StandInServer server;
     serve(server);
-    QProcess* app = session.start(program, {"--simulate=hot"});
+    QProcess* app = session.start(program, QStringList{"--simulate=hot"} + samples.arguments());
     // Hot from the start: the CPU average and hotspot after three samples, throttling within seconds,
     // the failed fan once the CPU has been warm for three samples.
     const std::set<QString> expected = {"CPU average is running hot", "CPU hotspot is running hot",
                                         "Hot, performance reduced", "Fan 2 stopped"};
     ASSERT_TRUE(QTest::qWaitFor([&] { return summaries(server.calls) == expected; }, 30000))
         << ::testing::PrintToString(summaries(server.calls).size());
-    QTest::qWait(4000);  // nothing more while it all lasts
+    // Nothing more while it all lasts: two samples later, each condition still hot, no call came.
+    ASSERT_TRUE(samples.waitForMore(2));
     ASSERT_EQ(server.calls.size(), expected.size());
     for (const NotifyCall& call : server.calls) {
         SCOPED_TRACE(call.summary.toStdString());
@@ -157,8 +161,9 @@ TEST_F(NotificationSession, AConditionsNextNotificationReplacesItsLastAndASilent
     {
         DesktopNotifier notifier(bus, DesktopNotifier::Route::notifications);
         notifier.notify({AlertKind::connection, "connection", "Offline", "No reply.", false});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 1; }, 5000));
-        QTest::qWait(200);  // the answer with the id comes back
+        // The answer with the id comes back.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.answered() == 1; }, 5000));
+        ASSERT_EQ(server.calls.size(), 1u);
         notifier.notify(
             {AlertKind::connection, "connection", "Back online after 45 s", "Wired, Good 92.", false});
         notifier.notify({AlertKind::fan, "fan.0", "Fan 1 stopped", "...", true});
@@ -220,7 +225,7 @@ TEST_F(NotificationSession, InASandboxThroughThePortalWithTheConditionAsItsId) {
         EXPECT_EQ(portal.added[0].second.value("title").toString(), "Critical, heavy throttling");
         EXPECT_EQ(portal.added[0].second.value("body").toString(), "Slowing down.");
         EXPECT_EQ(portal.added[0].second.value("priority").toString(), "urgent");
-        QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.answered() == 1; }, 5000));
         EXPECT_EQ(notifier.failures(), 0);
     }
     QDBusConnection::disconnectFromBus("portal-sender");
@@ -242,14 +247,13 @@ TEST_F(NotificationSession, DunstShowsThemAsARealServiceWould) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return bus.interface()->isServiceRegistered(DesktopNotifier::service).value(); }, 10000));
 
-    QProcess* app = session.start(program, {"--simulate=hot"});
+    QProcess* app = session.start(program, QStringList{"--simulate=hot"} + samples.arguments());
     auto displayed = [&] { return session.run("dunstctl", {"count", "displayed"}).toInt(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return displayed() == 4; }, 30000)) << displayed();
-    QTest::qWait(3000);
+    ASSERT_TRUE(samples.waitForMore(2));
     EXPECT_EQ(displayed(), 4);
 
     // Its window, for the README: the top right corner of the screen.
-    QTest::qWait(500);
     const auto window = session.findWindow("^Dunst$", 5000);
     ASSERT_TRUE(window.has_value());
     const QRect area = session.geometry(*window).adjusted(-10, -10, 10, 10);
@@ -276,12 +280,25 @@ TEST_F(NotificationSession, WithoutANotificationServiceTheProgramRunsOn) {
     const QString address = QString::fromUtf8(bus->readLine()).trimmed();
     ASSERT_FALSE(address.isEmpty());
 
+    // Every Notify call crossing that bus, as its monitor prints them.
     QProcessEnvironment env;
     env.insert("DBUS_SESSION_BUS_ADDRESS", address);
-    QProcess* app = session.start(program, {"--simulate=hot"}, env);
-    // Long enough for every alert to have been sent into the void.
-    QTest::qWait(10000);
+    QProcess* monitor =
+        session.start("dbus-monitor",
+                      {"--address", address, "type='method_call',interface='org.freedesktop.Notifications'"});
+    int notifyCalls = 0;
+    QObject::connect(monitor, &QProcess::readyReadStandardOutput, [&] {
+        while (monitor->canReadLine())
+            if (monitor->readLine().contains("member=Notify")) ++notifyCalls;
+    });
+    ASSERT_TRUE(monitor->waitForReadyRead(5000)) << "dbus-monitor did not start";  // its own NameAcquired
+
+    QProcess* app = session.start(program, QStringList{"--simulate=hot"} + samples.arguments(), env);
+    // Every alert of the hot machine sent into the void, and two samples more on top of the failures.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifyCalls == 4; }, 30000)) << notifyCalls;
+    ASSERT_TRUE(samples.waitForMore(2));
     ASSERT_EQ(app->state(), QProcess::Running);
+    EXPECT_EQ(notifyCalls, 4);
     quit(app);
 }
 

@@ -104,7 +104,7 @@ class RealPanel : public ::testing::TestWithParam<PanelCase> {};
 TEST_P(RealPanel, TheItemsDigitsStandOutFromThePanel) {
     test::guiApp();
     test::DesktopSession session;
-    ASSERT_TRUE(session.ready()) << "Xvfb or dbus-run-session did not start";
+    ASSERT_TRUE(session.ready()) << session.failure().toStdString();
     const QString folder = session.home() + "/.config/xfce4/xfconf/xfce-perchannel-xml";
     ASSERT_TRUE(QDir().mkpath(folder));
     {

@@ -117,7 +117,7 @@ class TraySession : public ::testing::Test {
 protected:
     void SetUp() override {
         test::guiApp();
-        ASSERT_TRUE(session.ready()) << "Xvfb or dbus-run-session did not start";
+        ASSERT_TRUE(session.ready()) << session.failure().toStdString();
         ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
     }
 

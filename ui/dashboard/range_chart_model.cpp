@@ -1,0 +1,45 @@
+#include "ui/dashboard/range_chart_model.h"
+
+#include "ui/dashboard/history_chart_model.h"
+
+namespace kestrune {
+
+std::vector<RangeChartSeries> RangeChartModel::series(
+    const RangeChart& chart, const std::vector<std::string>& pinned,
+    const std::function<std::string(const std::string&)>& pinnedName) {
+    const std::vector<Color> colors = HistoryChartModel::seriesColors(pinned);
+    std::vector<RangeChartSeries> out;
+    out.reserve(chart.series.size());
+    for (std::size_t i = 0; i < chart.series.size(); ++i) {
+        const RangeSeries& s = chart.series[i];
+        const std::string name = s.pinned && pinnedName ? pinnedName(s.name) : s.name;
+        RangeChartSeries drawn{
+            HistoryChartModel::legendText(name), i < colors.size() ? colors[i] : Palette::idle, s.pinned, {}};
+        drawn.points.reserve(s.points.size());
+        for (const RangePoint& p : s.points) {
+            drawn.points.push_back({p.time.unixSeconds() * 1000, HistoryChartModel::clamp(p.mean),
+                                    HistoryChartModel::clamp(p.min), HistoryChartModel::clamp(p.max)});
+        }
+        out.push_back(std::move(drawn));
+    }
+    return out;
+}
+
+// No default: a range added to the picker must be given its title here, or the build warns.
+const char* RangeChartModel::title(HistoryRange range) {
+    switch (range) {
+        case HistoryRange::tenMinutes:
+            return "Last 10 minutes";
+        case HistoryRange::hour:
+            return "Last hour";
+        case HistoryRange::day:
+            return "Last 24 hours";
+        case HistoryRange::week:
+            return "Last 7 days";
+        case HistoryRange::month:
+            return "Last 30 days";
+    }
+    return "";
+}
+
+}  // namespace kestrune
