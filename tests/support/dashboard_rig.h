@@ -79,9 +79,10 @@ struct DashboardRig : ConnectionRig {
     // Any provider, made with the rig's clock at hand (the simulated machine runs on it), what names its
     // sensors, if anything does (it must outlive the rig), and the machine it runs on.
     explicit DashboardRig(const std::function<std::shared_ptr<SmcKeyProvider>(const Clock&)>& provider,
-                          SensorDescriptions* descriptions = nullptr, FixedSystemInfo machine = {}) {
+                          SensorDescriptions* descriptions = nullptr, FixedSystemInfo machine = {},
+                          SleepingSensors* sleeping = nullptr) {
         systemInfo = std::move(machine);
-        start(provider(clock), descriptions);
+        start(provider(clock), descriptions, sleeping);
     }
     ~DashboardRig() {
         monitor.reset();
@@ -100,11 +101,12 @@ struct DashboardRig : ConnectionRig {
     std::unique_ptr<SensorStore> store;
 
 private:
-    void start(std::shared_ptr<SmcKeyProvider> provider, SensorDescriptions* descriptions = nullptr) {
+    void start(std::shared_ptr<SmcKeyProvider> provider, SensorDescriptions* descriptions = nullptr,
+               SleepingSensors* sleeping = nullptr) {
         service = std::make_shared<SwitchableService>(std::move(provider));
         iokit.registerService("AppleSMC", service);
-        store = std::make_unique<SensorStore>(
-            SensorStore::Ports{iokit, dispatch, clock, systemInfo, defaults, descriptions});
+        store = std::make_unique<SensorStore>(SensorStore::Ports{iokit, dispatch, clock, systemInfo, defaults,
+                                                                 descriptions, nullptr, nullptr, sleeping});
     }
 
     bool started_ = false;

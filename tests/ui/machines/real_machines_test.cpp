@@ -54,7 +54,11 @@ std::string whatAPersonReads(const std::string& name, const std::string& screens
             info.name = "ASUSTeK COMPUTER INC. PRIME Z690-P D4";
             info.brand = "12th Gen Intel(R) Core(TM) i5-12600KF";
         }
-        test::DashboardRig rig([&](const Clock&) { return provider; }, provider.get(), info);
+        if (name == "hybrid-laptop") {
+            info.name = "Hybrid laptop";
+            info.brand = "13th Gen Intel(R) Core(TM) i7-13700H";
+        }
+        test::DashboardRig rig([&](const Clock&) { return provider; }, provider.get(), info, provider.get());
         rig.sample();
         rig.sample();
         DashboardView view(*rig.store, *rig.monitor, rig.systemInfo);
@@ -189,7 +193,19 @@ fan Fan 1: 1999 rpm, 33%
 )"},
     // The hybrid laptop's discrete GPU sleeps: its three sensors are listed asleep, its group says so,
     // and the CPU and the drive read as usual.
-    {"hybrid-laptop", R"(PLACEHOLDER)"},
+    {"hybrid-laptop", R"(tray 51°
+count 4 live sensors. Tick to plot on the chart (up to 12).
+CPU: 3, max 52.0 °C
+  Package id 0 Tp00
+  Core 0 Tp01
+  Core 1 Tp02
+GPU: asleep
+  edge · amdgpu Tg00
+  junction · amdgpu Tg01
+  mem · amdgpu Tg02
+SSD and storage: 1, max 38.9 °C
+  Composite · nvme TH00
+)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealMachine, ::testing::ValuesIn(machines), [](const auto& info) {
