@@ -9,6 +9,7 @@
 
 #include "platform/desktop/process_launch.h"
 #include "platform/desktop/update_launcher.h"
+#include "platform/dispatch/thread_name.h"
 #include "platform/iokit/apple_smc_service.h"
 #include "platform/simulated/simulated_machine.h"
 #include "platform/simulated/simulated_system_info.h"
@@ -40,6 +41,7 @@ std::shared_ptr<SourcesProvider> machineSourcesWithin(std::chrono::seconds bound
     };
     auto pending = std::make_shared<Pending>();
     std::thread([pending] {
+        nameThisThread("kestrune.list");
         auto provider = makeMachineSources();
         std::lock_guard lock(pending->mutex);
         pending->provider = std::move(provider);
@@ -145,6 +147,7 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
 void AppRuntime::quit(int status) {
     quitGuard_.status = status;
     std::thread([status] {
+        nameThisThread("kestrune.quit");
         std::this_thread::sleep_for(quitBound);
         endNow(status);
     }).detach();

@@ -80,6 +80,8 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(kestrune::SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
     Q_PROPERTY(QDBusObjectPath Menu READ menu)
+    Q_PROPERTY(QString IconAccessibleDesc READ accessibleDescription)
+    Q_PROPERTY(QString AttentionAccessibleDesc READ accessibleDescription)
     Q_PROPERTY(QString XAyatanaLabel READ label)
     Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
 
@@ -106,6 +108,10 @@ public:
     // menu, and says so the protocol's way.
     QDBusObjectPath menu() const { return QDBusObjectPath(StatusNotifierItem::noMenuPath); }
     QString label() const { return item_->label(); }
+    // What a screen reader says for the picture, which holds the digits: the name and the label.
+    QString accessibleDescription() const {
+        return item_->label().isEmpty() ? title() : title() + QStringLiteral(" ") + item_->label();
+    }
     QString labelGuide() const { return item_->labelGuide(); }
 
 public slots:
@@ -196,7 +202,9 @@ bool StatusNotifierItem::listed(const QStringList& items, const QString& service
                                 const QString& uniqueName) {
     return std::any_of(items.begin(), items.end(), [&](const QString& item) {
         for (const QString& name : {serviceName, uniqueName}) {
-            if (!name.isEmpty() && (item == name || item.startsWith(name + '/'))) return true;
+            if (!name.isEmpty() &&
+                (item == name || item.startsWith(name + '/') || item.startsWith(name + '@')))
+                return true;
         }
         return false;
     });

@@ -58,7 +58,8 @@ public:
     static constexpr int peerCoordinateLimit = 1 << 24;
     static QPoint peerPoint(int x, int y);
     // Whether a watcher's list of items names this one: by its well-known or unique bus name, alone or
-    // followed by an object path, as watchers differ in what they list.
+    // followed by an object path ("name/path", or "name@/path" as GNOME's extension lists an item once
+    // it has looked at it), as watchers differ in what they list.
     static bool listed(const QStringList& items, const QString& serviceName, const QString& uniqueName);
 
     // Takes the item's bus name, exports the object and asks the watcher to register it. False when there

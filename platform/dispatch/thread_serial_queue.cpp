@@ -1,4 +1,5 @@
 #include "platform/dispatch/thread_serial_queue.h"
+#include "platform/dispatch/thread_name.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -114,7 +115,7 @@ std::optional<SteadyClock::time_point> ThreadSerialQueue::State::nextWake() cons
 }
 
 void ThreadSerialQueue::State::run(const std::string& label, QualityOfService qos) {
-    pthread_setname_np(pthread_self(), label.substr(0, 15).c_str());  // the kernel's limit, with the zero
+    nameThisThread(label);
     if (qos == QualityOfService::utility) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), utilityNice);
 
     std::unique_lock lock(mutex);

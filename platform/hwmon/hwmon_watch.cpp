@@ -1,4 +1,5 @@
 #include "platform/hwmon/hwmon_watch.h"
+#include "platform/dispatch/thread_name.h"
 
 #include <linux/netlink.h>
 #include <poll.h>
@@ -24,7 +25,10 @@ HwmonWatch::HwmonWatch(std::function<void()> onChange, unsigned group) : onChang
         socket_ = -1;
         return;
     }
-    thread_ = std::thread(&HwmonWatch::run, this);
+    thread_ = std::thread([this] {
+        nameThisThread("kestrune.hwmon");
+        run();
+    });
 }
 
 HwmonWatch::~HwmonWatch() {

@@ -22,6 +22,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/dispatch/thread_name.h"
 #include "platform/net/path_settler.h"
 
 namespace kestrune {
@@ -185,8 +186,10 @@ void NetlinkPathMonitor::start() {
         if (handler_) handler_(NetworkPath{true, false, false});
         return;
     }
-    watcher_ =
-        std::thread([this, handler = handler_, changed = networkChanged_] { watch(handler, changed); });
+    watcher_ = std::thread([this, handler = handler_, changed = networkChanged_] {
+        nameThisThread("kestrune.path");
+        watch(handler, changed);
+    });
 }
 
 void NetlinkPathMonitor::cancel() {

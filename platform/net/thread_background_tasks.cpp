@@ -1,4 +1,5 @@
 #include "platform/net/thread_background_tasks.h"
+#include "platform/dispatch/thread_name.h"
 
 #include <utility>
 
@@ -16,6 +17,7 @@ void ThreadBackgroundTasks::run(std::function<void()> task) {
 
     auto done = std::make_shared<std::atomic<bool>>(false);
     workers_.push_back({std::thread([task = std::move(task), done] {
+                            nameThisThread("kestrune.probe");
                             task();
                             *done = true;
                         }),

@@ -1,4 +1,5 @@
 #include "platform/sources/deadline_source.h"
+#include "platform/dispatch/thread_name.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -40,6 +41,7 @@ struct DeadlineSource::Reader {
     std::thread thread;
 
     static void run(std::shared_ptr<Reader> self, std::shared_ptr<Shared> shared) {
+        nameThisThread("kestrune.reader");
         for (;;) {
             std::unique_lock lock(self->mutex);
             self->changed.wait(lock, [&] { return self->job || self->stop; });

@@ -37,8 +37,10 @@ TEST(StatusNotifierItem, AWatchersListNamesTheItemByEitherBusNameWithOrWithoutIt
         {{"org.kde.StatusNotifierItem-42-1/StatusNotifierItem"}, true},
         {{":1.9/StatusNotifierItem", ":1.7/StatusNotifierItem"}, true},
         {{":1.7"}, true},
+        {{":1.7@/StatusNotifierItem"}, true},
         {{"org.kde.StatusNotifierItem-42-10"}, false},  // another item of this process
         {{":1.70/StatusNotifierItem"}, false},
+        {{":1.70@/StatusNotifierItem"}, false},
         {{"org.kde.StatusNotifierItem-421-1/StatusNotifierItem"}, false},
     };
     for (const auto& c : cases)

@@ -693,6 +693,23 @@ TEST(CommandLine, HelpVersionUnknownOptionsAndNoDisplay) {
 namespace kestrune {
 namespace {
 
+// Every thread the program starts carries a name: one that inherited the program's own would be
+// nameless in /proc, a debugger and `top -H`.
+TEST_F(TraySession, EveryThreadHasAName) {
+    TestWatcher watcher;
+    ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
+    QProcess* app = session.start(program, {"--simulate"});
+    ASSERT_TRUE(itemRegistered(watcher));
+    const QString tasks = QString("/proc/%1/task").arg(app->processId());
+    QStringList unnamed;
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (task.toLongLong() == app->processId()) continue;
+        QFile comm(tasks + "/" + task + "/comm");
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "kestrune") unnamed << task;
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(' ').toStdString();
+}
+
 // A host that reads the item's Menu property and drops an item without one keeps this item: it answers
 // the protocol's "no menu" path, and it checks that the watcher lists it and finds it there.
 TEST_F(TraySession, AHostThatRequiresAMenuKeepsTheItem) {

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The tray item on GNOME Shell 43 with the AppIndicator extension, the way most GNOME users see tray
+# items: a real headless GNOME Shell (a virtual monitor, software rendering, unsafe mode for its
+# screenshot call) on a private session bus, with a private system bus of its own (the shell asks logind
+# and others there). The real program runs on --simulate as a Wayland client; the extension is the
+# StatusNotifierWatcher. The item must be listed and stay listed past the time the extension takes to
+# drop an item it cannot show, appear in the top bar's screenshot (left in the output folder), and end
+# with status 0 when asked to quit.
+# Every outside command runs under a time limit of its own, and one that outlives it is named with its
+# step, so a run can fail but never hang.
+#   gnome_shell_e2e.sh PROGRAM OUTPUT-FOLDER      (exit 77: skipped, GNOME Shell or its extension missing)
+set -euo pipefail
+
+extension=ubuntu-appindicators@ubuntu.com
+if [ "${1:-}" != --inside ]; then
+  command -v gnome-shell >/dev/null || { echo "skipped: gnome-shell is not installed"; exit 77; }
+  [ -d "/usr/share/gnome-shell/extensions/$extension" ] || { echo "skipped: no AppIndicator extension"; exit 77; }
+  program=$(realpath "$1")
+  out=$(realpath -m "$2")
+  mkdir -p "$out"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/run" "$work/config"
+  chmod 700 "$work/run"
+  # A private system bus, since a test machine may have none and must not be given one.
+  cat >"$work/system.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>system</type><listen>unix:path=$work/system_bus</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/><allow user="*"/></policy></busconfig>
+CONF
+  dbus-daemon --config-file="$work/system.conf" --fork --print-pid >"$work/system_bus.pid"
+  status=0
+  DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus" HOME="$work" XDG_CONFIG_HOME="$work/config" \
+    XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run" \
+    timeout --foreground --kill-after=5 150 dbus-run-session -- bash "$0" --inside "$program" "$out" "$work" || status=$?
+  kill "$(cat "$work/system_bus.pid")" 2>/dev/null || true
+  [ "$status" -eq 124 ] && echo "HUNG: the whole session ran past 150 s" >&2
+  exit "$status"
+fi
+program=$2
+out=$3
+work=$4
+pids=()
+current="setting up"
+exec 9>&2
+finish() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for _ in $(seq 30); do
+    alive=0
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ "$alive" -eq 0 ] && break
+    sleep 0.1
+  done
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+}
+trap finish EXIT
+fail() {
+  echo "FAIL in step \"$current\": $*" >&2
+  for log in shell app; do
+    [ -f "$work/$log.log" ] && { echo "--- $log output"; tail -n 40 "$work/$log.log"; } >&2
+  done
+  exit 1
+}
+step() {
+  current=$*
+  echo "--- $*"
+}
+limited() {  # seconds, command...: the command, ended (and named) if it outlives the limit
+  local seconds=$1 status=0
+  shift
+  timeout --kill-after=2 "$seconds" "$@" || status=$?
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "HUNG in step \"$current\": '$*' still running after $seconds s" >&9
+  fi
+  return "$status"
+}
+items() {  # what the extension's watcher lists now (the item by its name, or by its unique name once looked at)
+  limited 5 gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null
+}
+
+step "GNOME Shell, headless, with the AppIndicator extension"
+limited 5 gdbus call --system -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.ListNames \
+  >/dev/null || fail "no system bus at $DBUS_SYSTEM_BUS_ADDRESS"
+limited 10 gsettings set org.gnome.shell enabled-extensions "['$extension']"
+gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x800 --unsafe-mode >"$work/shell.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 60); do items >/dev/null && break; sleep 0.5; done
+items >/dev/null || fail "the extension's watcher did not come up within 30 s"
+for _ in $(seq 60); do [ -S "$XDG_RUNTIME_DIR/wayland-0" ] && break; sleep 0.5; done
+[ -S "$XDG_RUNTIME_DIR/wayland-0" ] || fail "no Wayland display"
+
+step "the program registers its item with the extension"
+WAYLAND_DISPLAY=wayland-0 QT_QPA_PLATFORM=wayland "$program" --simulate >"$work/app.log" 2>&1 &
+app=$!
+pids+=("$app")
+listed() { items | grep -q "StatusNotifierItem-$app-\|@/StatusNotifierItem"; }
+for _ in $(seq 40); do listed && break; sleep 0.5; done
+listed || fail "not listed within 20 s: $(items)"
+
+step "still listed once the extension has read what it needs, and once the program has checked"
+# The extension drops an item it cannot show within about 6 s; the program looks after 3 s.
+sleep 8
+listed || fail "dropped: $(items)"
+grep -q "does not show the item" "$work/app.log" && fail "the program thinks it is not shown"
+# Nothing the shell or its extension logs is about the item (a property it asked for and did not get).
+if grep -n "org.kde.StatusNotifierItem" "$work/shell.log" >&2; then fail "the shell logged the lines above"; fi
+
+step "the top bar shows it"
+shot="$out/gnome-shell.png"
+limited 15 gdbus call --session -d org.gnome.Shell.Screenshot -o /org/gnome/Shell/Screenshot \
+  -m org.gnome.Shell.Screenshot.Screenshot false false "$shot" >/dev/null || fail "no screenshot"
+limited 15 convert "$shot" -crop 1280x32+0+0 +repage "$out/gnome-shell-top-bar.png"
+# Right of the clock, before the system menu: the item's light digits on the dark bar.
+light=$(limited 15 convert "$shot" -crop 300x32+900+0 +repage -colorspace Gray -threshold 70% -format '%[fx:mean*w*h]' info:)
+[ "${light%.*}" -ge 40 ] || fail "no light pixels where the item stands ($light)"
+echo "light pixels of the item: $light"
+
+step "quit ends the program with status 0"
+kill -TERM "$app"
+status=0
+limited 10 tail --pid="$app" -f /dev/null || fail "still running 10 s after SIGTERM"
+wait "$app" || status=$?
+[ "$status" -eq 0 ] || fail "status $status"
+echo "PASS"
