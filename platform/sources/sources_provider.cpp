@@ -31,7 +31,9 @@ void SourcesProvider::allocate() {
 
 bool SourcesProvider::refresh(bool periodic) {
     // A watcher that tells every change leaves the periodic discovery nothing to find.
-    if (!changed_.exchange(false) && !(periodic && !watched_)) return false;
+    bool told = changed_.exchange(false);
+    for (const auto& source : sources_) told = source->changed() || told;
+    if (!told && !(periodic && !watched_)) return false;
     bool joined = false;
     for (const auto& source : sources_) joined = source->rediscover() || joined;
     if (!joined) return false;
@@ -42,7 +44,10 @@ bool SourcesProvider::refresh(bool periodic) {
 SensorDescriptionMap SourcesProvider::describe() {
     SensorDescriptionMap out;
     for (const AllocatedKey& key : allocation_.keys())
-        if (!key.name.empty()) out.emplace(key.key, SensorDescription{key.name, key.unwiredFrom});
+        if (!key.name.empty())
+            out.emplace(key.key, SensorDescription{
+                                     key.name, key.unwiredFrom,
+                                     key.source ? sources_[*key.source]->readAt(key.sensor) : std::nullopt});
     return out;
 }
 
