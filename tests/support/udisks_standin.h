@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "support/child_process.h"
@@ -91,6 +93,15 @@ private:
     std::optional<std::string> previous_;
     sd_bus* bus_ = nullptr;
 };
+
+// The drives of a machine with two SATA drives and no drivetemp module, as the stand-in's "drives": a
+// Samsung SSD at 37 °C and, in standby for an hour before, a WD disk at 32 °C (sda and sdb).
+inline std::string twoSataDrives() {
+    std::ifstream in(KESTRUNE_SOURCE_DIR "/tests/support/udisks/two-sata-drives.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // The stand-in disk service on a private bus, with the drives `drivesJson` lists (the template's
 // "drives" parameter, a JSON array).
