@@ -107,6 +107,7 @@ void BM_HwmonSteadyStateSampleOfThirtySensors(benchmark::State& state) {
     if (mounted) {
         MachineSourcesOptions options;
         options.sensorsConfig = "/dev/null";
+        options.diskService = drives > 0;
         options.powerSupplyRoot = (machine / "no_power_supply").string();
         provider = makeMachineSources(options);
     }

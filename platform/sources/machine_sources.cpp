@@ -13,8 +13,10 @@ std::unique_ptr<SourcesProvider> makeMachineSources(const MachineSourcesOptions&
         sources.push_back(
             std::make_unique<DeadlineSource>(std::make_shared<LibsensorsSource>(std::move(sensors))));
     sources.push_back(std::make_unique<BatterySource>(PowerSupplyReader(options.powerSupplyRoot)));
-    if (auto drives = UDisksSource::open([root = options.sysRoot] { return hwmonDrives(root); }))
-        sources.push_back(std::move(drives));
+    if (options.diskService) {
+        if (auto drives = UDisksSource::open([root = options.sysRoot] { return hwmonDrives(root); }))
+            sources.push_back(std::move(drives));
+    }
     auto provider = std::make_unique<SourcesProvider>(std::move(sources));
     if (!provider->hasSensor()) return nullptr;
     return provider;

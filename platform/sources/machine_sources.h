@@ -11,6 +11,9 @@ struct MachineSourcesOptions {
     std::string sensorsConfig;  // empty: the system's libsensors configuration
     std::string powerSupplyRoot = "/sys/class/power_supply";
     std::string sysRoot = "/sys";  // where the drives that hwmon chips show are looked up
+    // The drives the disk service on the system bus reports; tests of recorded machines leave the
+    // host's out.
+    bool diskService = true;
 };
 
 // The provider over this machine's sources, or none when none offers anything (or libsensors cannot
