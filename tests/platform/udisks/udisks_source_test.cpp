@@ -114,7 +114,14 @@ UDisksStandIn::Drive evo() {
 }
 // In standby since an hour: the service keeps its last reading.
 UDisksStandIn::Drive standby() {
-    return {"WDC_WD40EFRX_68N32N0_WD_1", "WDC WD40EFRX-68N32N0", "WD-1", "/dev/sdc", true, true, true, 305.15,
+    return {"WDC_WD40EFRX_68N32N0_WD_1",
+            "WDC WD40EFRX-68N32N0",
+            "WD-1",
+            "/dev/sdc",
+            true,
+            true,
+            true,
+            305.15,
             now - 3600};
 }
 UDisksStandIn::Drive noSmart() {
