@@ -248,10 +248,19 @@ struct UDisksSignals {
         if (!bus->known_ || !path) return 0;
         auto drive = std::find_if(bus->known_->begin(), bus->known_->end(),
                                   [&](const UDisksDrive& d) { return d.object == path; });
-        if (drive == bus->known_->end()) return 0;
         const char* interface = nullptr;
         if (sd_bus_message_read_basic(m, 's', &interface) <= 0) return 0;
-        properties(m, [&](std::string_view property) { return ataProperty(m, property, *drive); });
+        UDisksDrive other;
+        UDisksDrive& changed = drive == bus->known_->end() ? other : *drive;
+        const bool before = changed.smartSupported && changed.smartEnabled;
+        bool switched = false;
+        properties(m, [&](std::string_view property) {
+            switched = switched || property == "SmartSupported" || property == "SmartEnabled";
+            return ataProperty(m, property, changed);
+        });
+        // SMART switched on or off: whether the drive is one to show is decided again.
+        if (switched && (&changed == &other || before != (changed.smartSupported && changed.smartEnabled)))
+            bus->changed_ = true;
         return 0;
     }
 

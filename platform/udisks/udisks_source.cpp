@@ -44,8 +44,9 @@ std::optional<OfferedSensor> UDisksSource::offer(const UDisksDrive& drive, const
 }
 
 std::optional<double> UDisksSource::read(std::size_t sensor) {
-    if (!bus_->serviceRunning() || !present_[sensor]) return std::nullopt;
-    const double kelvin = drives_[sensor].temperatureKelvin;
+    const UDisksDrive& drive = drives_[sensor];
+    if (!bus_->serviceRunning() || !present_[sensor] || !drive.smartEnabled) return std::nullopt;
+    const double kelvin = drive.temperatureKelvin;
     if (!(kelvin >= 1)) return std::nullopt;
     return kelvin - celsiusZero;
 }

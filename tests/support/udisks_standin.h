@@ -149,6 +149,9 @@ public:
     bool setSmart(const std::string& drive, double kelvin, std::uint64_t updated) {
         return call("SetSmart", "sdt", drive.c_str(), kelvin, updated);
     }
+    bool setSmartEnabled(const std::string& drive, bool enabled) {
+        return call("SetSmartEnabled", "sb", drive.c_str(), int(enabled));
+    }
 
     static constexpr const char* name = "org.freedesktop.UDisks2";
 

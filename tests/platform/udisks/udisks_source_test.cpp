@@ -227,6 +227,16 @@ TEST_F(UDisksBusTest, FollowsNewValuesAndDrivesThatComeAndGo) {
     EXPECT_FALSE(source->rediscover());
     EXPECT_EQ(source->offered().size(), 2u);
 
+    // SMART switched off and on again (the user's choice in a disk utility): nothing is read meanwhile.
+    ASSERT_TRUE(service.setSmartEnabled(standby().name, false));
+    EXPECT_TRUE(heard(*source));
+    EXPECT_FALSE(source->rediscover());
+    EXPECT_EQ(source->read(1), std::nullopt);
+    ASSERT_TRUE(service.setSmartEnabled(standby().name, true));
+    EXPECT_TRUE(heard(*source));
+    EXPECT_TRUE(source->rediscover());
+    EXPECT_NEAR(source->read(1).value_or(0), 32.0, 1e-9);
+
     // Unplugged: it keeps its place and reads nothing; back again, it reads again at once.
     ASSERT_TRUE(service.removeDrive(evo().name));
     EXPECT_TRUE(heard(*source));

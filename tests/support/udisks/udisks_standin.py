@@ -6,6 +6,7 @@ name) or added at run time through the mock interface:
   AddDrive(name, model, serial, device, ata, supported, enabled, kelvin, updated)
   RemoveDrive(name)
   SetSmart(name, kelvin, updated)
+  SetSmartEnabled(name, enabled)
 Adding and removing announce the objects as the real service does (InterfacesAdded, InterfacesRemoved);
 SetSmart changes the cached values as the service's own refresh does (PropertiesChanged).
 '''
@@ -92,4 +93,11 @@ def SetSmart(self, name, kelvin, updated):
     mockobject.objects[drive_path(name)].UpdateProperties(ATA_IFACE, dbus.Dictionary({
         'SmartTemperature': dbus.Double(kelvin),
         'SmartUpdated': dbus.UInt64(updated),
+    }, signature='sv'))
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='sb', out_signature='')
+def SetSmartEnabled(self, name, enabled):
+    mockobject.objects[drive_path(name)].UpdateProperties(ATA_IFACE, dbus.Dictionary({
+        'SmartEnabled': dbus.Boolean(enabled),
     }, signature='sv'))
