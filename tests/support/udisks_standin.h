@@ -158,11 +158,9 @@ public:
 private:
     template <typename... Args>
     bool call(const char* method, const char* types, Args... args) {
-        sd_bus_error error = SD_BUS_ERROR_NULL;
         const int r =
             sd_bus_call_method(bus_.bus(), name, "/org/freedesktop/UDisks2", "org.freedesktop.DBus.Mock",
-                               method, &error, nullptr, types, args...);
-        sd_bus_error_free(&error);
+                               method, nullptr, nullptr, types, args...);
         return r >= 0;
     }
 
