@@ -7,12 +7,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/iokit/smc_encode.h"
 #include "platform/sources/machine_sources.h"
+#include "support/udisks_standin.h"
 
 namespace kestrune {
 namespace {
@@ -69,11 +71,30 @@ long readCalls() {
 }
 
 // libsensors reads only /sys/class/hwmon, so the benchmark lends itself a mount namespace in which the
-// machine above is that folder, and returns to its own afterwards.
+// machine above is that folder, and returns to its own afterwards. The argument is how many SATA drives
+// the disk service reports beside it (a stand-in on a private system bus): 0 is a machine without it.
 void BM_HwmonSteadyStateSampleOfThirtySensors(benchmark::State& state) {
     if (::geteuid() != 0) {
         state.SkipWithError("needs root: libsensors reads only /sys/class/hwmon");
         return;
+    }
+    const auto drives = static_cast<std::size_t>(state.range(0));
+    std::optional<test::PrivateSystemBus> bus;
+    std::optional<test::UDisksStandIn> service;
+    if (drives > 0) {
+        std::string list;
+        for (std::size_t d = 0; d < drives; ++d) {
+            const std::string n = std::to_string(d);
+            list += std::string(list.empty() ? "" : ", ") + "{\"name\": \"Drive_" + n +
+                    "\", \"model\": \"SATA SSD " + n + "\", \"device\": \"/dev/sd" + char('a' + d) +
+                    "\", \"kelvin\": 310.15, \"updated\": 1}";
+        }
+        bus.emplace();
+        service.emplace(*bus, "[" + list + "]");
+        if (!service->running()) {
+            state.SkipWithError("the stand-in disk service did not start (python3-dbusmock)");
+            return;
+        }
     }
     fs::path machine = thirtySensorMachine();
     int home = ::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
@@ -86,6 +107,7 @@ void BM_HwmonSteadyStateSampleOfThirtySensors(benchmark::State& state) {
     if (mounted) {
         MachineSourcesOptions options;
         options.sensorsConfig = "/dev/null";
+        options.diskService = drives > 0;
         options.powerSupplyRoot = (machine / "no_power_supply").string();
         provider = makeMachineSources(options);
     }
@@ -96,7 +118,7 @@ void BM_HwmonSteadyStateSampleOfThirtySensors(benchmark::State& state) {
             if (key.source) sensors.push_back(smc_encode::code(key.key));
         }
     }
-    if (sensors.size() == 30) {
+    if (sensors.size() == 30 + drives) {
         long before = readCalls();
         long samples = 0;
         for (auto _ : state) {
@@ -107,6 +129,7 @@ void BM_HwmonSteadyStateSampleOfThirtySensors(benchmark::State& state) {
         }
         long reads = readCalls() - before - 1;  // less the read of /proc/self/io itself
         state.counters["sensors"] = static_cast<double>(sensors.size());
+        state.counters["drives"] = static_cast<double>(drives);
         state.counters["reads/sample"] =
             samples ? static_cast<double>(reads) / static_cast<double>(samples) : 0;
     } else {
@@ -120,7 +143,7 @@ void BM_HwmonSteadyStateSampleOfThirtySensors(benchmark::State& state) {
     std::error_code ignored;
     fs::remove_all(machine, ignored);
 }
-BENCHMARK(BM_HwmonSteadyStateSampleOfThirtySensors)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HwmonSteadyStateSampleOfThirtySensors)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kestrune

@@ -2,6 +2,8 @@
 // The vocabulary in which the program speaks about sensors: one temperature reading, the ten component
 // groups, and the rule that puts a controller key into a group.
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,9 @@ struct Sensor {
     // Its device sleeps: nothing of it was read (reading would wake the device), so `value` means
     // nothing and it counts in no summary. Shown as asleep, not as failed.
     bool asleep = false;
+    // For a value its device gives only now and then and that stands until the next (a drive in
+    // standby keeps its last SMART reading): when the device gave it, in seconds since 1970.
+    std::optional<std::int64_t> readAt{};
 
     // The display name: the driver's name, else a well-known key's own name, else its group's title and
     // " sensor".

@@ -2,6 +2,7 @@
 // What the platform knows about the sensors it serves under keys of its own making: the name their
 // driver gives them, and a first reading from which an input counts as not wired to anything. A
 // controller's own keys are named by the catalogue and have no description.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,6 +16,10 @@ struct SensorDescription {
     std::optional<double> unwiredFrom;
     // A fan whose speed is known only as a share of its maximum (see Fan::shareOnly).
     bool shareOnly = false;
+    // For a value its device gave earlier and that stands until it gives a new one (a drive in standby
+    // keeps its last SMART reading): when the device gave it, in seconds since 1970, as of this
+    // description.
+    std::optional<std::int64_t> readAt{};
 
     friend bool operator==(const SensorDescription&, const SensorDescription&) = default;
 };

@@ -11,8 +11,10 @@ SensorState SensorState::of(const SampleResult& sample, Date date, ThermalState 
     state.sensors.reserve(sample.readings.size() + sample.asleep.size());
     auto add = [&](Sensor sensor) {
         if (sample.descriptions) {
-            if (auto it = sample.descriptions->find(sensor.key); it != sample.descriptions->end())
+            if (auto it = sample.descriptions->find(sensor.key); it != sample.descriptions->end()) {
                 sensor.name = it->second.name;
+                sensor.readAt = it->second.readAt;
+            }
         }
         state.sensors.push_back(std::move(sensor));
     };

@@ -35,11 +35,12 @@ public:
     // Looking at the devices' power state never blocks: it is the kernel's own bookkeeping.
     void lookAtDevices() override { inner_->lookAtDevices(); }
     bool asleep(std::size_t sensor) const override { return inner_->asleep(sensor); }
+    bool changed() override { return inner_->changed(); }
+    std::optional<std::int64_t> readAt(std::size_t sensor) const override { return inner_->readAt(sensor); }
     // Looks again with the same deadline; while a listing is stuck, nothing is read, and none is tried
     // while any read is stuck.
     bool rediscover() override;
     std::string describe(std::size_t sensor) const override { return inner_->describe(sensor); }
-    bool changed() override { return inner_->changed(); }
     std::vector<std::string> notAnswering() const override;
 
     // Readers in this process left stuck in a read that has not returned yet: while there is one, the

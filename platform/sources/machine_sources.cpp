@@ -3,6 +3,7 @@
 #include "platform/battery/battery_source.h"
 #include "platform/hwmon/libsensors_source.h"
 #include "platform/sources/deadline_source.h"
+#include "platform/udisks/udisks_source.h"
 
 namespace kestrune {
 
@@ -14,6 +15,10 @@ std::unique_ptr<SourcesProvider> makeMachineSources(const MachineSourcesOptions&
     if (std::shared_ptr<NvmlSource> gpus = NvmlSource::open(options.nvml))
         sources.push_back(std::make_unique<DeadlineSource>(std::move(gpus)));
     sources.push_back(std::make_unique<BatterySource>(PowerSupplyReader(options.powerSupplyRoot)));
+    if (options.diskService) {
+        if (auto drives = UDisksSource::open([root = options.sysRoot] { return hwmonDrives(root); }))
+            sources.push_back(std::move(drives));
+    }
     auto provider = std::make_unique<SourcesProvider>(std::move(sources));
     if (!provider->hasSensor()) return nullptr;
     return provider;

@@ -4,6 +4,7 @@
 // controller keys the stand-in service serves, and reads go back to the source by the sensor's place
 // in its offer. Adding a source is one class that implements this and one line in the wiring.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,13 @@ public:
     virtual void lookAtDevices() {}
     // Whether the device of `sensor` slept when lookAtDevices last looked.
     virtual bool asleep(std::size_t /*sensor*/) const { return false; }
+    // True once after the source learnt that its offer should be looked at again: it heard of a device
+    // coming or going by itself (a service's signals, taken in at lookAtDevices), or a device woke and
+    // told its name. The provider then calls rediscover() before the next sample.
+    virtual bool changed() { return false; }
+    // For a value the device gave earlier and that is served until it gives a new one (a drive in
+    // standby): when it gave it, in seconds since 1970.
+    virtual std::optional<std::int64_t> readAt(std::size_t /*sensor*/) const { return std::nullopt; }
     // What has stopped answering right now, as a user would recognise it ("nvme Composite").
     virtual std::vector<std::string> notAnswering() const { return {}; }
     // What the sensor at `sensor` is, as a user would recognise it in an error text.
@@ -65,9 +73,6 @@ public:
     // Looks at the machine again: true when the offer changed (sensors joined, or a sensor's name became
     // known), so the keys must be made again. Sensors that went keep their place and read nothing.
     virtual bool rediscover() { return false; }
-    // Whether the source learnt since it was last asked that its offer should be looked at again (a
-    // device woke and told its name); the provider then calls rediscover() before the next sample.
-    virtual bool changed() { return false; }
 };
 
 }  // namespace kestrune

@@ -31,9 +31,9 @@ void SourcesProvider::allocate() {
 
 bool SourcesProvider::refresh(bool periodic) {
     // A watcher that tells every change leaves the periodic discovery nothing to find.
-    bool look = changed_.exchange(false) || (periodic && !watched_);
-    for (const auto& source : sources_) look = source->changed() || look;
-    if (!look) return false;
+    bool told = changed_.exchange(false);
+    for (const auto& source : sources_) told = source->changed() || told;
+    if (!told && !(periodic && !watched_)) return false;
     bool joined = false;
     for (const auto& source : sources_) joined = source->rediscover() || joined;
     if (!joined) return false;
@@ -45,7 +45,9 @@ SensorDescriptionMap SourcesProvider::describe() {
     SensorDescriptionMap out;
     for (const AllocatedKey& key : allocation_.keys())
         if (!key.name.empty())
-            out.emplace(key.key, SensorDescription{key.name, key.unwiredFrom, key.shareOnly});
+            out.emplace(key.key, SensorDescription{
+                                     key.name, key.unwiredFrom, key.shareOnly,
+                                     key.source ? sources_[*key.source]->readAt(key.sensor) : std::nullopt});
     return out;
 }
 

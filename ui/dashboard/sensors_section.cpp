@@ -42,8 +42,8 @@ SensorsSection::SensorsSection(SensorStore& store, QWidget* parent) : QWidget(pa
 }
 
 void SensorsSection::refresh() {
-    model_ =
-        SensorsSectionModel::make(store_.sensors(), store_.pinned(), showHidden_, DisplayUnit::current());
+    model_ = SensorsSectionModel::make(store_.sensors(), store_.pinned(), showHidden_, DisplayUnit::current(),
+                                       store_.current().date);
     count_->setTextIfChanged(QString::fromStdString(model_.countLine));
     hiddenToggle_->setVisible(model_.hiddenCount > 0);
     if (hiddenToggle_->text().toStdString() != model_.hiddenToggle)

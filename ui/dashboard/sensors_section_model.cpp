@@ -7,9 +7,30 @@
 
 namespace kestrune {
 
+namespace {
+
+// ", read 40 min ago" for a value its device gave before the sample.
+std::string age(const Sensor& sensor, std::optional<Date> now) {
+    if (!sensor.readAt || !now || sensor.asleep) return {};
+    const std::string text = SensorsSectionModel::readAge(now->unixSeconds() - double(*sensor.readAt));
+    return text.empty() ? text : ", " + text;
+}
+
+}  // namespace
+
+std::string SensorsSectionModel::readAge(double seconds) {
+    // Within one sampling interval a value is as fresh as any other reading.
+    if (!(seconds >= 2)) return {};
+    const auto whole = static_cast<long long>(seconds);
+    if (whole < 60) return "read " + std::to_string(whole) + " s ago";
+    if (whole < 3600) return "read " + std::to_string(whole / 60) + " min ago";
+    if (whole < 48 * 3600) return "read " + std::to_string(whole / 3600) + " h ago";
+    return "read " + std::to_string(whole / 86400) + " days ago";
+}
+
 SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors,
                                               const std::vector<std::string>& pinned, bool showHidden,
-                                              TemperatureUnit unit) {
+                                              TemperatureUnit unit, std::optional<Date> now) {
     SensorsSectionModel model;
     std::size_t live = 0;
     for (const Sensor& sensor : sensors) {
@@ -43,7 +64,7 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
                                  sensor.asleep ? asleepText : temperatureNumber(value, unit),
                                  Palette::heat(value, heatBand(group)), isPinned, sensor.hidden,
                                  label + ", key " + sensor.key + (sensor.hidden ? ", hidden" : "") +
-                                     (sensor.asleep ? ", asleep" : "")});
+                                     (sensor.asleep ? ", asleep" : "") + age(sensor, now)});
         }
         if (card.rows.empty()) continue;
         if (hottest)

@@ -1,12 +1,14 @@
 #pragma once
 // What the sensors section lists: the count line and one card per non-empty group, each row with its
 // tick state read from the store's pins. Pure; the section widget draws it.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/model/palette.h"
 #include "core/model/sensor.h"
 #include "core/model/temperature_unit.h"
+#include "core/ports/clock.h"
 
 namespace kestrune {
 
@@ -18,7 +20,8 @@ struct SensorsSectionModel {
         Color color;        // heat colour by the group's band
         bool pinned = false;
         bool hidden = false;  // listed only while hidden sensors are shown
-        std::string tooltip;  // "Core 0, key Tp01"
+        // "Core 0, key Tp01"; a value its device gave a while ago says how long ago ("…, read 40 min ago").
+        std::string tooltip;
 
         friend bool operator==(const Row&, const Row&) = default;
     };
@@ -39,10 +42,16 @@ struct SensorsSectionModel {
     std::string hiddenToggle;  // "Show 3 hidden sensors"; empty when none is hidden
 
     // `sensors` as the store keeps them (sorted by key), `pinned` the store's pinned keys. Hidden
-    // sensors are left out of the count and every maximum, and listed only with `showHidden`.
+    // sensors are left out of the count and every maximum, and listed only with `showHidden`. `now`,
+    // the time of the sample, is what the age of a value given earlier is told against.
     static SensorsSectionModel make(const std::vector<Sensor>& sensors,
                                     const std::vector<std::string>& pinned, bool showHidden = false,
-                                    TemperatureUnit unit = TemperatureUnit::celsius);
+                                    TemperatureUnit unit = TemperatureUnit::celsius,
+                                    std::optional<Date> now = std::nullopt);
+
+    // How long ago a value was given, when it is older than a sample ("read 40 min ago"); empty for a
+    // fresh one.
+    static std::string readAge(double seconds);
 };
 
 }  // namespace kestrune

@@ -46,6 +46,7 @@ struct Machine {
     explicit Machine(const fs::path& machine) {
         MachineSourcesOptions options;
         options.sensorsConfig = "/dev/null";
+        options.diskService = false;
         options.powerSupplyRoot = (machine / "power_supply").string();
         provider = makeMachineSources(options);
         if (!provider) return;

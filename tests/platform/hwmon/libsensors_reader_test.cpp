@@ -35,6 +35,7 @@ std::string throughLibsensors(const fs::path& machine,
     auto run = test::runWithHwmonTree(machine / "hwmon", [&] {
         MachineSourcesOptions options;
         options.sensorsConfig = "/dev/null";  // the host's configuration must not relabel the fixture
+        options.diskService = false;
         options.powerSupplyRoot = (machine / "power_supply").string();
         auto provider = makeMachineSources(options);
         if (!provider) return std::string("no provider");
@@ -80,6 +81,7 @@ TEST(LibsensorsReader, NamesFollowTheLabelsOfTheSensorsConfiguration) {
     auto run = test::runWithHwmonTree(machine.path() / "hwmon", [&] {
         MachineSourcesOptions options;
         options.sensorsConfig = config.string();
+        options.diskService = false;
         options.powerSupplyRoot = (machine.path() / "power_supply").string();
         auto provider = makeMachineSources(options);
         if (!provider) return std::string("no provider");
@@ -107,6 +109,7 @@ TEST(LibsensorsReader, NoProviderWithoutASensorAndOneReaderAtATime) {
         fs::remove_all(machine.path() / "hwmon" / "hwmon1");
         MachineSourcesOptions options;
         options.sensorsConfig = "/dev/null";
+        options.diskService = false;
         options.powerSupplyRoot = (machine.path() / "nothing").string();
         out += makeMachineSources(options) ? "a provider" : "no provider";
         return out;

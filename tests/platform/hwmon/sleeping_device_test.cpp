@@ -77,6 +77,7 @@ TEST(SleepingDevice, ASleepingGpuIsNeverReadAndReturnsAtTheFirstSampleAfterItWak
         Opens opens(gpu);
         MachineSourcesOptions options;
         options.sensorsConfig = "/dev/null";
+        options.diskService = false;
         options.powerSupplyRoot = (machine.path() / "power_supply").string();
         std::shared_ptr<SourcesProvider> provider = makeMachineSources(options);
         if (!provider) return std::string("no provider");

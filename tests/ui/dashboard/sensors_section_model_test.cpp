@@ -128,5 +128,29 @@ TEST(SensorsSectionModelTest, ASleepingSensorIsListedAsAsleepAndCountsNowhere) {
     EXPECT_EQ(model.groups[0].rows[1].tooltip, "mem · amdgpu, key Tg03, hidden, asleep");
 }
 
+// A drive in standby keeps serving the value it gave when it went to sleep: the row says how old it is.
+TEST(SensorsSectionModelTest, AValueGivenEarlierSaysItsAgeInTheTooltip) {
+    const Date now = Date::fromUnixSeconds(1'800'000'000);
+    Sensor drive{"TH0a", 32.0, "WDC WD40EFRX-68N32N0"};
+    struct Case {
+        std::optional<std::int64_t> readAt;
+        const char* tooltip;
+    } cases[] = {
+        {std::nullopt, "WDC WD40EFRX-68N32N0, key TH0a"},
+        {1'800'000'000 - 1, "WDC WD40EFRX-68N32N0, key TH0a"},
+        {1'800'000'000 - 45, "WDC WD40EFRX-68N32N0, key TH0a, read 45 s ago"},
+        {1'800'000'000 - 3599, "WDC WD40EFRX-68N32N0, key TH0a, read 59 min ago"},
+        {1'800'000'000 - 5 * 3600, "WDC WD40EFRX-68N32N0, key TH0a, read 5 h ago"},
+        {1'800'000'000 - 3 * 86400, "WDC WD40EFRX-68N32N0, key TH0a, read 3 days ago"},
+    };
+    for (const Case& c : cases) {
+        drive.readAt = c.readAt;
+        auto model = SensorsSectionModel::make({drive}, {}, false, TemperatureUnit::celsius, now);
+        ASSERT_EQ(model.groups.size(), 1u);
+        EXPECT_EQ(model.groups[0].rows[0].tooltip, c.tooltip);
+        EXPECT_EQ(model.groups[0].rows[0].value, "32.0") << "the value is shown, however old";
+    }
+}
+
 }  // namespace
 }  // namespace kestrune

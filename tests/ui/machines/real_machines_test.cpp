@@ -22,6 +22,7 @@
 #include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
 #include "support/scratch_dir.h"
+#include "support/udisks_standin.h"
 #include "ui/dashboard/dashboard_view.h"
 #include "ui/dashboard/group_list.h"
 #include "ui/dashboard/sensors_section.h"
@@ -105,8 +106,11 @@ TEST_P(RealMachine, ShowsEverySensorByItsDriversNameWithTheCpuFigureInTheTray) {
     const std::string screenshot = m.name == "nct-desktop" || m.name == "hybrid-laptop"
                                        ? std::string(KESTRUNE_BUILD_DIR "/dashboard-") + m.name + ".png"
                                        : "";
-    auto run = test::runWithHwmonTree(machine(m.name) / "hwmon",
-                                      [&] { return whatAPersonReads(m.name, screenshot); });
+    auto run = test::runWithHwmonTree(machine(m.name) / "hwmon", [&] {
+        // The host's own disk service, if any, has no part in a recorded machine.
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/kestrune-system-bus", 1);
+        return whatAPersonReads(m.name, screenshot);
+    });
     if (!run.root) GTEST_SKIP() << "libsensors reads only /sys/class/hwmon; a namespace needs root";
     ASSERT_TRUE(run.ok) << run.output;
     EXPECT_EQ(run.output, m.reads);
@@ -228,6 +232,7 @@ TEST(RealMachineDataOut, JsonNamesAndHidesEverySensorAsTheSensorListDoes) {
     std::ofstream(config / "Kestrune" / "Kestrune.conf") << settings;
 
     auto run = test::runWithHwmonTree(machine("nct-desktop") / "hwmon", [&]() -> std::string {
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/kestrune-system-bus", 1);
         // The host's libsensors configuration must not relabel the fixture.
         if ((fs::exists("/etc/sensors3.conf") &&
              ::mount("/dev/null", "/etc/sensors3.conf", nullptr, MS_BIND, nullptr) != 0) ||
@@ -265,6 +270,45 @@ TEST(RealMachineDataOut, JsonNamesAndHidesEverySensorAsTheSensorListDoes) {
     EXPECT_EQ(hidden("Tp02"), "shown");
     std::ifstream kept(config / "Kestrune" / "Kestrune.conf");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), settings);
+}
+
+// The desktop with two SATA drives and no drivetemp module: the disk service (a stand-in on a private
+// system bus) reports their SMART temperatures, which join the storage group by the drives' models, in
+// the sensor list and in `kestrune --json`, beside the chips.
+TEST(RealMachineDrives, SataDrivesOfTheDiskServiceShowInTheSensorListAndTheData) {
+    test::PrivateSystemBus bus;
+    if (!bus.up()) GTEST_SKIP() << "dbus-daemon cannot start a private bus here";
+    test::UDisksStandIn service(bus, test::twoSataDrives());
+    ASSERT_TRUE(service.running()) << "python3-dbusmock is missing";
+
+    auto run = test::runWithHwmonTree(machine("dell-desktop") / "hwmon", [&] {
+        return whatAPersonReads("dell-desktop", KESTRUNE_BUILD_DIR "/dashboard-sata-drives.png");
+    });
+    if (!run.root) GTEST_SKIP() << "libsensors reads only /sys/class/hwmon; a namespace needs root";
+    ASSERT_TRUE(run.ok) << run.output;
+    // The Dell's own rows, with the drives in the storage group it lacked.
+    std::string reads = machines[1].reads;
+    ASSERT_EQ(machines[1].name, "dell-desktop");
+    reads.replace(reads.find("count 5 "), 8, "count 7 ");
+    const std::string cpu = "  CPU · dell_smm Tp00\n";
+    reads.insert(reads.find(cpu) + cpu.size(),
+                 "SSD and storage: 2, max 37.0 °C\n"
+                 "  Samsung SSD 870 EVO 1TB TH00\n"
+                 "  WDC WD40EFRX-68N32N0 TH10\n");
+    EXPECT_EQ(run.output, reads);
+
+    const fs::path program = KESTRUNE_BUILD_DIR "/app/kestrune";
+    if (!fs::exists(program)) GTEST_SKIP() << "the program is not built";
+    test::ScratchDir config;
+    auto data = test::runWithHwmonTree(machine("dell-desktop") / "hwmon", [&]() -> std::string {
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        std::string json;
+        return test::runChildOutput({program.string(), "--json"}, &json) == 0 ? json : "failed: " + json;
+    });
+    ASSERT_TRUE(data.ok) << data.output;
+    for (const char* row : {"{\"key\": \"TH00\", \"name\": \"Samsung SSD 870 EVO 1TB\"",
+                            "{\"key\": \"TH10\", \"name\": \"WDC WD40EFRX-68N32N0\""})
+        EXPECT_NE(data.output.find(row), std::string::npos) << row << "\n" << data.output;
 }
 
 }  // namespace
