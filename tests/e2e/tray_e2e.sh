@@ -194,12 +194,12 @@ step "the menu-bar picker changes the tray item"
 x xdotool key Tab Tab Tab Tab End
 wait_for 10 grep -q 'menuBarMode=icon' "$XDG_CONFIG_HOME/Kestrune/Kestrune.conf" \
   || fail "the picker did not store the mode: $(find "$XDG_CONFIG_HOME" -type f -exec cat {} +)"
-tray_changed() {
-  x import -window root -crop "${iw}x${ih}+$ix+$iy" "$work/tray-icon.png" || return 1
-  difference=$(x compare -metric AE "$work/tray-both.png" "$work/tray-icon.png" null: 2>&1 || true)
+tray_differs() {  # before after: the tray now, saved as `after`, differs from the picture `before`
+  x import -window root -crop "${iw}x${ih}+$ix+$iy" "$work/$2" || return 1
+  difference=$(x compare -metric AE "$work/$1" "$work/$2" null: 2>&1 || true)
   [ -n "$difference" ] && [ "${difference%% *}" != 0 ]
 }
-wait_for 10 tray_changed || fail "the tray picture did not change with the mode"
+wait_for 10 tray_differs tray-both.png tray-icon.png || fail "the tray picture did not change with the mode"
 echo "tray picture changed in $(x compare -metric AE "$work/tray-both.png" "$work/tray-icon.png" null: 2>&1) pixels"
 
 step "'Open dashboard' opens the window at 1000 x 880"
@@ -223,18 +223,14 @@ step "the settings window's temperature picker changes the tray's reading"
 # Back to the temperature in the tray (Alt+S, the "Shows" picker's first entry), then the hottest sensor
 # (Alt+T, the "Temperature" picker's last entry while no single sensor is chosen).
 x xdotool windowfocus --sync "$settings" key alt+s Home
-wait_for 10 grep -q 'menuBarMode=both' "$XDG_CONFIG_HOME/Kestrune/Kestrune.conf" || fail "the mode picker did not store both"
+wait_for 10 grep -q 'menuBarMode=both' "$XDG_CONFIG_HOME/Kestrune/Kestrune.conf" \
+  || fail "the mode picker did not store both"
 wait_samples 1
 x import -window root -crop "${iw}x${ih}+$ix+$iy" "$work/tray-cpu.png"
 x xdotool key alt+t End
 wait_for 10 grep -q 'trayReading=hottest' "$XDG_CONFIG_HOME/Kestrune/Kestrune.conf" \
   || fail "the temperature picker did not store the hottest sensor: $(find "$XDG_CONFIG_HOME" -type f -exec cat {} +)"
-reading_changed() {
-  x import -window root -crop "${iw}x${ih}+$ix+$iy" "$work/tray-hottest.png" || return 1
-  difference=$(x compare -metric AE "$work/tray-cpu.png" "$work/tray-hottest.png" null: 2>&1 || true)
-  [ -n "$difference" ] && [ "${difference%% *}" != 0 ]
-}
-wait_for 10 reading_changed || fail "the tray picture did not change with the reading"
+wait_for 10 tray_differs tray-cpu.png tray-hottest.png || fail "the tray picture did not change with the reading"
 echo "tray picture changed in $(x compare -metric AE "$work/tray-cpu.png" "$work/tray-hottest.png" null: 2>&1) pixels"
 x xdotool windowfocus --sync "$settings" key Escape
 wait_for 10 gone '^Kestrune Settings$' || fail "Escape did not close the settings window"

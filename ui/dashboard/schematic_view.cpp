@@ -156,6 +156,14 @@ private:
         drawColumn(painter, centredRect(centre, w, 20), {{text, font, secondary(1)}}, 0);
     }
 
+    // A 200-wide box placed by its centre, the text at its leading edge.
+    void label(QPainter& painter, const QString& text, CanvasPoint centre) const {
+        painter.setFont(systemFont(12));
+        painter.setPen(secondary(1));
+        painter.drawText(centredRect(centre, 200, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                         text);
+    }
+
     void capsule(QPainter& painter, const CanvasRect& r, const QColor& fill) const {
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
@@ -203,11 +211,7 @@ private:
         // Board layer, without its part boxes.
         QColor mild = toQColor(Palette::mild);
         roundedBox(painter, toRect(G::board), 12, faded(mild, 0.1), faded(mild, 0.35), 2);
-        // A 200-wide box placed by its centre, the text at its leading edge.
-        painter.setFont(systemFont(12));
-        painter.setPen(secondary(1));
-        painter.drawText(centredRect(G::boardLabel, 200, 20),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, "Logic board");
+        label(painter, "Logic board", G::boardLabel);
         roundedBox(painter, toRect(G::chipPackage), 10, controlBackground(palette()), secondary(0.35), 2);
         caption(painter, chip, G::chipCaption);
         return static_;
@@ -268,15 +272,7 @@ private:
     // The filled share of the ring and its three lines.
     void fanReading(QPainter& painter, const FanRing& ring, CanvasPoint centre) const {
         QRectF frame = centredRect(centre, G::fanSide, G::fanSide);
-        if (ring.share > 0) {
-            QRectF track = trackOf(frame);
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(toQColor(ring.color), 8, Qt::SolidLine, Qt::RoundCap));
-            if (ring.share >= 1)
-                painter.drawEllipse(track);
-            else  // from 12 o'clock, clockwise (Qt's angles run counter-clockwise, in 1/16 degree)
-                painter.drawArc(track, 90 * 16, -qRound(ring.share * 360 * 16));
-        }
+        shareArc(painter, ring, trackOf(frame), 8);
         drawColumn(painter, frame,
                    {{QString::fromStdString(ring.title), systemFont(12), secondary(1)},
                     {QString::fromStdString(ring.speed), monospacedDigits(systemFont(26, FontWeight::bold)),
@@ -287,6 +283,17 @@ private:
 
     static QRectF trackOf(const QRectF& frame) { return frame.adjusted(12, 12, -12, -12); }
 
+    // The filled share of a ring's track, from 12 o'clock clockwise.
+    static void shareArc(QPainter& painter, const FanRing& ring, const QRectF& track, double width) {
+        if (ring.share <= 0) return;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(toQColor(ring.color), width, Qt::SolidLine, Qt::RoundCap));
+        if (ring.share >= 1)
+            painter.drawEllipse(track);
+        else  // Qt's angles run counter-clockwise, in 1/16 degree
+            painter.drawArc(track, 90 * 16, -qRound(ring.share * 360 * 16));
+    }
+
     void desktopLayer(QPainter& painter, const DesktopSchematic& d) const {
         namespace D = DesktopGeometry;
         caption(painter, "Rear, ports side", D::rearCaption);
@@ -295,10 +302,7 @@ private:
 
         const QColor mild = toQColor(Palette::mild);
         roundedBox(painter, toRect(D::board), 12, faded(mild, 0.1), faded(mild, 0.35), 2);
-        painter.setFont(systemFont(12));
-        painter.setPen(secondary(1));
-        painter.drawText(centredRect(D::boardLabel, 200, 20),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, "Motherboard");
+        label(painter, "Motherboard", D::boardLabel);
         roundedBox(painter, toRect(D::socket), 10, controlBackground(palette()), secondary(0.35), 2);
         partBox(painter, d.cpu, toRect(D::cpuBox));
         if (!d.chipCaption.empty()) {
@@ -315,11 +319,7 @@ private:
         if (d.gpu) partBox(painter, *d.gpu, toRect(D::gpuCard));
 
         roundedBox(painter, toRect(D::driveBay), 12, secondary(0.04), secondary(0.35), 2);
-        painter.setFont(systemFont(12));
-        painter.setPen(secondary(1));
-        painter.drawText(centredRect(D::driveLabel, 200, 20),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                         d.drives.empty() ? "Drives: no sensor" : "Drives");
+        label(painter, d.drives.empty() ? "Drives: no sensor" : "Drives", D::driveLabel);
         for (std::size_t i = 0; i < d.drives.size(); ++i)
             partBox(painter, d.drives[i], toRect(D::driveSlots[i]));
         if (!d.moreDrives.empty()) {
@@ -345,13 +345,7 @@ private:
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(secondary(0.25), 6));
         painter.drawEllipse(track);
-        if (ring.share > 0) {
-            painter.setPen(QPen(toQColor(ring.color), 6, Qt::SolidLine, Qt::RoundCap));
-            if (ring.share >= 1)
-                painter.drawEllipse(track);
-            else
-                painter.drawArc(track, 90 * 16, -qRound(ring.share * 360 * 16));
-        }
+        shareArc(painter, ring, track, 6);
         const QFont titleFont = systemFont(11);
         const QString title = QFontMetricsF(titleFont).elidedText(QString::fromStdString(ring.title),
                                                                   Qt::ElideRight, side - 34);
