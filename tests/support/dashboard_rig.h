@@ -45,7 +45,7 @@ public:
 
     std::string brand = "Apple M2 Pro";
     std::string name = "MacBook Pro";
-    Chassis kind{ChassisKind::laptop, {}, true};
+    Chassis kind{ChassisKind::laptop, {}, true};  // the Apple laptop the design draws
     ThermalState thermal = ThermalState::nominal;
 };
 
