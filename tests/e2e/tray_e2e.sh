@@ -4,8 +4,8 @@
 # menu-bar picker changes the tray picture, "Settings…" opens the settings window, whose temperature
 # picker changes the reading in the tray, and "Quit Kestrune" ends the program with status 0. Every click
 # and key is real X input. It runs in a network and mount namespace of its own in which the probe's host
-# resolves to a loopback HTTPS server that the system trusts, so the connection shows a real latency. Screenshots of the panel and the dashboard are left in
-# the output folder.
+# resolves to a loopback HTTPS server that the system trusts, so the connection shows a real latency.
+# Screenshots of the panel and the dashboard are left in the output folder.
 # Every outside command runs under a time limit of its own, and a command that outlives it is named with
 # the step it hung in, so a run can fail but never hang.
 #   tray_e2e.sh PROGRAM OUTPUT-FOLDER      (exit 77: skipped, needs root for the namespaces)
