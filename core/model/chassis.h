@@ -21,7 +21,7 @@ struct Chassis {
 
     // "laptop", "desktop" or "unknown", as data out writes it.
     static const char* rawValue(ChassisKind kind);
-    // The SMBIOS chassis type byte (bit 7, the lock, is ignored); a number the specification does not
+    // The SMBIOS chassis type byte (bit 7, the lock, is ignored); a number SMBIOS does not
     // list is unknown, with no name.
     static Chassis fromSmbios(int type);
     // The device tree's string ("desktop", "laptop", "convertible", "server", "tablet", "handset",
