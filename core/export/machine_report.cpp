@@ -127,6 +127,7 @@ std::string MachineReport::json() const {
     std::string o = "{\n";
     o += "  \"time\": " + jsonString(isoTime(date)) + ",\n";
     o += "  \"machine\": " + jsonString(machine) + ",\n";
+    o += "  \"chassis\": " + jsonString(chassis) + ",\n";
     o += "  \"chip\": " + jsonString(chip) + ",\n";
     o += "  \"thermal_state\": " + jsonString(thermalStateName(thermalState)) + ",\n";
     o += "  \"summaries\": {\"cpu_celsius\": " + number(cpu) +

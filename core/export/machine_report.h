@@ -24,6 +24,7 @@ struct MachineReport {
 
     Date date;
     std::string machine;
+    std::string chassis = "unknown";  // Chassis::rawValue of the machine's kind
     std::string chip;
     int thermalState = 0;  // 0 nominal ... 3 critical
     std::vector<SensorLine> sensors;

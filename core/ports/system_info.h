@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/model/chassis.h"
 #include "core/model/thermal_state.h"
 
 namespace kestrune {
@@ -19,6 +20,9 @@ public:
     // The machine's own name for the dashboard title: the Mac's family ("MacBook Pro", "MacBook") on a
     // Mac, otherwise the product name the firmware reports.
     virtual std::string machineName() = 0;
+    // What kind of machine this is, as its firmware says; a machine that says nothing is unknown and is
+    // drawn as the laptop always was.
+    virtual Chassis chassis() { return {}; }
 };
 
 }  // namespace kestrune

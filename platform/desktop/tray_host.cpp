@@ -30,7 +30,7 @@ public:
         SniPixmaps pixmaps;
         for (int height : picture.heights) pixmaps.append(SniPixmap::from(picture.draw(height, false)));
         item_->setIcon(pixmaps);
-        item_->setToolTip("Kestrune", picture.text);
+        item_->setToolTip("Kestrune", picture.toolTipText());
         item_->setLabel(picture.text, picture.guide);
     }
 
@@ -66,8 +66,8 @@ public:
         // This tray squeezes every icon into a square; draw for that rather than be squeezed.
         for (int height : picture.heights) icon.addPixmap(QPixmap::fromImage(picture.draw(height, true)));
         icon_->setIcon(icon);
-        icon_->setToolTip(picture.text.isEmpty() ? QStringLiteral("Kestrune")
-                                                 : QStringLiteral("Kestrune\n") + picture.text);
+        const QString tip = picture.toolTipText();
+        icon_->setToolTip(tip.isEmpty() ? QStringLiteral("Kestrune") : QStringLiteral("Kestrune\n") + tip);
     }
 
 private:

@@ -15,12 +15,16 @@ namespace kestrune {
 
 // What a host shows: the label text, the longest text the label takes in its mode (so a host can keep
 // the width steady), and the picture, drawn on demand at each height in `heights`, wide or fitted in a
-// square.
+// square; and a line that says what the temperature is, for the tool tip (empty: the label says it all).
 struct TrayPicture {
     QString text;
     QString guide;
     std::vector<int> heights;
     std::function<QImage(int height, bool square)> draw;
+    QString detail{};
+
+    // The tool tip's text under the program's name: the label, then the detail on a line of its own.
+    QString toolTipText() const { return detail.isEmpty() ? text : text + QLatin1Char('\n') + detail; }
 };
 
 class TrayHost : public QObject {

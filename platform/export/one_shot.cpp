@@ -51,7 +51,9 @@ std::optional<MachineReport> sampleMachine(IOKit& iokit, SystemInfo& systemInfo,
         main.drain();
     }
     if (!sampled()) return std::nullopt;
-    return MachineReport::from(store, systemInfo.machineName());
+    MachineReport report = MachineReport::from(store, systemInfo.machineName());
+    report.chassis = Chassis::rawValue(systemInfo.chassis().kind);
+    return report;
 }
 
 OneShotOutput machineJson(IOKit& iokit, SystemInfo& systemInfo, Clock& clock,
@@ -61,6 +63,7 @@ OneShotOutput machineJson(IOKit& iokit, SystemInfo& systemInfo, Clock& clock,
         MachineReport none;
         none.date = clock.now();
         none.machine = systemInfo.machineName();
+        none.chassis = Chassis::rawValue(systemInfo.chassis().kind);
         none.error = "No sample within " + std::to_string(timeout.count()) + " ms";
         return {1, none.json(), {}};
     }

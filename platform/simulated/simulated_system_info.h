@@ -14,6 +14,8 @@ public:
     int sysctlByName(const std::string& name, void* value, std::size_t* length) override;
     ThermalState thermalState() override { return static_cast<ThermalState>(machine_.thermalState()); }
     std::string machineName() override { return SimulatedMachine::machineName(); }
+    // An Apple laptop, drawn as the design draws it; no chassis name, so nothing shown changes.
+    Chassis chassis() override { return {ChassisKind::laptop, {}, true}; }
 
 private:
     const SimulatedMachine& machine_;

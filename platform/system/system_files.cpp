@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -172,14 +173,37 @@ std::optional<std::string> appleFamily(std::string_view name) {
 }
 }  // namespace
 
-std::string readMachineName(const fs::path& root) {
+namespace {
+bool appleHardware(const fs::path& root) {
     auto vendor = dmiField(root, "sys_vendor");
     auto compatible = deviceTreeCompatible(root);
     auto model = readLine(root / "sys/firmware/devicetree/base/model");
-    bool apple = (vendor && vendor->starts_with("Apple")) ||
-                 (!compatible.empty() && compatible.front().starts_with("apple,")) ||
-                 (model && model->starts_with("Apple "));
-    if (apple) {
+    return (vendor && vendor->starts_with("Apple")) ||
+           (!compatible.empty() && compatible.front().starts_with("apple,")) ||
+           (model && model->starts_with("Apple "));
+}
+}  // namespace
+
+Chassis readChassis(const fs::path& root) {
+    Chassis chassis;
+    if (auto type = readLine(root / "sys/class/dmi/id/chassis_type")) {
+        int number = 0;
+        const char* end = type->data() + type->size();
+        if (auto [at, error] = std::from_chars(type->data(), end, number); error == std::errc{} && at == end)
+            chassis = Chassis::fromSmbios(number);
+    }
+    if (chassis.kind == ChassisKind::unknown) {
+        // A device-tree property is a string with its terminating zero.
+        if (auto type = sysfs::readFile(root / "sys/firmware/devicetree/base/chassis-type"))
+            chassis = Chassis::fromDeviceTree(std::string_view(type->c_str()));
+    }
+    chassis.mac = appleHardware(root);
+    return chassis;
+}
+
+std::string readMachineName(const fs::path& root) {
+    auto model = readLine(root / "sys/firmware/devicetree/base/model");
+    if (appleHardware(root)) {
         if (auto product = dmiField(root, "product_name")) {
             if (auto family = appleFamily(*product)) return *family;
         }

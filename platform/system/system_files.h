@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/model/chassis.h"
 #include "core/model/thermal_state.h"
 
 namespace kestrune {
@@ -22,5 +23,9 @@ ThermalState readThermalState(const std::filesystem::path& root);
 // reports, runs of white space collapsed, with the board's vendor and name standing in for firmware
 // placeholders, or "Computer" when there is none of these.
 std::string readMachineName(const std::filesystem::path& root);
+
+// The kind of machine: the SMBIOS chassis type under sys/class/dmi/id, else the device tree's
+// chassis-type; unknown when neither says. Apple hardware is marked as such.
+Chassis readChassis(const std::filesystem::path& root);
 
 }  // namespace kestrune

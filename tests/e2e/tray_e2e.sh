@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The whole program as a person meets it, on the simulated machine: under Xvfb with an XEmbed tray host,
 # the tray item appears, a click opens the panel, "Open dashboard" opens the window at 1000 x 880, the
-# menu-bar picker changes the tray picture, "Settings…" opens the settings window, and "Quit Kestrune"
-# ends the program with status 0. Every click and key is real X input. It runs in a network and mount
-# namespace of its own in which the probe's host resolves to a loopback HTTPS server that the system
-# trusts, so the connection shows a real latency. Screenshots of the panel and the dashboard are left in
-# the output folder.
+# menu-bar picker changes the tray picture, "Settings…" opens the settings window, whose temperature
+# picker changes the reading in the tray, and "Quit Kestrune" ends the program with status 0. Every click
+# and key is real X input. It runs in a network and mount namespace of its own in which the probe's host
+# resolves to a loopback HTTPS server that the system trusts, so the connection shows a real latency.
+# Screenshots of the panel and the dashboard are left in the output folder.
 # Every outside command runs under a time limit of its own, and a command that outlives it is named with
 # the step it hung in, so a run can fail but never hang.
 #   tray_e2e.sh PROGRAM OUTPUT-FOLDER      (exit 77: skipped, needs root for the namespaces)
@@ -193,12 +193,12 @@ step "the menu-bar picker changes the tray item"
 x xdotool key Tab Tab Tab Tab End
 wait_for 10 grep -q 'menuBarMode=icon' "$XDG_CONFIG_HOME/Kestrune/Kestrune.conf" \
   || fail "the picker did not store the mode: $(find "$XDG_CONFIG_HOME" -type f -exec cat {} +)"
-tray_changed() {
-  x import -window root -crop "${iw}x${ih}+$ix+$iy" "$work/tray-icon.png" || return 1
-  difference=$(x compare -metric AE "$work/tray-both.png" "$work/tray-icon.png" null: 2>&1 || true)
+tray_differs() {  # before after: the tray now, saved as `after`, differs from the picture `before`
+  x import -window root -crop "${iw}x${ih}+$ix+$iy" "$work/$2" || return 1
+  difference=$(x compare -metric AE "$work/$1" "$work/$2" null: 2>&1 || true)
   [ -n "$difference" ] && [ "${difference%% *}" != 0 ]
 }
-wait_for 10 tray_changed || fail "the tray picture did not change with the mode"
+wait_for 10 tray_differs tray-both.png tray-icon.png || fail "the tray picture did not change with the mode"
 echo "tray picture changed in $(x compare -metric AE "$work/tray-both.png" "$work/tray-icon.png" null: 2>&1) pixels"
 
 step "'Open dashboard' opens the window at 1000 x 880"
@@ -217,6 +217,20 @@ open_panel
 x xdotool key Tab space
 wait_for 10 visible '^Kestrune Settings$' || fail "the settings window did not open"
 settings=$(visible '^Kestrune Settings$')
+
+step "the settings window's temperature picker changes the tray's reading"
+# Back to the temperature in the tray (Alt+S, the "Shows" picker's first entry), then the hottest sensor
+# (Alt+T, the "Temperature" picker's last entry while no single sensor is chosen).
+x xdotool windowfocus --sync "$settings" key alt+s Home
+wait_for 10 grep -q 'menuBarMode=both' "$XDG_CONFIG_HOME/Kestrune/Kestrune.conf" \
+  || fail "the mode picker did not store both"
+wait_samples 1
+x import -window root -crop "${iw}x${ih}+$ix+$iy" "$work/tray-cpu.png"
+x xdotool key alt+t End
+wait_for 10 grep -q 'trayReading=hottest' "$XDG_CONFIG_HOME/Kestrune/Kestrune.conf" \
+  || fail "the temperature picker did not store the hottest sensor: $(find "$XDG_CONFIG_HOME" -type f -exec cat {} +)"
+wait_for 10 tray_differs tray-cpu.png tray-hottest.png || fail "the tray picture did not change with the reading"
+echo "tray picture changed in $(x compare -metric AE "$work/tray-cpu.png" "$work/tray-hottest.png" null: 2>&1) pixels"
 x xdotool windowfocus --sync "$settings" key Escape
 wait_for 10 gone '^Kestrune Settings$' || fail "Escape did not close the settings window"
 # A window manager would hand the focus to the next window; without one it falls to nothing, where the

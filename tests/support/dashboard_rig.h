@@ -41,9 +41,11 @@ public:
     }
     ThermalState thermalState() override { return thermal; }
     std::string machineName() override { return name; }
+    Chassis chassis() override { return kind; }
 
     std::string brand = "Apple M2 Pro";
     std::string name = "MacBook Pro";
+    Chassis kind{ChassisKind::laptop, {}, true};  // the Apple laptop the design draws
     ThermalState thermal = ThermalState::nominal;
 };
 

@@ -70,7 +70,13 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
     header_ = buildHeader();
     banner_ = new Banner(page);
     connectionCard_ = buildConnectionCard();
-    schematic_ = new SchematicView(store_);
+    const Chassis chassis = systemInfo.chassis();
+    schematic_ = new SchematicView(
+        store_, chassis.drawnAsDesktop() ? SchematicView::Drawing::desktop : SchematicView::Drawing::laptop);
+    // The drawing says which kind of machine it shows where the firmware names it ("Tower").
+    if (chassis.drawnAsDesktop() && !chassis.name.empty())
+        schematic_->canvas()->setToolTip(
+            QString::fromStdString(chassis.name + ", as the firmware names this machine"));
     schematicCard_ = new Card(schematic_, page);
     chart_ = new HistoryChart(store_);
     if (history_.reader) {
@@ -80,6 +86,7 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
         chartCard_ = new Card(chart_, page);
     }
     sensors_ = new SensorsSection(store_, page);
+    connect(sensors_, &SensorsSection::showInMenuBarRequested, this, &DashboardView::showInMenuBarRequested);
     powerCard_ = buildPowerCard();
     footnote_ =
         new ToneLabel(DashboardModel::footnote, roleFont(TextRole::footnote), TextTone::secondary, page);

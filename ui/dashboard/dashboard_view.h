@@ -67,6 +67,10 @@ public:
     static constexpr int spacing = 14;
     static constexpr int margin = 20;
 
+signals:
+    // A sensor's context menu asked for it in the tray label; the application stores the choice.
+    void showInMenuBarRequested(const std::string& key);
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -116,7 +116,11 @@ void GroupList::showMenu(const std::string& key, QWidget* row, const QPoint& at)
     const bool hidden = it->hidden;
     QMenu menu(this);
     QAction* action = menu.addAction(hidden ? "Show Sensor" : "Hide Sensor");
-    if (menu.exec(row->mapToGlobal(at)) == action) setHidden(key, !hidden);
+    // A hidden sensor would only show "--" in the tray.
+    QAction* menuBar = hidden ? nullptr : menu.addAction("Show in menu bar");
+    QAction* chosen = menu.exec(row->mapToGlobal(at));
+    if (chosen == action) setHidden(key, !hidden);
+    if (chosen && chosen == menuBar) emit showInMenuBarRequested(key);
 }
 
 bool GroupList::eventFilter(QObject* watched, QEvent* event) {

@@ -32,6 +32,10 @@ public:
     // Hides the sensor of a row or shows it again, as its context menu does.
     void setHidden(const std::string& key, bool hide);
 
+signals:
+    // The row's context menu asked for this sensor in the tray label.
+    void showInMenuBarRequested(const std::string& key);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -79,8 +79,9 @@ TextLine fittedValue(const QString& text, double size, double width, const QColo
 
 class SchematicView::Canvas : public QWidget {
 public:
-    Canvas(const SchematicModel& model, double width, double height, QWidget* parent)
-        : QWidget(parent), model_(model), width_(width), height_(height) {
+    Canvas(const SchematicModel& model, const std::optional<DesktopSchematic>& desktop, double width,
+           double height, QWidget* parent)
+        : QWidget(parent), model_(model), desktop_(desktop), width_(width), height_(height) {
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -120,6 +121,17 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
+        if (desktop_) {
+            // Which elements exist follows the readings (a GPU that appears, a fan more), so nothing of
+            // it is kept; the drawing is small next to the laptop's translucent layers.
+            painter.fillRect(rect(), controlBackground(palette()));
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            const double scale = width() / width_;
+            painter.scale(scale, scale);
+            desktopLayer(painter, *desktop_);
+            return;
+        }
         const QRect area = event->rect();
         const qreal ratio = devicePixelRatioF();
         painter.drawImage(area, staticLayer(),
@@ -142,6 +154,14 @@ private:
         QFont font = systemFont(13);
         double w = QFontMetricsF(font).horizontalAdvance(text) + 2;
         drawColumn(painter, centredRect(centre, w, 20), {{text, font, secondary(1)}}, 0);
+    }
+
+    // A 200-wide box placed by its centre, the text at its leading edge.
+    void label(QPainter& painter, const QString& text, CanvasPoint centre) const {
+        painter.setFont(systemFont(12));
+        painter.setPen(secondary(1));
+        painter.drawText(centredRect(centre, 200, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                         text);
     }
 
     void capsule(QPainter& painter, const CanvasRect& r, const QColor& fill) const {
@@ -191,11 +211,7 @@ private:
         // Board layer, without its part boxes.
         QColor mild = toQColor(Palette::mild);
         roundedBox(painter, toRect(G::board), 12, faded(mild, 0.1), faded(mild, 0.35), 2);
-        // A 200-wide box placed by its centre, the text at its leading edge.
-        painter.setFont(systemFont(12));
-        painter.setPen(secondary(1));
-        painter.drawText(centredRect(G::boardLabel, 200, 20),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, "Logic board");
+        label(painter, "Logic board", G::boardLabel);
         roundedBox(painter, toRect(G::chipPackage), 10, controlBackground(palette()), secondary(0.35), 2);
         caption(painter, chip, G::chipCaption);
         return static_;
@@ -256,15 +272,7 @@ private:
     // The filled share of the ring and its three lines.
     void fanReading(QPainter& painter, const FanRing& ring, CanvasPoint centre) const {
         QRectF frame = centredRect(centre, G::fanSide, G::fanSide);
-        if (ring.share > 0) {
-            QRectF track = trackOf(frame);
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(toQColor(ring.color), 8, Qt::SolidLine, Qt::RoundCap));
-            if (ring.share >= 1)
-                painter.drawEllipse(track);
-            else  // from 12 o'clock, clockwise (Qt's angles run counter-clockwise, in 1/16 degree)
-                painter.drawArc(track, 90 * 16, -qRound(ring.share * 360 * 16));
-        }
+        shareArc(painter, ring, trackOf(frame), 8);
         drawColumn(painter, frame,
                    {{QString::fromStdString(ring.title), systemFont(12), secondary(1)},
                     {QString::fromStdString(ring.speed), monospacedDigits(systemFont(26, FontWeight::bold)),
@@ -275,12 +283,89 @@ private:
 
     static QRectF trackOf(const QRectF& frame) { return frame.adjusted(12, 12, -12, -12); }
 
+    // The filled share of a ring's track, from 12 o'clock clockwise.
+    static void shareArc(QPainter& painter, const FanRing& ring, const QRectF& track, double width) {
+        if (ring.share <= 0) return;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(toQColor(ring.color), width, Qt::SolidLine, Qt::RoundCap));
+        if (ring.share >= 1)
+            painter.drawEllipse(track);
+        else  // Qt's angles run counter-clockwise, in 1/16 degree
+            painter.drawArc(track, 90 * 16, -qRound(ring.share * 360 * 16));
+    }
+
+    void desktopLayer(QPainter& painter, const DesktopSchematic& d) const {
+        namespace D = DesktopGeometry;
+        caption(painter, "Rear, ports side", D::rearCaption);
+        roundedBox(painter, toRect(D::chassis), 18, secondary(0.06), secondary(0.35), 2);
+        caption(painter, "Front", D::frontCaption);
+
+        const QColor mild = toQColor(Palette::mild);
+        roundedBox(painter, toRect(D::board), 12, faded(mild, 0.1), faded(mild, 0.35), 2);
+        label(painter, "Motherboard", D::boardLabel);
+        roundedBox(painter, toRect(D::socket), 10, controlBackground(palette()), secondary(0.35), 2);
+        partBox(painter, d.cpu, toRect(D::cpuBox));
+        if (!d.chipCaption.empty()) {
+            // From the socket's left edge; a long processor name is cut at the board's edge.
+            const QFont font = systemFont(13);
+            const double room = D::board.x + D::board.w - D::socket.x - 12;
+            painter.setFont(font);
+            painter.setPen(secondary(1));
+            painter.drawText(
+                QRectF(D::socket.x, D::chipCaption.y - 10, room, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetricsF(font).elidedText(QString::fromStdString(d.chipCaption), Qt::ElideRight, room));
+        }
+        if (d.memory) partBox(painter, *d.memory, toRect(D::memoryBox));
+        if (d.gpu) partBox(painter, *d.gpu, toRect(D::gpuCard));
+
+        roundedBox(painter, toRect(D::driveBay), 12, secondary(0.04), secondary(0.35), 2);
+        label(painter, d.drives.empty() ? "Drives: no sensor" : "Drives", D::driveLabel);
+        for (std::size_t i = 0; i < d.drives.size(); ++i)
+            partBox(painter, d.drives[i], toRect(D::driveSlots[i]));
+        if (!d.moreDrives.empty()) {
+            const CanvasRect& slot = D::driveSlots[d.drives.size()];
+            caption(painter, QString::fromStdString(d.moreDrives), {slot.centerX(), slot.centerY()});
+        }
+
+        const std::size_t places = d.fans.size() + (d.moreFans.empty() ? 0 : 1);
+        for (std::size_t i = 0; i < d.fans.size(); ++i) smallFan(painter, d.fans[i], D::fanCenter(i, places));
+        if (!d.moreFans.empty())
+            caption(painter, QString::fromStdString(d.moreFans), D::fanCenter(d.fans.size(), places));
+        if (d.fans.empty()) caption(painter, "No fans listed", D::fanCenter(0, 1));
+    }
+
+    // A fan ring of the desktop's row: the laptop's ring at the row's size, named by the driver.
+    void smallFan(QPainter& painter, const FanRing& ring, CanvasPoint centre) const {
+        const double side = DesktopGeometry::fanSide;
+        const QRectF frame = centredRect(centre, side, side);
+        const QRectF track = frame.adjusted(9, 9, -9, -9);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(controlBackground(palette()));
+        painter.drawEllipse(frame);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(secondary(0.25), 6));
+        painter.drawEllipse(track);
+        shareArc(painter, ring, track, 6);
+        const QFont titleFont = systemFont(11);
+        const QString title = QFontMetricsF(titleFont).elidedText(QString::fromStdString(ring.title),
+                                                                  Qt::ElideRight, side - 34);
+        drawColumn(painter, frame,
+                   {{title, titleFont, secondary(1)},
+                    {QString::fromStdString(ring.speed), monospacedDigits(systemFont(20, FontWeight::bold)),
+                     primaryText(palette())},
+                    {QString::fromStdString(ring.caption), systemFont(10), secondary(1)}},
+                   1);
+    }
+
     void partBox(QPainter& painter, const PartBox& box, const QRectF& frame) const {
         QColor color = toQColor(box.color);
         roundedBox(painter, frame, 6, faded(color, 0.22), color, 2);
         const double textWidth = frame.width() - 8;  // 4 of padding at each side
+        const QFont titleFont = systemFont(13, FontWeight::semibold);
         std::vector<TextLine> lines = {
-            {QString::fromStdString(box.title), systemFont(13, FontWeight::semibold), primaryText(palette())},
+            {QFontMetricsF(titleFont).elidedText(QString::fromStdString(box.title), Qt::ElideRight,
+                                                 textWidth),
+             titleFont, primaryText(palette())},
             fittedValue(QString::fromStdString(box.value), box.size, textWidth, primaryText(palette())),
             {QString::fromStdString(box.unit), systemFont(11), secondary(1)},
         };
@@ -289,6 +374,7 @@ private:
     }
 
     const SchematicModel& model_;
+    const std::optional<DesktopSchematic>& desktop_;
     double width_, height_;
     QImage static_;
     qint64 staticPalette_ = 0;
@@ -327,7 +413,7 @@ SchematicView::SchematicView(SensorStore& store, double width, double height, QW
     : QWidget(parent),
       store_(store),
       model_(SchematicModel::make(Snapshot::empty(), {}, store.chip(), std::nullopt, std::nullopt)),
-      canvas_(new Canvas(model_, width, height, this)) {
+      canvas_(new Canvas(model_, desktop_, width, height, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -350,7 +436,23 @@ QWidget* SchematicView::canvas() const {
     return canvas_;
 }
 
+SchematicView::SchematicView(SensorStore& store, Drawing drawing, QWidget* parent)
+    : SchematicView(store, G::width, G::height, parent) {
+    if (drawing != Drawing::desktop) return;
+    desktop_.emplace();
+    refresh();
+}
+
 void SchematicView::refresh() {
+    if (desktop_) {
+        DesktopSchematic next = DesktopSchematic::make(store_.current(), store_.sensors(), store_.fans(),
+                                                       store_.chip(), store_.peak(&Snapshot::cpu),
+                                                       store_.peak(&Snapshot::gpu), DisplayUnit::current());
+        if (next == *desktop_) return;
+        *desktop_ = std::move(next);
+        canvas_->update();
+        return;
+    }
     SchematicModel next = SchematicModel::make(
         store_.current(), store_.fans(), store_.chip(), store_.peak(&Snapshot::cpu),
         store_.peak(&Snapshot::gpu), DisplayUnit::current(), groupAsleep(store_.sensors(), SensorGroup::gpu));

@@ -1,8 +1,11 @@
 #pragma once
-// The laptop schematic: a heat map of the machine drawn on a fixed 900 x 600 canvas, scaled as a whole
-// to the width it is given (height = width / 1.5), with the cool-to-hot legend row below it.
+// The schematic: a heat map of the machine drawn on a fixed 900 x 600 canvas, scaled as a whole to the
+// width it is given (height = width / 1.5), with the cool-to-hot legend row below it. A laptop (and any
+// machine that does not say what it is) gets the laptop drawing, a desktop its own.
 #include <QWidget>
+#include <optional>
 
+#include "ui/dashboard/desktop_schematic.h"
 #include "ui/dashboard/schematic_model.h"
 
 namespace kestrune {
@@ -16,11 +19,15 @@ public:
     // the aspect ratio and the scale; the elements keep their fixed canvas positions.
     explicit SchematicView(SensorStore& store, double width = 900, double height = 600,
                            QWidget* parent = nullptr);
+    enum class Drawing { laptop, desktop };
+    SchematicView(SensorStore& store, Drawing drawing, QWidget* parent = nullptr);
 
     // Reads the store again and schedules one repaint.
     void refresh();
 
     const SchematicModel& model() const { return model_; }
+    // The desktop drawing's contents; none on the laptop drawing.
+    const std::optional<DesktopSchematic>& desktop() const { return desktop_; }
     // The drawing area, for tests that map canvas points to pixels.
     QWidget* canvas() const;
 
@@ -28,6 +35,7 @@ private:
     class Canvas;
     SensorStore& store_;
     SchematicModel model_;
+    std::optional<DesktopSchematic> desktop_;
     Canvas* canvas_;
 };
 

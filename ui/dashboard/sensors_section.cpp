@@ -56,7 +56,9 @@ void SensorsSection::refresh() {
         if (card) {
             static_cast<GroupList*>(card->content())->setGroup(group);
         } else {
-            card = new Card(new GroupList(store_, group), grid_);
+            auto* list = new GroupList(store_, group);
+            connect(list, &GroupList::showInMenuBarRequested, this, &SensorsSection::showInMenuBarRequested);
+            card = new Card(list, grid_);
             gridLayout_->addWidget(card);
         }
         kept[group.group] = card;

@@ -32,6 +32,11 @@ public:
     // The control that shows hidden sensors or hides them again; out of sight while none is hidden.
     QPushButton* hiddenToggle() const { return hiddenToggle_; }
 
+signals:
+    // A sensor row's context menu asked for the sensor in the tray label.
+    void showInMenuBarRequested(const std::string& key);
+
+public:
     static constexpr int minimumColumnWidth = 270;
     static constexpr int gridSpacing = 12;
 

@@ -20,6 +20,7 @@
 #include "ui/menubar/panel_placement.h"
 #include "ui/menubar/settings_window.h"
 #include "ui/menubar/tray_item.h"
+#include "ui/menubar/tray_reading.h"
 
 namespace kestrune {
 
@@ -27,8 +28,8 @@ namespace {
 
 // The dashboard window: closing it only hides it, so reopening raises the same window and the tray
 // keeps running.
-std::unique_ptr<QWidget> makeDashboardWindow(SensorStore& store, ConnectionMonitor& connection,
-                                             SystemInfo& systemInfo, HistoryAccess history) {
+std::unique_ptr<DashboardView> makeDashboardWindow(SensorStore& store, ConnectionMonitor& connection,
+                                                   SystemInfo& systemInfo, HistoryAccess history) {
     auto window = std::make_unique<DashboardView>(store, connection, systemInfo, history);
     window->setObjectName(KestruneMacApp::dashboardObjectName);
     window->setWindowTitle(QString::fromStdString(DashboardModel::windowTitle(systemInfo.machineName())));
@@ -124,7 +125,9 @@ void KestruneMacApp::openDashboard() {
     const bool first = !dashboard_;
     QScreen* screen = QGuiApplication::primaryScreen();
     if (first) {
-        dashboard_ = makeDashboardWindow(*store_, *connection_, env_.systemInfo, history_);
+        auto view = makeDashboardWindow(*store_, *connection_, env_.systemInfo, history_);
+        connect(view.get(), &DashboardView::showInMenuBarRequested, this, &KestruneMacApp::showInMenuBar);
+        dashboard_ = std::move(view);
         dashboard_->resize(dashboardWidth, dashboardHeight);
         if (screen) {
             // On a small screen the window takes what there is and its column scrolls.
@@ -153,9 +156,21 @@ void KestruneMacApp::openDashboard() {
     dashboard_->activateWindow();
 }
 
+void KestruneMacApp::showInMenuBar(const std::string& key) {
+    // The key first, so the label never shows the chosen mode with the sensor chosen before.
+    StoredSetting(env_.defaults, TrayReadings::sensorKey, {}).setValue(key);
+    StoredSetting(env_.defaults, TrayReadings::key, TrayReadings::rawValue(TrayReadings::defaultReading))
+        .setValue(TrayReadings::rawValue(TrayReading::sensor));
+}
+
 void KestruneMacApp::openSettings() {
     if (!settings_) {
-        settings_ = std::make_unique<SettingsWindow>(env_.defaults, env_.loginItem);
+        settings_ =
+            std::make_unique<SettingsWindow>(env_.defaults, env_.loginItem, [this](const std::string& key) {
+                for (const Sensor& sensor : store_->sensors())
+                    if (sensor.key == key) return sensor.label();
+                return key;
+            });
         connect(settings_.get(), &SettingsWindow::launchAtLoginChanged, panel_.get(),
                 &MenuPanel::readLaunchAtLogin);
     }

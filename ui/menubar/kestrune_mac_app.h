@@ -83,6 +83,8 @@ public:
     void showPanel(const QRect& anchor);
     // Opens the update script in a terminal window.
     void openUpdateScript(const QString& script);
+    // The tray label shows this one sensor from now on (stored, so the settings window shows it too).
+    void showInMenuBar(const std::string& key);
 
 signals:
     // The user asked to quit; the caller ends the event loop.

@@ -20,11 +20,11 @@ std::string MenuBarLabel::latencyText(std::optional<double> milliseconds) {
     return wholeOrDashes(milliseconds, "ms");
 }
 
-MenuBarLabel MenuBarLabel::make(MenuBarMode mode, std::optional<double> cpu, std::optional<double> medianMs,
-                                TemperatureUnit unit) {
+MenuBarLabel MenuBarLabel::make(MenuBarMode mode, std::optional<double> celsius,
+                                std::optional<double> medianMs, TemperatureUnit unit) {
     MenuBarLabel label;
     label.mode = mode;
-    if (mode != MenuBarMode::icon) label.temperature = temperatureText(cpu, unit);
+    if (mode != MenuBarMode::icon) label.temperature = temperatureText(celsius, unit);
     if (mode == MenuBarMode::both) label.latency = latencyText(medianMs);
     return label;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// What the tray item shows beside its thermometer: the CPU average and the connection latency, the
+// What the tray item shows beside its thermometer: the chosen temperature (the CPU average unless the
+// user picked another, see tray_reading.h) and the connection latency, the
 // temperature alone, or nothing, by the user's mode.
 #include <optional>
 #include <string>
@@ -21,7 +22,7 @@ struct MenuBarLabel {
     std::string text() const;
 
     // Only what the mode shows is looked at, so the caller may pass nothing for the rest.
-    static MenuBarLabel make(MenuBarMode mode, std::optional<double> cpu, std::optional<double> medianMs,
+    static MenuBarLabel make(MenuBarMode mode, std::optional<double> celsius, std::optional<double> medianMs,
                              TemperatureUnit unit = TemperatureUnit::celsius);
 
     // "53°" from 52.5, "--" for no value; halves round away from zero. In Fahrenheit "121°" from 49.5.

@@ -19,6 +19,7 @@
 #include "platform/ui/stored_setting.h"
 #include "ui/menubar/menu_bar_mode.h"
 #include "ui/menubar/menu_panel_model.h"
+#include "ui/menubar/tray_reading.h"
 
 namespace kestrune {
 
@@ -47,13 +48,18 @@ bool isOn(const StoredSetting& setting) {
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(UserDefaults& defaults, LoginItem& loginItem, QWidget* parent)
+SettingsWindow::SettingsWindow(UserDefaults& defaults, LoginItem& loginItem, SensorName sensorName,
+                               QWidget* parent)
     : QWidget(parent, Qt::Window),
       loginItem_(loginItem),
       unit_(new StoredSetting(defaults, TemperatureUnits::key,
                               TemperatureUnits::rawValue(TemperatureUnits::defaultUnit), this)),
       mode_(new StoredSetting(defaults, MenuBarModes::key, MenuBarModes::rawValue(MenuBarModes::defaultMode),
                               this)),
+      reading_(new StoredSetting(defaults, TrayReadings::key,
+                                 TrayReadings::rawValue(TrayReadings::defaultReading), this)),
+      sensor_(new StoredSetting(defaults, TrayReadings::sensorKey, {}, this)),
+      sensorName_(std::move(sensorName)),
       enabled_(new StoredSetting(defaults, AlertOptions::enabledKey, "true", this)) {
     setObjectName(objectName);
     setWindowTitle("Kestrune Settings");
@@ -73,7 +79,7 @@ SettingsWindow::SettingsWindow(UserDefaults& defaults, LoginItem& loginItem, QWi
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
     column->addWidget(buttons);
 
-    for (StoredSetting* s : {unit_, mode_, enabled_})
+    for (StoredSetting* s : {unit_, mode_, reading_, sensor_, enabled_})
         connect(s, &StoredSetting::changed, this, &SettingsWindow::showStored);
     for (StoredSetting* s : kindSettings_)
         connect(s, &StoredSetting::changed, this, &SettingsWindow::showStored);
@@ -131,6 +137,14 @@ QGroupBox* SettingsWindow::makeMenuBarGroup() {
     form->addRow(modeLabel, modePicker_);
     connect(modePicker_, &QComboBox::activated, this,
             [this](int index) { mode_->setValue(modePicker_->itemData(index).toString().toStdString()); });
+    readingPicker_ = new QComboBox(menuBar);
+    readingPicker_->setAccessibleName("Which temperature the menu bar shows");
+    auto* readingLabel = new QLabel("&Temperature", menuBar);
+    readingLabel->setBuddy(readingPicker_);
+    form->addRow(readingLabel, readingPicker_);
+    connect(readingPicker_, &QComboBox::activated, this, [this](int index) {
+        reading_->setValue(readingPicker_->itemData(index).toString().toStdString());
+    });
     openAtLogin_ = new QCheckBox("Open at login", menuBar);
     openAtLogin_->setAccessibleName("Open Kestrune at login");
     form->addRow(openAtLogin_);
@@ -158,6 +172,7 @@ void SettingsWindow::showStored() {
         QSignalBlocker block(modePicker_);
         modePicker_->setCurrentIndex(modePicker_->findData(QString(MenuBarModes::rawValue(mode))));
     }
+    showReading();
     const bool enabled = isOn(*enabled_);
     {
         QSignalBlocker block(notifications_);
@@ -168,6 +183,25 @@ void SettingsWindow::showStored() {
         kinds_[i]->setChecked(isOn(*kindSettings_[i]));
         kinds_[i]->setEnabled(enabled);
     }
+}
+
+void SettingsWindow::showReading() {
+    const TrayReading reading = TrayReadings::fromStored(reading_->value());
+    const std::string key = sensor_->value();
+    QSignalBlocker block(readingPicker_);
+    readingPicker_->clear();
+    for (TrayReading each : TrayReadings::allCases) {
+        QString title = TrayReadings::title(each);
+        if (each == TrayReading::sensor) {
+            // The one sensor is chosen from a sensor's context menu in the dashboard; until then there is
+            // nothing to pick here.
+            if (key.empty() && reading != TrayReading::sensor) continue;
+            title = key.empty() ? QString("One sensor (none chosen)")
+                                : QString::fromStdString(sensorName_ ? sensorName_(key) : key);
+        }
+        readingPicker_->addItem(title, QString(TrayReadings::rawValue(each)));
+    }
+    readingPicker_->setCurrentIndex(readingPicker_->findData(QString(TrayReadings::rawValue(reading))));
 }
 
 void SettingsWindow::readLaunchAtLogin() {

@@ -5,6 +5,8 @@
 // keyboard and carries an accessible name.
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <string>
 
 class QButtonGroup;
 class QCheckBox;
@@ -23,8 +25,12 @@ class SettingsWindow : public QWidget {
 public:
     static constexpr const char* objectName = "settingsWindow";
 
-    // Both references must outlive the window.
-    SettingsWindow(UserDefaults& defaults, LoginItem& loginItem, QWidget* parent = nullptr);
+    // The display name of a sensor by its key, for the tray reading's picker.
+    using SensorName = std::function<std::string(const std::string& key)>;
+
+    // Both references must outlive the window. Without `sensorName` a chosen sensor is named by its key.
+    SettingsWindow(UserDefaults& defaults, LoginItem& loginItem, SensorName sensorName = {},
+                   QWidget* parent = nullptr);
 
     // Shows the login item's state again, after it was changed elsewhere (the panel).
     void readLaunchAtLogin();
@@ -35,6 +41,8 @@ public:
     // Hot parts, throttling, fans, connection.
     QCheckBox* kindBox(int i) const { return kinds_[static_cast<std::size_t>(i)]; }
     QComboBox* modePicker() const { return modePicker_; }
+    // Which temperature the tray label shows; the chosen sensor is an entry only once there is one.
+    QComboBox* readingPicker() const { return readingPicker_; }
     QCheckBox* openAtLoginBox() const { return openAtLogin_; }
 
 signals:
@@ -51,10 +59,14 @@ private:
     QGroupBox* makeMenuBarGroup();
     QCheckBox* switchFor(StoredSetting* setting, const QString& text, QWidget* parent);
     void showStored();
+    void showReading();
 
     LoginItem& loginItem_;
     StoredSetting* unit_;
     StoredSetting* mode_;
+    StoredSetting* reading_;
+    StoredSetting* sensor_;
+    SensorName sensorName_;
     StoredSetting* enabled_;
     std::array<StoredSetting*, 4> kindSettings_{};
     QButtonGroup* unitGroup_;
@@ -63,6 +75,7 @@ private:
     QCheckBox* notifications_;
     std::array<QCheckBox*, 4> kinds_{};
     QComboBox* modePicker_;
+    QComboBox* readingPicker_;
     QCheckBox* openAtLogin_;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/ui/text_role.h"
 #include "platform/ui/xembed_tray_colors.h"
 #include "ui/menubar/tray_icon_image.h"
+#include "ui/menubar/tray_reading.h"
 
 namespace kestrune {
 
@@ -21,12 +22,16 @@ TrayItem::TrayItem(SensorStore& store, ConnectionMonitor& connection, UserDefaul
       connection_(connection),
       hosts_(hosts),
       mode_(new StoredSetting(defaults, MenuBarModes::key, MenuBarModes::rawValue(MenuBarModes::defaultMode),
-                              this)) {
+                              this)),
+      reading_(new StoredSetting(defaults, TrayReadings::key,
+                                 TrayReadings::rawValue(TrayReadings::defaultReading), this)),
+      sensor_(new StoredSetting(defaults, TrayReadings::sensorKey, {}, this)) {
     auto* bridge = new ChangeBridge(this);
     bridge->watch(store_);
     bridge->watch(connection_);
     connect(bridge, &ChangeBridge::changed, this, &TrayItem::refresh);
-    connect(mode_, &StoredSetting::changed, this, &TrayItem::refresh);
+    for (StoredSetting* setting : {mode_, reading_, sensor_})
+        connect(setting, &StoredSetting::changed, this, &TrayItem::refresh);
     connect(&DisplayUnit::instance(), &DisplayUnit::changed, this, &TrayItem::refresh);
     refresh();
 }
@@ -38,20 +43,25 @@ TrayHosts& TrayItem::desktopTrayHosts() {
     return hosts;
 }
 
-MenuBarLabel TrayItem::readLabel() const {
+std::pair<MenuBarLabel, std::string> TrayItem::readLabel() const {
     const MenuBarMode mode = MenuBarModes::fromStored(mode_->value());
+    const TemperatureUnit unit = DisplayUnit::current();
     // Only what the mode shows is read.
-    std::optional<double> cpu, median;
-    if (mode != MenuBarMode::icon) cpu = store_.current().cpu;
+    TrayTemperature temperature;
+    std::optional<double> median;
+    if (mode != MenuBarMode::icon)
+        temperature = TrayTemperature::pick(TrayReadings::fromStored(reading_->value()), sensor_->value(),
+                                            store_.current(), store_.sensors(), unit);
     if (mode == MenuBarMode::both && connection_.reading()) median = connection_.reading()->stats.medianMs;
-    return MenuBarLabel::make(mode, cpu, median, DisplayUnit::current());
+    return {MenuBarLabel::make(mode, temperature.celsius, median, unit), std::move(temperature.description)};
 }
 
 void TrayItem::refresh() {
-    MenuBarLabel next = readLabel();
+    auto [next, detail] = readLabel();
     // A sample that leaves the label as it was costs the tray nothing.
-    if (drawn_ && next == label_) return;
+    if (drawn_ && next == label_ && detail == detail_) return;
     label_ = std::move(next);
+    detail_ = std::move(detail);
     drawn_ = true;
     ++redraws_;
     publish();
@@ -83,7 +93,7 @@ void TrayItem::publish() {
     const TrayPicture picture{
         QString::fromStdString(label_.text()), labelGuide(label_.mode),
         std::vector<int>(std::begin(TrayIconImage::heights), std::end(TrayIconImage::heights)),
-        [this](int height, bool square) { return image(height, square); }};
+        [this](int height, bool square) { return image(height, square); }, QString::fromStdString(detail_)};
     if (statusNotifier_) statusNotifier_->show(picture);
     if (xembed_) xembed_->show(picture);
 }

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QRect>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "platform/desktop/tray_host.h"
 #include "ui/menubar/menu_bar_label.h"
@@ -38,8 +40,9 @@ public:
     void start();
     Kind kind() const { return kind_; }
 
-    // What the label shows now.
+    // What the label shows now, and the tool tip's line naming which temperature it is.
     const MenuBarLabel& label() const { return label_; }
+    const std::string& detail() const { return detail_; }
     // How often the label has been redrawn and published; for tests.
     int redrawCount() const { return redraws_; }
     // The picture at one of TrayIconImage::heights; `square` for trays that show icons square.
@@ -56,7 +59,7 @@ signals:
     void kindChanged(Kind kind);
 
 private:
-    MenuBarLabel readLabel() const;
+    std::pair<MenuBarLabel, std::string> readLabel() const;
     void refresh();
     void publish();
     void useXEmbedOrNothing();
@@ -66,7 +69,10 @@ private:
     ConnectionMonitor& connection_;
     TrayHosts& hosts_;
     StoredSetting* mode_;
+    StoredSetting* reading_;
+    StoredSetting* sensor_;
     MenuBarLabel label_;
+    std::string detail_;
     bool drawn_ = false;
     int redraws_ = 0;
     Kind kind_ = Kind::pending;

@@ -143,6 +143,7 @@ public:
     int sysctlByName(const std::string&, void*, std::size_t*) override { return -1; }
     ThermalState thermalState() override { return ThermalState::nominal; }
     std::string machineName() override { return "PRIME Z690-P D4"; }
+    Chassis chassis() override { return Chassis::fromSmbios(3); }
 };
 
 class WritesNothing : public test::MemoryUserDefaults {
@@ -177,6 +178,7 @@ TEST(DataOut, NamesAndHidesSensorsAsTheWindowDoesOnADesktopBoard) {
     const char* check = R"(
 import json, sys
 d = json.load(open(sys.argv[1]))
+assert d["chassis"] == "desktop", d["chassis"]
 names = {s["key"]: s["name"] for s in d["sensors"]}
 assert names["Tp02"] == "Core 4" and names["TH00"] == "Composite · nvme" and names["Tx00"] == "SYSTIN · nct6798", names
 assert not [n for n in names.values() if n.endswith(" sensor")], names

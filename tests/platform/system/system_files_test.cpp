@@ -64,6 +64,32 @@ TEST(SystemFilesTest, MachineName) {
     }
 }
 
+TEST(SystemFilesTest, ChassisFromTheFirmwareElseTheDeviceTree) {
+    const ChassisKind D = ChassisKind::desktop, L = ChassisKind::laptop, U = ChassisKind::unknown;
+    const std::pair<const char*, Chassis> cases[] = {
+        {"asus-board", {D, "Desktop"}}, {"asrock-board", {D, "Tower"}},
+        {"intel", {L, "Notebook"}},     {"intel-mac", {L, "Laptop", true}},  // a Mac keeps its own drawing
+        {"white-box", {U, ""}},                                              // "Unknown" is no name to show
+        {"mac-mini-m1", {U, "", true}},  // a device tree without chassis-type
+        {"no-such-root", {U, ""}},
+    };
+    for (const auto& [root, chassis] : cases) {
+        SCOPED_TRACE(root);
+        EXPECT_EQ(readChassis(fixtures / root), chassis);
+        EXPECT_EQ(LinuxSystemInfo(fixtures / root).chassis(), chassis);
+    }
+
+    // The device tree's string ends in a zero byte; a DMI number that is not one is no answer.
+    test::ScratchDir board;
+    fs::create_directories(board / "sys/firmware/devicetree/base");
+    fs::create_directories(board / "sys/class/dmi/id");
+    std::ofstream(board / "sys/firmware/devicetree/base/chassis-type") << std::string("embedded", 9);
+    std::ofstream(board / "sys/class/dmi/id/chassis_type") << "3x\n";
+    EXPECT_EQ(readChassis(board.path()), (Chassis{D, "Embedded"}));
+    std::ofstream(board / "sys/class/dmi/id/chassis_type") << "35\n";
+    EXPECT_EQ(readChassis(board.path()), (Chassis{D, "Mini PC"}));  // the firmware wins
+}
+
 // Writes thermal zones under a fresh folder; removed again when the test ends.
 class ThermalZones {
 public:

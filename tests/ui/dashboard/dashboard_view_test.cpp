@@ -8,9 +8,13 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineSeries>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPen>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 
@@ -376,6 +380,30 @@ TEST_F(DashboardViewTest, HiddenSensorsComeBackThroughTheToggleAndTheirRowsMenu)
     EXPECT_EQ(section->countLine(), "3 live sensors. Tick to plot on the chart (up to 12).");
     EXPECT_EQ(rig.store->current().gpu, 40.0);
     EXPECT_EQ(rig.defaults.stringArray(SensorStore::shownSensorsKey), std::vector<std::string>{"Tg0a"});
+}
+
+// A sensor row's context menu offers the sensor for the tray (the application stores the choice); a
+// hidden sensor's menu does not, as the tray would only show "--" for it.
+TEST_F(DashboardViewTest, ASensorRowsMenuOffersItForTheMenuBar) {
+    DashboardRig rig;
+    rig.sample();
+    auto view = open(rig);
+    QSignalSpy asked(view.get(), &DashboardView::showInMenuBarRequested);
+    QStringList offered;
+    auto pick = [&offered] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* action : menu->actions()) offered << action->text();
+        for (QAction* action : menu->actions())
+            if (action->text() == "Show in menu bar") menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    };
+    QTimer::singleShot(0, pick);
+    QWidget* row = view->sensorsSection()->groupList(SensorGroup::cpu)->checkBox("Tp01")->parentWidget();
+    emit row->customContextMenuRequested(QPoint(4, 4));
+    EXPECT_EQ(offered, QStringList({"Hide Sensor", "Show in menu bar"}));
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.at(0).at(0).value<std::string>(), "Tp01");
 }
 
 }  // namespace

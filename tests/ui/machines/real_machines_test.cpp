@@ -25,6 +25,7 @@
 #include "support/udisks_standin.h"
 #include "ui/dashboard/dashboard_view.h"
 #include "ui/dashboard/group_list.h"
+#include "ui/dashboard/schematic_view.h"
 #include "ui/dashboard/sensors_section.h"
 #include "ui/dashboard/tone_label.h"
 #include "ui/menubar/menu_bar_label.h"
@@ -58,6 +59,14 @@ std::string whatAPersonReads(const std::string& name, const std::string& screens
         if (name == "hybrid-laptop") {
             info.name = "Hybrid laptop";
             info.brand = "13th Gen Intel(R) Core(TM) i7-13700H";
+            info.kind = Chassis::fromSmbios(10);  // Notebook
+        }
+        // The fixtures hold no firmware tables: each says here what its firmware would.
+        if (name == "nct-desktop") info.kind = Chassis::fromSmbios(3);  // Desktop
+        if (name == "mini-pc") {
+            info.name = "Mini PC";
+            info.brand = "AMD Ryzen 7 5800U with Radeon Graphics";
+            info.kind = Chassis::fromSmbios(35);  // Mini PC
         }
         test::DashboardRig rig([&](const Clock&) { return provider; }, provider.get(), info, provider.get());
         rig.sample();
@@ -85,6 +94,14 @@ std::string whatAPersonReads(const std::string& name, const std::string& screens
             auto row = MenuPanelModel::fan(fan);
             out << "fan " << row.label << ": " << row.value << "\n";
         }
+        // The desktop drawing's parts, where the machine gets it.
+        if (const auto& desktop = view.schematicView()->desktop()) {
+            out << "schematic cpu " << desktop->cpu.value << (desktop->gpu ? ", gpu" : "")
+                << (desktop->memory ? ", memory" : "");
+            for (const auto& drive : desktop->drives) out << ", drive " << drive.title << " " << drive.value;
+            for (const auto& ring : desktop->fans) out << ", ring " << ring.title;
+            out << "\n";
+        }
         if (!screenshot.empty()) {
             view.resize(1000, view.widget()->heightForWidth(1000) + 1);
             QApplication::processEvents();
@@ -103,7 +120,7 @@ class RealMachine : public ::testing::TestWithParam<Machine> {};
 
 TEST_P(RealMachine, ShowsEverySensorByItsDriversNameWithTheCpuFigureInTheTray) {
     const Machine& m = GetParam();
-    const std::string screenshot = m.name == "nct-desktop" || m.name == "hybrid-laptop"
+    const std::string screenshot = m.name == "nct-desktop" || m.name == "hybrid-laptop" || m.name == "mini-pc"
                                        ? std::string(KESTRUNE_BUILD_DIR "/dashboard-") + m.name + ".png"
                                        : "";
     auto run = test::runWithHwmonTree(machine(m.name) / "hwmon", [&] {
@@ -149,6 +166,7 @@ Other: 3, max 45.0 °C
   PCH_CHIP_TEMP · nct6798 Tx05
 fan Fan 2: 863 rpm
 fan Fan 7: 1150 rpm
+schematic cpu 25.6, drive Composite · nvme 34, drive Sensor 1 · nvme 34, drive Sensor 2 · nvme 45, ring Fan 2, ring Fan 7
 )"},
     {"dell-desktop", R"(tray 38°
 count 5 live sensors. Tick to plot on the chart (up to 12).
@@ -209,6 +227,16 @@ GPU: asleep
   mem · amdgpu Tg02
 SSD and storage: 1, max 38.9 °C
   Composite · nvme TH00
+)"},
+    {"mini-pc", R"(tray 49°
+count 3 live sensors. Tick to plot on the chart (up to 12).
+CPU: 1, max 48.6 °C
+  Tctl Tp00
+SSD and storage: 2, max 41.9 °C
+  Composite · nvme TH00
+  Sensor 1 · nvme TH01
+fan Fan 1: 2210 rpm
+schematic cpu 48.6, drive Composite · nvme 42, drive Sensor 1 · nvme 42, ring Fan 1
 )"},
 };
 

@@ -7,9 +7,11 @@
 #include <QPointer>
 #include <QSignalSpy>
 
+#include "platform/ui/stored_setting.h"
 #include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
 #include "ui/menubar/tray_icon_image.h"
+#include "ui/menubar/tray_reading.h"
 
 namespace kestrune {
 namespace {
@@ -27,6 +29,7 @@ public:
     }
     void show(const TrayPicture& picture) override {
         shown = picture.text;
+        tip = picture.toolTipText();
         ++pictures;
         if (!picture.heights.empty()) lastImage = picture.draw(picture.heights.front(), false);
     }
@@ -36,6 +39,7 @@ public:
     int starts = 0;
     int pictures = 0;
     QString shown;
+    QString tip;
     QImage lastImage;
 
 private:
@@ -155,6 +159,43 @@ TEST_F(TrayItemTest, EveryLiveHostGetsEachNewLabelAndRelaysClicks) {
     hosts.embedded->click(QRect(10, 0, 24, 24));
     ASSERT_EQ(clicks.count(), 1);
     EXPECT_EQ(clicks.at(0).at(0).toRect(), QRect(10, 0, 24, 24));
+}
+
+// The stored reading picks the temperature at once, and the tool tip says what it is; the default says
+// nothing more than it always did.
+TEST_F(TrayItemTest, TheStoredReadingChoosesTheTemperatureAndTheToolTipNamesIt) {
+    hosts.watcher = true;
+    TrayItem tray(*rig.store, *rig.monitor, rig.defaults, hosts);
+    tray.start();
+    rig.values["Tp01"] = 50;
+    rig.values["Tp05"] = 52;
+    rig.values["TH0x"] = 61.2;
+    rig.values["Tg0a"] = 45;
+    rig.sample();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(hosts.notifier);
+    EXPECT_EQ(hosts.notifier->shown, QString("51\u00B0 \u00B7 --"));
+    EXPECT_EQ(hosts.notifier->tip, hosts.notifier->shown);
+
+    StoredSetting reading(rig.defaults, TrayReadings::key, "cpu");
+    StoredSetting chosen(rig.defaults, TrayReadings::sensorKey, "");
+    reading.setValue("hottest");
+    EXPECT_EQ(hosts.notifier->shown, QString("61\u00B0 \u00B7 --"));
+    EXPECT_TRUE(hosts.notifier->tip.startsWith(QString("61\u00B0 \u00B7 --\nHottest: ")))
+        << hosts.notifier->tip.toStdString();
+    EXPECT_TRUE(hosts.notifier->tip.endsWith(QString(", 61 \u00B0C")));
+
+    chosen.setValue("Tg0a");
+    reading.setValue("sensor");
+    EXPECT_EQ(hosts.notifier->shown, QString("45\u00B0 \u00B7 --"));
+    rig.store->setHidden("Tg0a", true);
+    rig.sample();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hosts.notifier->shown, QString("-- \u00B7 --"));
+    EXPECT_TRUE(hosts.notifier->tip.endsWith(" is hidden")) << hosts.notifier->tip.toStdString();
+
+    reading.setValue("cpu");
+    EXPECT_EQ(hosts.notifier->tip, QString("51\u00B0 \u00B7 --"));
 }
 
 }  // namespace

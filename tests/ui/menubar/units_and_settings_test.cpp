@@ -35,6 +35,7 @@
 #include "ui/menubar/menu_panel.h"
 #include "ui/menubar/settings_window.h"
 #include "ui/menubar/tray_item.h"
+#include "ui/menubar/tray_reading.h"
 
 namespace kestrune {
 namespace {
@@ -167,7 +168,7 @@ TEST_F(UnitsAndSettings, SettingsWindowByKeyboardWithAccessibleNamesAndInStepWit
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
         if (w != window->fahrenheitButton()) controls.insert(w);
     }
-    EXPECT_EQ(controls.size(), 9u);
+    EXPECT_EQ(controls.size(), 10u);
     QApplication::setActiveWindow(window);
     window->celsiusButton()->setFocus();
     std::set<QWidget*> reached;
@@ -204,6 +205,24 @@ TEST_F(UnitsAndSettings, SettingsWindowByKeyboardWithAccessibleNamesAndInStepWit
     panelPicker->setCurrentIndex(2);
     emit panelPicker->activated(2);
     EXPECT_EQ(window->modePicker()->currentText(), "Icon only");
+
+    // The tray's temperature by keyboard here, or one sensor as a sensor row's context menu chooses it:
+    // stored, and the picker shows the sensor by its name.
+    EXPECT_EQ(window->readingPicker()->currentText(), "CPU average");
+    EXPECT_EQ(window->readingPicker()->count(), 4);  // no sensor chosen yet
+    QTest::keyClick(window->readingPicker(), Qt::Key_End);
+    EXPECT_EQ(rig.defaults.string(TrayReadings::key), "hottest");
+    rig.dispatch.advance(std::chrono::seconds(0));
+    std::string name = "Tp01";
+    for (const Sensor& sensor : app->store().sensors())
+        if (sensor.key == "Tp01") name = sensor.label();
+    app->showInMenuBar("Tp01");
+    EXPECT_EQ(rig.defaults.string(TrayReadings::sensorKey), "Tp01");
+    EXPECT_EQ(rig.defaults.string(TrayReadings::key), "sensor");
+    EXPECT_EQ(window->readingPicker()->currentText().toStdString(), name);
+    QTest::keyClick(window->readingPicker(), Qt::Key_Home);
+    EXPECT_EQ(rig.defaults.string(TrayReadings::key), "cpu");
+    EXPECT_EQ(window->readingPicker()->count(), 5);  // the chosen sensor stays on offer
 
     QTest::keyClick(window->openAtLoginBox(), Qt::Key_Space);
     EXPECT_TRUE(loginItem.isEnabled());

@@ -1,0 +1,82 @@
+#include "ui/dashboard/desktop_schematic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/model/fmt.h"
+
+namespace kestrune {
+
+namespace {
+
+namespace G = DesktopGeometry;
+
+// The slots hold `capacity` items; with more, the last slot says how many are left out.
+std::size_t shownOf(std::size_t count, std::size_t capacity) {
+    return count <= capacity ? count : capacity - 1;
+}
+
+std::string moreText(std::size_t count, std::size_t shown, const char* noun) {
+    if (count == shown) return {};
+    return "+" + std::to_string(count - shown) + " " + noun;
+}
+
+PartBox driveBox(const Sensor& sensor, TemperatureUnit unit) {
+    if (sensor.asleep) return {sensor.label(), asleepText, "", std::nullopt, Palette::idle, 18};
+    const std::optional<double> celsius =
+        std::isfinite(sensor.value) ? std::optional<double>(sensor.value) : std::nullopt;
+    PartBox box = PartBox::ssd(celsius, unit);
+    box.title = sensor.label();
+    return box;
+}
+
+}  // namespace
+
+DesktopSchematic DesktopSchematic::make(const Snapshot& current, const std::vector<Sensor>& sensors,
+                                        const std::vector<Fan>& fans, const std::string& chip,
+                                        std::optional<double> cpuPeak, std::optional<double> gpuPeak,
+                                        TemperatureUnit unit) {
+    DesktopSchematic s;
+    s.cpu = PartBox::chipSide("CPU", current.cpu, cpuPeak, unit);
+    s.chipCaption = chip;
+
+    std::vector<const Sensor*> drives;
+    std::optional<double> memory;
+    bool hasGpu = false;
+    for (const Sensor& sensor : sensors) {
+        if (sensor.hidden) continue;
+        switch (SensorGroup::of(sensor.key)) {
+            case SensorGroup::storage:
+                drives.push_back(&sensor);
+                break;
+            case SensorGroup::memory:
+                if (sensor.live() && std::isfinite(sensor.value))
+                    memory = std::max(memory.value_or(sensor.value), sensor.value);
+                break;
+            case SensorGroup::gpu:
+                hasGpu = true;
+                break;
+            default:
+                break;
+        }
+    }
+    if (hasGpu)
+        s.gpu = PartBox::chipSide("GPU", current.gpu, gpuPeak, unit, groupAsleep(sensors, SensorGroup::gpu));
+    if (memory) {
+        PartBox box = PartBox::ssd(memory, unit);
+        box.title = "Memory";
+        box.color = Palette::heat(memory, HeatBand::standard);
+        s.memory = box;
+    }
+
+    const std::size_t shownDrives = shownOf(drives.size(), G::driveSlots.size());
+    for (std::size_t i = 0; i < shownDrives; ++i) s.drives.push_back(driveBox(*drives[i], unit));
+    s.moreDrives = moreText(drives.size(), shownDrives, "drives");
+
+    const std::size_t shownFans = shownOf(fans.size(), G::fanPlaces);
+    for (std::size_t i = 0; i < shownFans; ++i) s.fans.push_back(FanRing::make(fans, i));
+    s.moreFans = moreText(fans.size(), shownFans, "fans");
+    return s;
+}
+
+}  // namespace kestrune
