@@ -109,19 +109,32 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
             std::make_unique<SqliteHistoryDatabase>(*file, clock_, SqliteHistoryDatabase::Mode::read);
     }
     const std::string path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+    // The machine's sources name their sensors, say what stalls, what joined and what sleeps.
     app_ = std::make_unique<KestruneMacApp>(KestruneMacApp::Environment{
-        {iokit_, dispatch_, clock_, *systemInfo_, defaults_, sources_.get(), sources_.get(), sources_.get(),
-         sources_.get()},
-        {dispatch_, pathMonitor_, session_, runLoop_, backgroundTasks_, clock_,
-         std::string(ConnectionMonitor::pingURL)},
-        *systemInfo_,
-        defaults_,
-        loginItem_,
-        UpdateLauncher::checkoutOf(QCoreApplication::applicationFilePath().toStdString(), KESTRUNE_BUILD_DIR,
-                                   KESTRUNE_SOURCE_DIR),
-        launchDetached,
-        [path](const std::string& program) { return UpdateLauncher::onPath(program, path); },
-        environment("TERMINAL"),
+        .store = {.iokit = iokit_,
+                  .dispatch = dispatch_,
+                  .clock = clock_,
+                  .systemInfo = *systemInfo_,
+                  .defaults = defaults_,
+                  .descriptions = sources_.get(),
+                  .stalledReads = sources_.get(),
+                  .keyTableChanges = sources_.get(),
+                  .sleeping = sources_.get()},
+        .connection = {.dispatch = dispatch_,
+                       .pathMonitor = pathMonitor_,
+                       .session = session_,
+                       .runLoop = runLoop_,
+                       .backgroundTasks = backgroundTasks_,
+                       .clock = clock_,
+                       .pingURL = std::string(ConnectionMonitor::pingURL)},
+        .systemInfo = *systemInfo_,
+        .defaults = defaults_,
+        .loginItem = loginItem_,
+        .sourceDir = UpdateLauncher::checkoutOf(QCoreApplication::applicationFilePath().toStdString(),
+                                                KESTRUNE_BUILD_DIR, KESTRUNE_SOURCE_DIR),
+        .launch = launchDetached,
+        .installed = [path](const std::string& program) { return UpdateLauncher::onPath(program, path); },
+        .userTerminal = environment("TERMINAL"),
     });
     app_->setHistory({historyReader_.get(), history_.get()});
     if (history_) {
