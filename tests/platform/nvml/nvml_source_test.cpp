@@ -1,7 +1,6 @@
 // The NVML source against a stand-in libnvidia-ml.so.1 (tests/support/nvml_stand_in.cpp), found through
 // the loader's usual search path, over a sysfs fixture of PCI devices. The stand-in logs every call, so
 // a sleeping GPU's silence is proven, not assumed.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,35 +13,13 @@
 #include "platform/nvml/nvml_source.h"
 #include "platform/sources/deadline_source.h"
 #include "platform/sources/sources_provider.h"
+#include "support/nvml_stand_in.h"
 #include "support/scratch_dir.h"
 
 namespace kestrune {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The stand-in's own controls, from the same copy of the library the source loads.
-struct StandIn {
-    void* library = ::dlopen("libnvidia-ml.so.1", RTLD_NOW | RTLD_LOCAL);
-    void (*reset)() = symbol<void (*)()>("kestrune_nvml_reset");
-    void (*addGpu)(const char*, const char*, unsigned,
-                   int) = symbol<void (*)(const char*, const char*, unsigned, int)>("kestrune_nvml_add_gpu");
-    void (*setTemperature)(const char*, unsigned) =
-        symbol<void (*)(const char*, unsigned)>("kestrune_nvml_set_temperature");
-    void (*failNext)(const char*, int) = symbol<void (*)(const char*, int)>("kestrune_nvml_fail_next");
-    const char* (*takeLog)() = symbol<const char* (*)()>("kestrune_nvml_take_log");
-
-    template <typename F>
-    F symbol(const char* name) {
-        return library ? reinterpret_cast<F>(::dlsym(library, name)) : nullptr;
-    }
-    StandIn() {
-        if (reset) reset();
-    }
-    ~StandIn() {
-        if (library) ::dlclose(library);
-    }
-};
 
 void write(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -100,7 +77,7 @@ struct Machine {
 class NvmlSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!standIn.library || !standIn.takeLog) GTEST_SKIP() << "the stand-in library did not load";
+        if (!standIn.loaded()) GTEST_SKIP() << "the stand-in library did not load";
         options.pciRoot = (scratch / "pci").string();
         pciDevice(scratch / "pci", "0000:00:02.0", "0x8086", "0x030000");  // the integrated GPU
         pciDevice(scratch / "pci", "0000:01:00.1", "0x10de", "0x040300");  // the NVIDIA card's sound
@@ -108,7 +85,7 @@ protected:
     std::string log() { return standIn.takeLog(); }
 
     test::ScratchDir scratch;
-    StandIn standIn;
+    test::NvmlStandIn standIn;
     NvmlOptions options;
 };
 
@@ -182,9 +159,9 @@ TEST_F(NvmlSourceTest, AQueryThatFailsCostsOneReadingAndAFailedStartIsTriedAgain
     standIn.failNext("nvmlDeviceGetFanSpeed", 15);  // NVML_ERROR_GPU_IS_LOST
     EXPECT_EQ(machine.sample(),
               "Tg00 52 asleep; F0Ac NVIDIA GeForce RTX 3060 fan; Tg00 NVIDIA GeForce RTX 3060");
-    EXPECT_EQ(
-        machine.sample(),
-        "Tg00 52 asleep; fan 0 45% of 100 (share only); F0Ac NVIDIA GeForce RTX 3060 fan; Tg00 NVIDIA GeForce RTX 3060");
+    EXPECT_EQ(machine.sample(),
+              "Tg00 52 asleep; fan 0 45% of 100 (share only); F0Ac NVIDIA GeForce RTX 3060 fan; Tg00 NVIDIA "
+              "GeForce RTX 3060");
     log();
 
     // A start that fails leaves the GPU unread (asleep, not dropped) and is tried at the next sample.
@@ -194,9 +171,9 @@ TEST_F(NvmlSourceTest, AQueryThatFailsCostsOneReadingAndAFailedStartIsTriedAgain
     standIn.failNext("nvmlInit_v2", 999);  // NVML_ERROR_UNKNOWN
     EXPECT_EQ(machine.sample(),
               "asleep Tg00; F0Ac NVIDIA GeForce RTX 3060 fan; Tg00 NVIDIA GeForce RTX 3060");
-    EXPECT_EQ(
-        machine.sample(),
-        "Tg00 52 asleep; fan 0 45% of 100 (share only); F0Ac NVIDIA GeForce RTX 3060 fan; Tg00 NVIDIA GeForce RTX 3060");
+    EXPECT_EQ(machine.sample(),
+              "Tg00 52 asleep; fan 0 45% of 100 (share only); F0Ac NVIDIA GeForce RTX 3060 fan; Tg00 NVIDIA "
+              "GeForce RTX 3060");
 }
 
 }  // namespace

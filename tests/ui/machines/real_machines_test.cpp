@@ -16,11 +16,13 @@
 #include <sstream>
 #include <string>
 
+#include "core/export/machine_report.h"
 #include "platform/hwmon/mount_namespace_fixture.h"
 #include "platform/sources/machine_sources.h"
 #include "support/child_process.h"
 #include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
+#include "support/nvml_stand_in.h"
 #include "support/scratch_dir.h"
 #include "support/udisks_standin.h"
 #include "ui/dashboard/dashboard_view.h"
@@ -42,9 +44,11 @@ fs::path machine(const std::string& name) {
 
 // The tray's temperature, then one line per group ("CPU: 12, max 38.0 °C") and one per row as the
 // sensor list draws it ("  Core 0 Tp01"), then one per fan row of the panel.
-std::string whatAPersonReads(const std::string& name, const std::string& screenshot) {
+std::string whatAPersonReads(const std::string& name, const std::string& screenshot,
+                             const std::string& nvidiaPci = "/nonexistent", std::string* json = nullptr) {
     test::guiApp();
     MachineSourcesOptions options;
+    options.nvml.pciRoot = nvidiaPci;     // the host's own GPUs have no part in a recorded machine
     options.sensorsConfig = "/dev/null";  // the host's configuration must not relabel the fixture
     options.powerSupplyRoot = (machine(name) / "power_supply").string();
     std::shared_ptr<SourcesProvider> provider = makeMachineSources(options);
@@ -102,6 +106,7 @@ std::string whatAPersonReads(const std::string& name, const std::string& screens
             for (const auto& ring : desktop->fans) out << ", ring " << ring.title;
             out << "\n";
         }
+        if (json) *json = MachineReport::from(*rig.store, info.name).json();
         if (!screenshot.empty()) {
             view.resize(1000, view.widget()->heightForWidth(1000) + 1);
             QApplication::processEvents();
@@ -337,6 +342,44 @@ TEST(RealMachineDrives, SataDrivesOfTheDiskServiceShowInTheSensorListAndTheData)
     for (const char* row : {"{\"key\": \"TH00\", \"name\": \"Samsung SSD 870 EVO 1TB\"",
                             "{\"key\": \"TH10\", \"name\": \"WDC WD40EFRX-68N32N0\""})
         EXPECT_NE(data.output.find(row), std::string::npos) << row << "\n" << data.output;
+}
+
+// The desktop with an NVIDIA card on NVIDIA's own driver and the two SATA drives: the GPU through NVML
+// (a stand-in library built from its published C API, over a PCI fixture that says it is awake) and the
+// drives through the disk service, in the sensor list, the panel's fan rows, the schematic's GPU tile
+// and the data out; the README's screenshot.
+TEST(RealMachineDrives, AnNvidiaGpuAndSataDrivesShowLikeEveryOtherSensor) {
+    test::NvmlStandIn nvml;
+    if (!nvml.loaded()) GTEST_SKIP() << "the stand-in NVML library did not load";
+    nvml.addGpu("0000:01:00.0", "NVIDIA GeForce RTX 3060", 47, 38);
+    test::ScratchDir pci;
+    for (const auto& [file, text] : {std::pair{"vendor", "0x10de"},
+                                     {"class", "0x030000"},
+                                     {"power/runtime_status", "active"},
+                                     {"power_state", "D0"}}) {
+        fs::create_directories((pci / "0000:01:00.0" / file).parent_path());
+        std::ofstream(pci / "0000:01:00.0" / file) << text << "\n";
+    }
+    test::PrivateSystemBus bus;
+    if (!bus.up()) GTEST_SKIP() << "dbus-daemon cannot start a private bus here";
+    test::UDisksStandIn service(bus, test::twoSataDrives());
+    ASSERT_TRUE(service.running()) << "python3-dbusmock is missing";
+
+    auto run = test::runWithHwmonTree(machine("dell-desktop") / "hwmon", [&] {
+        std::string json;
+        const std::string reads = whatAPersonReads(
+            "dell-desktop", KESTRUNE_BUILD_DIR "/dashboard-nvidia-sata.png", pci.path().string(), &json);
+        return reads + json;
+    });
+    if (!run.root) GTEST_SKIP() << "libsensors reads only /sys/class/hwmon; a namespace needs root";
+    ASSERT_TRUE(run.ok) << run.output;
+    for (const char* line :
+         {"GPU: 1, max 47.0 °C\n  NVIDIA GeForce RTX 3060 Tg00\n",
+          "  Samsung SSD 870 EVO 1TB TH00\n  WDC WD40EFRX-68N32N0 TH10\n",
+          "fan NVIDIA GeForce RTX 3060 fan: 38%\n",
+          R"({"key": "Tg00", "name": "NVIDIA GeForce RTX 3060", "group": "GPU", "celsius": 47)",
+          R"("percent": 38})", R"({"key": "TH10", "name": "WDC WD40EFRX-68N32N0")"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 }
 
 }  // namespace
