@@ -210,24 +210,33 @@ bool StatusNotifierItem::listed(const QStringList& items, const QString& service
     });
 }
 
-void StatusNotifierItem::checkListed() {
+void StatusNotifierItem::checkListed(int looksLeft) {
     auto call = QDBusMessage::createMethodCall(watcherService, watcherPath,
                                                QStringLiteral("org.freedesktop.DBus.Properties"),
                                                QStringLiteral("Get"));
     call << QString::fromLatin1(watcherService) << QStringLiteral("RegisteredStatusNotifierItems");
     auto* pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        const QDBusReply<QDBusVariant> reply = *call;
-        // A watcher that does not tell its list cannot be asked; the registration stands.
-        if (!reply.isValid()) return;
-        const QStringList items = reply.value().variant().toStringList();
-        if (!listed(items, serviceName_, QDBusConnection::sessionBus().baseService())) dropped();
-    });
+    connect(
+        pending, &QDBusPendingCallWatcher::finished, this, [this, looksLeft](QDBusPendingCallWatcher* call) {
+            call->deleteLater();
+            const QDBusReply<QDBusVariant> reply = *call;
+            // A watcher that does not tell its list cannot be asked; the registration stands.
+            if (!reply.isValid()) return;
+            const QStringList items = reply.value().variant().toStringList();
+            if (listed(items, serviceName_, QDBusConnection::sessionBus().baseService())) return;
+            // A host may take an item out and put it back under another name (GNOME's extension lists it
+            // again by its unique name once it has looked at it): a second look a moment later decides.
+            if (looksLeft > 1) {
+                QTimer::singleShot(relistingGraceMs, this, [this, looksLeft] { checkListed(looksLeft - 1); });
+            } else {
+                dropped();
+            }
+        });
 }
 
 void StatusNotifierItem::itemUnregistered(const QString& item) {
-    if (listed({item}, serviceName_, QDBusConnection::sessionBus().baseService())) dropped();
+    if (registered_ && listed({item}, serviceName_, QDBusConnection::sessionBus().baseService()))
+        QTimer::singleShot(relistingGraceMs, this, [this] { checkListed(1); });
 }
 
 void StatusNotifierItem::dropped() {
@@ -252,7 +261,7 @@ void StatusNotifierItem::registerWithWatcher() {
         call->deleteLater();
         registered_ = !call->isError();
         emit availabilityChanged(registered_);
-        if (registered_) QTimer::singleShot(listingGraceMs, this, &StatusNotifierItem::checkListed);
+        if (registered_) QTimer::singleShot(listingGraceMs, this, [this] { checkListed(2); });
     });
 }
 

@@ -47,6 +47,9 @@ public:
     // How long a host has, after the watcher took the item, to list it before the item counts as not
     // shown: a host may take the registration and then drop the item without an error.
     static constexpr int listingGraceMs = 3000;
+    // How long after the item went missing from the list it is looked for once more before it counts
+    // as dropped: a host may take it out and put it back under another name.
+    static constexpr int relistingGraceMs = 1500;
 
     explicit StatusNotifierItem(QObject* parent = nullptr);
     ~StatusNotifierItem() override;
@@ -96,7 +99,8 @@ private slots:
 
 private:
     void registerWithWatcher();
-    void checkListed();
+    // Asks the watcher for its list; not listed in `looks` looks in a row, the item counts as dropped.
+    void checkListed(int looks);
     void dropped();
 
     QString serviceName_;

@@ -40,39 +40,14 @@ fi
 program=$2
 out=$3
 work=$4
-pids=()
-current="setting up"
-exec 9>&2
-finish() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for _ in $(seq 30); do
-    alive=0
-    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
-    [ "$alive" -eq 0 ] && break
-    sleep 0.1
-  done
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
-}
-trap finish EXIT
+source "$(dirname "$(realpath "$0")")/steps.sh"
+trap stop_programs EXIT
 fail() {
   echo "FAIL in step \"$current\": $*" >&2
   for log in shell app; do
     [ -f "$work/$log.log" ] && { echo "--- $log output"; tail -n 40 "$work/$log.log"; } >&2
   done
   exit 1
-}
-step() {
-  current=$*
-  echo "--- $*"
-}
-limited() {  # seconds, command...: the command, ended (and named) if it outlives the limit
-  local seconds=$1 status=0
-  shift
-  timeout --kill-after=2 "$seconds" "$@" || status=$?
-  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-    echo "HUNG in step \"$current\": '$*' still running after $seconds s" >&9
-  fi
-  return "$status"
 }
 items() {  # what the extension's watcher lists now (the item by its name, or by its unique name once looked at)
   limited 5 gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \

@@ -22,19 +22,9 @@ program=$2
 out=$3
 here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)
-pids=()
-current="setting up"
-exec 9>&2  # the script's own standard error, which a hang reaches from inside a silenced poll
+source "$here/steps.sh"
 finish() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  # A child that ignores the request is not waited for: it gets KILL after 3 s.
-  for _ in $(seq 30); do
-    alive=0
-    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
-    [ "$alive" -eq 0 ] && break
-    sleep 0.1
-  done
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+  stop_programs
   rm -rf "$work"
 }
 trap finish EXIT
@@ -44,19 +34,6 @@ fail() {
   [ -f "$work/app.log" ] && { echo "--- program output"; cat "$work/app.log"; } >&2
   [ -z "${DISPLAY:-}" ] || limited 15 import -window root "$out/failure.png" 2>/dev/null || true
   exit 1
-}
-step() {
-  current=$*
-  echo "--- $*"
-}
-limited() {  # seconds, command...: the command, ended (and named) if it outlives the limit
-  local seconds=$1 status=0
-  shift
-  timeout --kill-after=2 "$seconds" "$@" || status=$?
-  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-    echo "HUNG in step \"$current\": '$*' still running after $seconds s" >&9
-  fi
-  return "$status"
 }
 x() { limited 10 "$@"; }  # a short command: an X client, a network or certificate tool
 

@@ -1,0 +1,30 @@
+# Sourced by the end-to-end scripts: named steps, commands under time limits of their own that name the
+# step they hung in, and the programs a script started (in `pids`) ended when it exits, so a run can fail
+# but never hang. The sourcing script defines fail().
+pids=()
+current="setting up"
+exec 9>&2  # the script's own standard error, which a hang reaches from inside a silenced poll
+stop_programs() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # A child that ignores the request is not waited for: it gets KILL after 3 s.
+  for _ in $(seq 30); do
+    alive=0
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ "$alive" -eq 0 ] && break
+    sleep 0.1
+  done
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+}
+step() {
+  current=$*
+  echo "--- $*"
+}
+limited() {  # seconds, command...: the command, ended (and named) if it outlives the limit
+  local seconds=$1 status=0
+  shift
+  timeout --kill-after=2 "$seconds" "$@" || status=$?
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "HUNG in step \"$current\": '$*' still running after $seconds s" >&9
+  fi
+  return "$status"
+}
