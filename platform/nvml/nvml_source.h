@@ -52,7 +52,7 @@ private:
     struct Api;
     struct Gpu {
         std::string address;
-        std::string name;  // NVML's, once learnt
+        std::string name{};  // NVML's, once learnt
         bool asleep = true;
         nvmlDevice_t handle = nullptr;  // while NVML is up and the GPU awake
         bool learnt = false;            // name and fan asked once

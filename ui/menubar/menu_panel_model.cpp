@@ -21,7 +21,6 @@ PanelRow MenuPanelModel::fan(const Fan& fan) {
     const std::string rpm = wholeText(truncatedWhole(fan.rpm));
     if (fan.shareOnly) return {label, fanPercentText(fan) + "%", std::nullopt};
     if (!fan.hasMax()) return {label, rpm + " rpm", std::nullopt};
-    const auto percent = fanPercent(fan);
     return {label, rpm + " rpm, " + fanPercentText(fan) + "%", std::nullopt};
 }
 
