@@ -73,10 +73,19 @@ RangeChart loadRange(HistoryDatabase& database, HistoryRange range, Date now,
     return chart;
 }
 
-CsvTable recentTable(const std::deque<Snapshot>& history, const std::vector<std::string>& pinned) {
+std::string sensorColumn(const std::string& key, const std::vector<Sensor>& sensors) {
+    const auto it =
+        std::find_if(sensors.begin(), sensors.end(), [&](const Sensor& s) { return s.key == key; });
+    if (it == sensors.end()) return key + " (°C)";
+    return it->label() + " · " + key + " · " + std::string(SensorGroup::of(key).rawValue()) +
+           (it->hidden ? " · hidden" : "") + (it->asleep ? " · asleep" : "") + " (°C)";
+}
+
+CsvTable recentTable(const std::deque<Snapshot>& history, const std::vector<std::string>& pinned,
+                     const std::vector<Sensor>& sensors) {
     CsvTable t;
     t.columns = {"CPU (°C)", "GPU (°C)", "SSD (°C)", "Battery (°C)"};
-    for (const auto& key : pinned) t.columns.push_back(key + " (°C)");
+    for (const auto& key : pinned) t.columns.push_back(sensorColumn(key, sensors));
     for (const Snapshot& s : history) {
         CsvTable::Row row{s.date, {s.cpu, s.gpu, s.ssd, s.battery}};
         for (const auto& key : pinned) {
@@ -88,11 +97,12 @@ CsvTable recentTable(const std::deque<Snapshot>& history, const std::vector<std:
     return t;
 }
 
-CsvTable RangeChart::table() const {
+CsvTable RangeChart::table(const std::vector<Sensor>& sensors) const {
     CsvTable t;
     std::map<double, std::vector<std::optional<double>>> rows;
     for (std::size_t i = 0; i < series.size(); ++i) {
-        t.columns.push_back(series[i].name + " (°C)");
+        t.columns.push_back(series[i].pinned ? sensorColumn(series[i].name, sensors)
+                                             : series[i].name + " (°C)");
         for (const RangePoint& p : series[i].points) {
             auto& row = rows[p.time.secondsSinceReferenceDate];
             row.resize(series.size());

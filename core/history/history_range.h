@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/export/csv_table.h"
+#include "core/model/sensor.h"
 #include "core/ports/history_database.h"
 
 namespace kestrune {
@@ -46,12 +47,18 @@ struct RangeChart {
     Date from, to;
     std::vector<RangeSeries> series;  // the fixed series, then one per pinned key, in pin order
 
-    // One row per bucket time, one column per series (Celsius means), for export.
-    CsvTable table() const;
+    // One row per bucket time, one column per series (Celsius means), for export; a pinned sensor's
+    // column is headed as sensorColumn() heads it from `sensors`.
+    CsvTable table(const std::vector<Sensor>& sensors = {}) const;
 };
 
 // The ten-minute range as a table for export: one row per snapshot, the same columns as a longer range.
-CsvTable recentTable(const std::deque<Snapshot>& history, const std::vector<std::string>& pinned);
+CsvTable recentTable(const std::deque<Snapshot>& history, const std::vector<std::string>& pinned,
+                     const std::vector<Sensor>& sensors = {});
+
+// A pinned sensor's column header, saying what the sensor list says of it: "Core 0 · Tp01 · CPU (°C)",
+// with " · hidden" or " · asleep" where it is; the key alone for a sensor not among `sensors`.
+std::string sensorColumn(const std::string& key, const std::vector<Sensor>& sensors);
 
 // The chart's data for `range` (not the ten-minute one) ending at `now`.
 RangeChart loadRange(HistoryDatabase& database, HistoryRange range, Date now,

@@ -171,8 +171,8 @@ void HistoryPanel::reload() {
 }
 
 CsvTable HistoryPanel::shownTable() const {
-    if (long_) return long_->table();
-    return recentTable(store_.history(), store_.pinned());
+    if (long_) return long_->table(store_.sensors());
+    return recentTable(store_.history(), store_.pinned(), store_.sensors());
 }
 
 void HistoryPanel::exportShown() {

@@ -128,7 +128,10 @@ TEST(HistoryPanel, RangesOutagesAndExportFromTheHistoryFile) {
     QFile file(QString::fromStdString((dir / "day.csv").string()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray csv = file.readAll();
-    EXPECT_TRUE(csv.startsWith("time,CPU (°C),GPU (°C),SSD (°C),Battery (°C),Tp01 (°C)\r\n"));
+    // The pinned sensor named as the sensor list names it, with its key and group.
+    EXPECT_TRUE(
+        csv.startsWith("time,CPU (°C),GPU (°C),SSD (°C),Battery (°C),CPU sensor · Tp01 · CPU (°C)\r\n"))
+        << csv.left(120).toStdString();
     // A header, then a row per 5-minute bucket the day touches (288, or 289 when it starts mid-bucket).
     EXPECT_NEAR(static_cast<double>(csv.count('\n')), 1 + 288.5, 0.5);
 
