@@ -24,8 +24,6 @@ public:
     std::string describe(std::size_t sensor) const override;
     bool rediscover() override;
 
-    const LibsensorsReader& reader() const { return *reader_; }
-
 private:
     void offerChips();
 
