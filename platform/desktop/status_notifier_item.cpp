@@ -12,6 +12,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtEndian>
 #include <cstdio>
@@ -165,6 +167,28 @@ StatusNotifierItem::~StatusNotifierItem() {
 QPoint StatusNotifierItem::peerPoint(int x, int y) {
     return {std::clamp(x, -peerCoordinateLimit, peerCoordinateLimit),
             std::clamp(y, -peerCoordinateLimit, peerCoordinateLimit)};
+}
+
+QPoint StatusNotifierItem::clickPoint(QPoint host, std::optional<QPoint> pointer) {
+    if (!pointer) return host;
+    return {host.x() == 0 ? pointer->x() : host.x(), host.y() == 0 ? pointer->y() : host.y()};
+}
+
+QString StatusNotifierItem::watcherProgram() {
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return {};
+    const QDBusReply<uint> pid = bus.interface()->servicePid(watcherService);
+    if (!pid.isValid() || pid.value() == 0) return {};
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
+    if (!comm.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(comm.read(64)).trimmed();
+}
+
+bool StatusNotifierItem::squaresPictures(const QString& watcher) {
+    // Xfce runs its status tray as a plugin process named for its panel and place ("panel-2-systray").
+    static const QRegularExpression xfceTray(QStringLiteral("^panel-\\d+-systray$"));
+    return watcher == QLatin1String("xfce4-panel") || watcher == QLatin1String("lxqt-panel") ||
+           watcher == QLatin1String("kded5") || xfceTray.match(watcher).hasMatch();
 }
 
 bool StatusNotifierItem::watcherPresent() {

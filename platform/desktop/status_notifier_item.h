@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <optional>
 
 namespace kestrune {
 
@@ -56,10 +57,21 @@ public:
 
     // Whether a watcher runs on the session bus now.
     static bool watcherPresent();
+    // The program that runs the watcher (its process name), empty where the bus does not say.
+    static QString watcherProgram();
+    // Whether the panel of the program `watcher` fits each item's picture into a square box, whatever
+    // its width, so the item is better drawn square for it. Measured: Xfce's, LXQt's and Plasma's (whose
+    // watcher runs in kded5) do; GNOME's, MATE's and waybar keep the picture's width.
+    static bool squaresPictures(const QString& watcher);
     // A point any client on the bus sent, brought into a range no desktop reaches, so that arithmetic
     // on it (an anchor rectangle, the panel's placement) cannot overflow.
     static constexpr int peerCoordinateLimit = 1 << 24;
     static QPoint peerPoint(int x, int y);
+    // Where the click that activated the item was, from the host's point and the pointer's position.
+    // Hosts differ in what they send: the click point (Plasma, Xfce), nothing (0, 0), or a point on the
+    // panel's edge whose other coordinate is 0 (MATE sends x 0 for an item at the right end of a top
+    // panel). A coordinate of 0 takes the pointer's; without a pointer (Wayland) the host's point stands.
+    static QPoint clickPoint(QPoint host, std::optional<QPoint> pointer);
     // Whether a watcher's list of items names this one: by its well-known or unique bus name, alone or
     // followed by an object path ("name/path", or "name@/path" as GNOME's extension lists an item once
     // it has looked at it), as watchers differ in what they list.

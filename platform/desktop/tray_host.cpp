@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <optional>
 
 #include "platform/desktop/status_notifier_item.h"
 #include "platform/ui/xembed_tray_colors.h"
@@ -17,18 +18,31 @@ class StatusNotifierHost : public TrayHost {
 public:
     StatusNotifierHost() : item_(new StatusNotifierItem(this)) {
         connect(item_, &StatusNotifierItem::activated, this, [this](QPoint point) {
-            // Some hosts send no position; the pointer is where the click was.
-            if (point.isNull()) point = QCursor::pos();
-            emit activated(QRect(point, QSize(0, 0)));
+            // Wayland tells a client nothing of the pointer outside its own windows.
+            const bool pointerKnown = !QGuiApplication::platformName().startsWith("wayland");
+            emit activated(QRect(StatusNotifierItem::clickPoint(
+                                     point, pointerKnown ? std::optional(QCursor::pos()) : std::nullopt),
+                                 QSize(0, 0)));
         });
-        connect(item_, &StatusNotifierItem::availabilityChanged, this, &TrayHost::availabilityChanged);
+        connect(item_, &StatusNotifierItem::availabilityChanged, this, [this](bool shown) {
+            // Each registration may be with another watcher (a panel restarted, another desktop's).
+            if (shown &&
+                StatusNotifierItem::squaresPictures(StatusNotifierItem::watcherProgram()) != square_) {
+                square_ = !square_;
+                if (last_) show(*last_);
+            }
+            emit availabilityChanged(shown);
+        });
     }
 
     bool start() override { return item_->publish(); }
 
     void show(const TrayPicture& picture) override {
+        last_ = picture;
         SniPixmaps pixmaps;
-        for (int height : picture.heights) pixmaps.append(SniPixmap::from(picture.draw(height, false)));
+        for (int height : picture.heights)
+            pixmaps.append(
+                SniPixmap::from(picture.draw(height, square_ ? TrayShape::square : TrayShape::wide)));
         item_->setIcon(pixmaps);
         item_->setToolTip("Kestrune", picture.toolTipText());
         item_->setLabel(picture.text, picture.guide);
@@ -36,6 +50,8 @@ public:
 
 private:
     StatusNotifierItem* item_;
+    bool square_ = false;
+    std::optional<TrayPicture> last_;
 };
 
 class XEmbedHost : public TrayHost {
@@ -64,7 +80,8 @@ public:
     void show(const TrayPicture& picture) override {
         QIcon icon;
         // This tray squeezes every icon into a square; draw for that rather than be squeezed.
-        for (int height : picture.heights) icon.addPixmap(QPixmap::fromImage(picture.draw(height, true)));
+        for (int height : picture.heights)
+            icon.addPixmap(QPixmap::fromImage(picture.draw(height, TrayShape::xembed)));
         icon_->setIcon(icon);
         const QString tip = picture.toolTipText();
         icon_->setToolTip(tip.isEmpty() ? QStringLiteral("Kestrune") : QStringLiteral("Kestrune\n") + tip);

@@ -13,14 +13,18 @@
 
 namespace kestrune {
 
+// How a host shows the picture: at its own width; fitted in a square; or fitted in a square in an XEmbed
+// tray, which may tell the colour its icons are drawn in.
+enum class TrayShape { wide, square, xembed };
+
 // What a host shows: the label text, the longest text the label takes in its mode (so a host can keep
-// the width steady), and the picture, drawn on demand at each height in `heights`, wide or fitted in a
-// square; and a line that says what the temperature is, for the tool tip (empty: the label says it all).
+// the width steady), and the picture, drawn on demand at each height in `heights` in a shape; and a line that
+// says what the temperature is, for the tool tip (empty: the label says it all).
 struct TrayPicture {
     QString text;
     QString guide;
     std::vector<int> heights;
-    std::function<QImage(int height, bool square)> draw;
+    std::function<QImage(int height, TrayShape shape)> draw;
     QString detail{};
 
     // The tool tip's text under the program's name: the label, then the detail on a line of its own.

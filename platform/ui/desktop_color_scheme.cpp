@@ -6,9 +6,13 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 
+#include "platform/ui/xfce_panel_scheme.h"
+
 namespace kestrune {
 
 DesktopColorScheme::DesktopColorScheme(QObject* parent) : QObject(parent) {
+    xfcePanel_ = new XfcePanelScheme(this);
+    connect(xfcePanel_, &XfcePanelScheme::changed, this, &DesktopColorScheme::changed);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     // Matched on the portal's path and interface from any sender: the portal may start, or start again,
@@ -28,6 +32,11 @@ DesktopColorScheme::DesktopColorScheme(QObject* parent) : QObject(parent) {
             set(fromPortal(reply.arguments().first()));
         }
     });
+}
+
+std::optional<ColorScheme> DesktopColorScheme::scheme() const {
+    if (auto panel = xfcePanel_ ? xfcePanel_->scheme() : std::nullopt) return panel;
+    return scheme_;
 }
 
 std::optional<ColorScheme> DesktopColorScheme::fromPortal(const QVariant& value) {

@@ -1,6 +1,7 @@
 #pragma once
-// The desktop's light or dark preference, read from the settings portal on the session bus and kept
-// current as the user changes it. Absent where no portal runs or the portal does not know the key.
+// Whether the tray's panel is light or dark, as the desktop tells it: the panel host's own settings where
+// it keeps them where they can be read (Xfce), else the desktop-wide preference from the settings portal
+// on the session bus; kept current as the user changes either. Absent where nothing tells.
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
@@ -10,6 +11,8 @@ namespace kestrune {
 
 // The desktop-wide preference, as the settings portal's `color-scheme` gives it.
 enum class ColorScheme { noPreference = 0, dark = 1, light = 2 };
+
+class XfcePanelScheme;
 
 class DesktopColorScheme : public QObject {
     Q_OBJECT
@@ -23,7 +26,8 @@ public:
     // Asks the portal without waiting: the answer arrives as `changed`.
     explicit DesktopColorScheme(QObject* parent = nullptr);
 
-    std::optional<ColorScheme> scheme() const { return scheme_; }
+    // The panel's own colours tell more than the desktop's preference (a dark panel on a light desktop).
+    std::optional<ColorScheme> scheme() const;
 
     // The portal's raw value (0, 1 or 2) as a preference; anything else is no answer.
     static std::optional<ColorScheme> fromPortal(const QVariant& value);
@@ -39,6 +43,7 @@ private:
     void set(std::optional<ColorScheme> scheme);
 
     std::optional<ColorScheme> scheme_;
+    XfcePanelScheme* xfcePanel_ = nullptr;
 };
 
 }  // namespace kestrune

@@ -74,28 +74,33 @@ QImage TrayIconImage::render(int height, const QString& digits, const QColor& co
 }
 
 QImage TrayIconImage::renderSquare(int side, const QString& text, const QColor& color, const QFont& base) {
-    // A square has no room for the degree sign; the digits are what matters.
+    if (text.isEmpty()) return render(side, text, color, base);
+    // A square has no room for the thermometer beside the digits: the temperature alone, as large as
+    // the square takes it; the degree sign only where it leaves the digits large enough to read.
+    QFont font = withWeight(base, FontWeight::semibold);
+    auto largest = [&](const QString& digits) {
+        int pixels = std::max(6, static_cast<int>(side * 0.8));
+        for (; pixels > 6; --pixels) {
+            font.setPixelSize(pixels);
+            if (layOut(digits, QFontMetricsF(font)).width <= side) break;
+        }
+        return pixels;
+    };
     QString digits = text;
-    digits.remove(QChar(0x00B0));
-    if (digits.isEmpty()) return render(side, digits, color, base);
+    int pixels = largest(digits);
+    if (pixels < side * 0.6 && digits.contains(QChar(0x00B0))) {
+        digits.remove(QChar(0x00B0));
+        pixels = largest(digits);
+    }
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    Symbol::draw(painter, MenuBarLabel::symbol, QRectF(-thermometerShift * side, 0, side, side), color);
-    const double left = (thermometerRight - thermometerShift) * side;
-    const double room = side - left;
-    QFont font = withWeight(base, FontWeight::semibold);
-    int pixels = std::max(6, static_cast<int>(side * 0.62));
-    for (; pixels > 6; --pixels) {
-        font.setPixelSize(pixels);
-        if (layOut(digits, QFontMetricsF(font)).width <= room) break;
-    }
     font.setPixelSize(pixels);
     const QFontMetricsF metrics(font);
     const Layout layout = layOut(digits, metrics);
     painter.setFont(font);
     painter.setPen(color);
-    drawCells(painter, layout, metrics, left + (room - layout.width) / 2, (side + metrics.capHeight()) / 2.0);
+    drawCells(painter, layout, metrics, (side - layout.width) / 2, (side + metrics.capHeight()) / 2.0);
     painter.end();
     return image;
 }

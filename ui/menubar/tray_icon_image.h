@@ -17,8 +17,9 @@ public:
     // `digits` empty: the symbol alone, a square.
     static QImage render(int height, const QString& digits, const QColor& color, const QFont& font);
 
-    // The same picture fitted in a square, for trays that show every icon square (XEmbed): a slim
-    // thermometer at the left and the digits, shrunk to fit, beside it.
+    // The picture for trays that fit every icon into a square box (XEmbed trays; Xfce's and LXQt's
+    // status trays): the temperature alone, as large as the square allows, since the wide picture
+    // squeezed into the box leaves digits too small to read; the thermometer where there is no number.
     static QImage renderSquare(int side, const QString& digits, const QColor& color, const QFont& font);
 
     // `picture` with a ring `width` pixels wide of `outline` around everything drawn in it, so a light

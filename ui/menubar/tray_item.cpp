@@ -77,8 +77,9 @@ TrayForeground TrayItem::foreground(bool xembed) const {
                                   colorScheme_ ? colorScheme_->scheme() : std::nullopt);
 }
 
-QImage TrayItem::image(int height, bool square) const {
-    const TrayForeground colors = foreground(square);
+QImage TrayItem::image(int height, TrayShape shape) const {
+    const TrayForeground colors = foreground(shape == TrayShape::xembed);
+    const bool square = shape != TrayShape::wide;
     const QString digits = QString::fromStdString(label_.temperature);
     const QFont font = monospacedDigits(roleFont(TextRole::body));
     const QImage picture = square ? TrayIconImage::renderSquare(height, digits, colors.fill, font)
@@ -93,7 +94,8 @@ void TrayItem::publish() {
     const TrayPicture picture{
         QString::fromStdString(label_.text()), labelGuide(label_.mode),
         std::vector<int>(std::begin(TrayIconImage::heights), std::end(TrayIconImage::heights)),
-        [this](int height, bool square) { return image(height, square); }, QString::fromStdString(detail_)};
+        [this](int height, TrayShape shape) { return image(height, shape); },
+        QString::fromStdString(detail_)};
     if (statusNotifier_) statusNotifier_->show(picture);
     if (xembed_) xembed_->show(picture);
 }

@@ -45,8 +45,8 @@ public:
     const std::string& detail() const { return detail_; }
     // How often the label has been redrawn and published; for tests.
     int redrawCount() const { return redraws_; }
-    // The picture at one of TrayIconImage::heights; `square` for trays that show icons square.
-    QImage image(int height, bool square = false) const;
+    // The picture at one of TrayIconImage::heights, in the shape its host shows.
+    QImage image(int height, TrayShape shape = TrayShape::wide) const;
     // The colours the picture is drawn in, for the kind of tray that shows it.
     TrayForeground foreground(bool xembed) const;
 

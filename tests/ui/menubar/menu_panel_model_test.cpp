@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 
 #include "platform/desktop/status_notifier_item.h"
 #include "support/scratch_dir.h"
@@ -140,6 +141,31 @@ TEST(PanelPlacement, InsideTheWorkAreaAndNeverOverTheItem) {
         EXPECT_TRUE(workArea.contains(placed)) << placed.y();
         EXPECT_FALSE(placed.intersects(item.isEmpty() ? QRect(item.topLeft(), QSize(1, 1)) : item));
     }
+}
+
+TEST(PanelPlacement, TheClickPointTakesThePointersCoordinateWhereTheHostSendsNone) {
+    struct Row {
+        QPoint host;
+        std::optional<QPoint> pointer;
+        QPoint click;
+    };
+    const Row rows[] = {
+        {{1190, 12}, QPoint(1192, 14), {1190, 12}},  // the click point itself (Xfce, Plasma)
+        {{600, 30}, QPoint(10, 700), {600, 30}},     // asked over the bus, the pointer elsewhere
+        {{0, 0}, QPoint(1192, 14), {1192, 14}},      // no position
+        {{0, 25}, QPoint(1118, 13), {1118, 25}},     // MATE: the panel's bottom edge, x 0
+        {{0, 25}, std::nullopt, {0, 25}},            // Wayland: nothing better known
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(StatusNotifierItem::clickPoint(row.host, row.pointer), row.click) << row.host.x();
+}
+
+TEST(PanelPlacement, HostsThatSquareEveryPictureAreKnownByTheirWatchersName) {
+    for (const char* watcher : {"panel-2-systray", "panel-13-systray", "xfce4-panel", "lxqt-panel", "kded5"})
+        EXPECT_TRUE(StatusNotifierItem::squaresPictures(watcher)) << watcher;
+    for (const char* watcher :
+         {"", "gnome-shell", "notification-ar", "waybar", "panel-x-systray", "panel-2-systray2"})
+        EXPECT_FALSE(StatusNotifierItem::squaresPictures(watcher)) << watcher;
 }
 
 TEST(PanelPlacement, AnyPointAPeerSendsLandsOnTheScreen) {

@@ -9,6 +9,7 @@
 
 #include "platform/ui/desktop_color_scheme.h"
 #include "platform/ui/xembed_tray_colors.h"
+#include "platform/ui/xfce_panel_scheme.h"
 #include "support/gui_test_app.h"
 #include "ui/menubar/tray_icon_image.h"
 
@@ -95,6 +96,55 @@ TEST(TrayForeground, OutlineRingsThePictureAndKeepsItsSize) {
     EXPECT_EQ(TrayForeground::outlineWidth(16), 1);
     EXPECT_EQ(TrayForeground::outlineWidth(22), 2);
     EXPECT_EQ(TrayForeground::outlineWidth(64), 6);
+}
+
+// Xfce's panel settings as xfconf gives them: the panel with the status tray decides, by its solid colour,
+// else by dark mode or the theme's name.
+TEST(TrayForeground, XfcesPanelSettingsSayWhetherItsPanelIsDark) {
+    auto panels = [](QVariantMap extra) {
+        QVariantMap map{{"/panels", QVariantList{1, 2}},
+                        {"/panels/panel-1/plugin-ids", QVariantList{1, 2}},
+                        {"/panels/panel-2/plugin-ids", QVariantList{3, 4}},
+                        {"/plugins/plugin-1", "applicationsmenu"},
+                        {"/plugins/plugin-3", "clock"},
+                        {"/plugins/plugin-4", "systray"}};
+        for (auto it = extra.begin(); it != extra.end(); ++it) map.insert(it.key(), it.value());
+        return map;
+    };
+    const QVariantList dark{0.21, 0.21, 0.21, 1.0}, light{0.94, 0.94, 0.94, 1.0};
+    struct Row {
+        const char* what;
+        QVariantMap panel;
+        QString theme;
+        std::optional<ColorScheme> scheme;
+    };
+    const Row rows[] = {
+        {"theme's look, no theme set: GTK's light default", panels({}), "", ColorScheme::light},
+        {"a dark theme", panels({}), "Adwaita-dark", ColorScheme::dark},
+        {"a light theme", panels({}), "Greybird", ColorScheme::light},
+        {"dark mode", panels({{"/panels/dark-mode", true}}), "Greybird", ColorScheme::dark},
+        {"the tray's panel solid dark",
+         panels({{"/panels/panel-2/background-style", 1u}, {"/panels/panel-2/background-rgba", dark}}), "",
+         ColorScheme::dark},
+        {"the tray's panel solid light on a dark theme",
+         panels({{"/panels/panel-2/background-style", 1u}, {"/panels/panel-2/background-rgba", light}}),
+         "Adwaita-dark", ColorScheme::light},
+        {"another panel's colour does not count",
+         panels({{"/panels/panel-1/background-style", 1u}, {"/panels/panel-1/background-rgba", dark}}), "",
+         ColorScheme::light},
+        {"a picture", panels({{"/panels/panel-2/background-style", 2u}}), "", std::nullopt},
+        {"a colour cut short",
+         panels({{"/panels/panel-2/background-style", 1u},
+                 {"/panels/panel-2/background-rgba", QVariantList{0.1}}}),
+         "", std::nullopt},
+        {"not numbers",
+         panels({{"/panels/panel-2/background-style", 1u},
+                 {"/panels/panel-2/background-rgba", QVariantList{"a", "b", "c"}}}),
+         "", std::nullopt},
+        {"no panel at all", {}, "Adwaita-dark", std::nullopt},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(XfcePanelScheme::fromProperties(row.panel, row.theme), row.scheme) << row.what;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ public:
         shown = picture.text;
         tip = picture.toolTipText();
         ++pictures;
-        if (!picture.heights.empty()) lastImage = picture.draw(picture.heights.front(), false);
+        if (!picture.heights.empty()) lastImage = picture.draw(picture.heights.front(), TrayShape::wide);
     }
     void answer(bool available) { emit availabilityChanged(available); }
     void click(QRect anchor) { emit activated(anchor); }

@@ -1,6 +1,7 @@
 // The real program in a real panel: Xfce's panel (its status tray hosts StatusNotifierItems) on a dark
-// and on a light background, with no portal to say which. The item's temperature digits must stand out
-// from the panel by at least 4.5 : 1 on both, measured from the screen's own pixels.
+// and on a light background, with no portal to say which: the panel's own settings tell. The item's
+// temperature digits must stand out from the panel by at least 4.5 : 1 on both by their own ink,
+// measured from the screen's own pixels.
 #include <gtest/gtest.h>
 
 #include <QDBusConnectionInterface>
@@ -58,13 +59,15 @@ QByteArray panelConfiguration(const QColor& background) {
         .toUtf8();
 }
 
-// What the picture of the panel shows of the item: its extent, and the contrast of its most distinct
-// pixels (the digits' ink, or on a light panel their outline) against the panel's own colour.
+// What the picture of the panel shows of the item: its extent, the contrast of its most distinct pixels
+// against the panel's own colour, and how many of its pixels are of the other lightness than those (the
+// light ink inside a dark outline, which the outline alone would let pass).
 struct ItemOnPanel {
     QColor background;
     QRect extent;
     int legiblePixels = 0;  // pixels at 4.5 : 1 or more against the background
     double bestContrast = 1;
+    int otherLightness = 0;
 };
 
 ItemOnPanel measure(const QImage& strip) {
@@ -82,15 +85,21 @@ ItemOnPanel measure(const QImage& strip) {
         for (int x = 0; x < strip.width(); ++x)
             if (contrastAt(x, y) >= 1.5) result.extent |= QRect(x, y, 1, 1);
     if (!result.extent.isValid()) return result;
-    // The digits stand to the right of the thermometer, which is about half as wide as it is high.
-    const QRect digits = result.extent.adjusted(result.extent.height() * 3 / 5, 0, 0, 0);
+    // This host fits the item into a square box, where it draws the digits alone.
+    const QRect digits = result.extent;
+    int lighter = 0, darker = 0;
+    const double panel = TrayForeground::contrast(result.background, Qt::black);
     for (int y = digits.top(); y <= digits.bottom(); ++y) {
         for (int x = digits.left(); x <= digits.right(); ++x) {
             const double contrast = contrastAt(x, y);
             result.bestContrast = std::max(result.bestContrast, contrast);
             if (contrast >= 4.5) ++result.legiblePixels;
+            if (contrast < 1.02) continue;
+            const QColor pixel = QColor::fromRgb(strip.pixel(x, y));
+            ++(TrayForeground::contrast(pixel, Qt::black) > panel ? lighter : darker);
         }
     }
+    result.otherLightness = std::min(lighter, darker);
     return result;
 }
 
@@ -123,12 +132,12 @@ TEST_P(RealPanel, TheItemsDigitsStandOutFromThePanel) {
     const QString file = screenshots + QStringLiteral("/tray-%1-panel.png").arg(GetParam().name);
     ItemOnPanel item;
     // The item shows the thermometer first and the digits once the first sample is in; wait for a
-    // picture wider than it is high.
+    // picture at least as wide as it is high.
     const bool shown = QTest::qWaitFor(
         [&] {
             if (!session.screenshot(strip, file)) return false;
             item = measure(QImage(file).convertToFormat(QImage::Format_RGB32));
-            return item.extent.isValid() && item.extent.width() > item.extent.height() * 3 / 2;
+            return item.extent.isValid() && item.extent.width() >= item.extent.height();
         },
         30000);
     ASSERT_TRUE(shown) << "no item with digits on the panel; extent " << item.extent.width() << "x"
@@ -136,6 +145,8 @@ TEST_P(RealPanel, TheItemsDigitsStandOutFromThePanel) {
     EXPECT_LT(TrayForeground::contrast(item.background, GetParam().background), 1.1)
         << "not the panel's colour";
     EXPECT_GE(item.bestContrast, 4.5);
+    // The panel's colour is in Xfce's settings: the digits stand out by their own ink, not an outline.
+    EXPECT_LE(item.otherLightness, item.legiblePixels / 20) << "the digits are outlined";
     EXPECT_GE(item.legiblePixels, 2 * item.extent.height()) << "too few pixels stand out to read digits";
     // Drawn at a size a person reads: this host fits every picture into its square icon box.
     EXPECT_GE(item.extent.height(), 10);

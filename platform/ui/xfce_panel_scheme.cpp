@@ -1,0 +1,149 @@
+#include "platform/ui/xfce_panel_scheme.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace kestrune {
+
+namespace {
+
+// A value as xfconf sends it, with its arrays (variants in a D-Bus array) made lists.
+QVariant plain(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<QDBusVariant>())
+        return plain(value.value<QDBusVariant>().variant());
+    if (value.metaType() != QMetaType::fromType<QDBusArgument>()) return value;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentType() != QDBusArgument::ArrayType) return {};
+    QVariantList list;
+    argument.beginArray();
+    // A hostile peer's array is bounded: a panel holds a handful of plugins.
+    while (!argument.atEnd() && list.size() < 256) {
+        QDBusVariant item;
+        argument >> item;
+        list.append(plain(item.variant()));
+    }
+    argument.endArray();
+    return list;
+}
+
+double channel(double value) {
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+}  // namespace
+
+XfcePanelScheme::XfcePanelScheme(QObject* parent) : QObject(parent) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    bus.connect(QString(), path, interface, "PropertyChanged", this, SLOT(onPropertyChanged(QDBusMessage)));
+    // Xfce may start its settings daemon after the program at login.
+    auto* watcher = new QDBusServiceWatcher(service, bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &XfcePanelScheme::ask);
+    ask();
+}
+
+std::optional<ColorScheme> XfcePanelScheme::fromProperties(const QVariantMap& panel, const QString& theme) {
+    // The panel that holds the status tray ("systray" plugin), else the first panel.
+    static const QRegularExpression pluginKey(QStringLiteral("^/plugins/plugin-(\\d+)$"));
+    QString tray;
+    for (auto it = panel.begin(); it != panel.end(); ++it) {
+        const auto match = pluginKey.match(it.key());
+        if (match.hasMatch() && it.value().toString() == QLatin1String("systray")) tray = match.captured(1);
+    }
+    QString chosen;
+    for (const QVariant& id : panel.value(QStringLiteral("/panels")).toList()) {
+        const QString prefix = QStringLiteral("/panels/panel-%1").arg(id.toInt());
+        if (chosen.isEmpty()) chosen = prefix;
+        const QVariantList plugins = panel.value(prefix + QStringLiteral("/plugin-ids")).toList();
+        bool holds = false;
+        for (const QVariant& plugin : plugins) holds = holds || plugin.toString() == tray;
+        if (!tray.isEmpty() && holds) {
+            chosen = prefix;
+            break;
+        }
+    }
+    if (chosen.isEmpty()) return std::nullopt;
+    const uint style = panel.value(chosen + QStringLiteral("/background-style"), 0u).toUInt();
+    if (style == 1) {
+        const QVariantList rgba = panel.value(chosen + QStringLiteral("/background-rgba")).toList();
+        if (rgba.size() < 3) return std::nullopt;
+        double luminance = 0;
+        const double weights[] = {0.2126, 0.7152, 0.0722};
+        for (int i = 0; i < 3; ++i) {
+            bool ok = false;
+            const double value = rgba[i].toDouble(&ok);
+            if (!ok || !std::isfinite(value)) return std::nullopt;
+            luminance += weights[i] * channel(std::clamp(value, 0.0, 1.0));
+        }
+        // Above about 0.18 dark ink stands out more than light ink does.
+        return luminance > 0.179 ? ColorScheme::light : ColorScheme::dark;
+    }
+    if (style != 0) return std::nullopt;  // a picture: no one colour to measure
+    if (panel.value(QStringLiteral("/panels/dark-mode")).toBool()) return ColorScheme::dark;
+    return theme.endsWith(QLatin1String("-dark"), Qt::CaseInsensitive) ? ColorScheme::dark
+                                                                       : ColorScheme::light;
+}
+
+void XfcePanelScheme::ask() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (asking_) {
+        askAgain_ = true;  // a change during the question: its answer may be older than the change
+        return;
+    }
+    if (!bus.interface()->isServiceRegistered(service).value()) return;
+    asking_ = true;
+    auto call = [&](const char* method, const QString& channel, const QString& property) {
+        auto message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message << channel << property;
+        message.setAutoStartService(false);
+        return bus.asyncCall(message, 5000);
+    };
+    auto* panel = new QDBusPendingCallWatcher(call("GetAllProperties", "xfce4-panel", "/"), this);
+    auto* theme = new QDBusPendingCallWatcher(call("GetProperty", "xsettings", "/Net/ThemeName"), this);
+    auto finish = [this, panel, theme] {
+        if (!panel->isFinished() || !theme->isFinished()) return;
+        asking_ = false;
+        const QDBusMessage panelReply = panel->reply(), themeReply = theme->reply();
+        panel->deleteLater();
+        theme->deleteLater();
+        std::optional<ColorScheme> next;
+        if (panelReply.type() == QDBusMessage::ReplyMessage && !panelReply.arguments().isEmpty()) {
+            QVariantMap properties;
+            const QDBusArgument map = panelReply.arguments().first().value<QDBusArgument>();
+            map >> properties;
+            for (auto it = properties.begin(); it != properties.end(); ++it) *it = plain(*it);
+            const QString themeName =
+                themeReply.type() == QDBusMessage::ReplyMessage && !themeReply.arguments().isEmpty()
+                    ? plain(themeReply.arguments().first()).toString()
+                    : QString();
+            next = fromProperties(properties, themeName);
+        }
+        if (askAgain_) {
+            askAgain_ = false;
+            ask();
+        }
+        if (next == scheme_) return;
+        scheme_ = next;
+        emit changed();
+    };
+    connect(panel, &QDBusPendingCallWatcher::finished, this, finish);
+    connect(theme, &QDBusPendingCallWatcher::finished, this, finish);
+}
+
+void XfcePanelScheme::onPropertyChanged(const QDBusMessage& message) {
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2) return;
+    const QString channel = arguments[0].toString(), property = arguments[1].toString();
+    if (channel == QLatin1String("xfce4-panel") ||
+        (channel == QLatin1String("xsettings") && property == QLatin1String("/Net/ThemeName")))
+        ask();
+}
+
+}  // namespace kestrune
