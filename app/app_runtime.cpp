@@ -149,8 +149,7 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
     alerts_ = std::make_unique<AlertMonitor>(dispatch_, clock_, notifier_, AlertOptions::read(defaults_));
     alerts_->follow(app_->store());
     alerts_->follow(app_->connection());
-    for (const char* key : {AlertOptions::enabledKey, AlertOptions::hotKey, AlertOptions::thermalKey,
-                            AlertOptions::fanKey, AlertOptions::connectionKey, TemperatureUnits::key}) {
+    for (const char* key : AlertOptions::keys()) {
         auto* setting = new StoredSetting(defaults_, key, {}, app_.get());
         QObject::connect(setting, &StoredSetting::changed, setting,
                          [this] { alerts_->setOptions(AlertOptions::read(defaults_)); });
