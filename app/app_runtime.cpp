@@ -2,13 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 
 #include "platform/desktop/process_launch.h"
 #include "platform/desktop/update_launcher.h"
+#include "platform/dispatch/bounded_call.h"
 #include "platform/dispatch/thread_name.h"
 #include "platform/iokit/apple_smc_service.h"
 #include "platform/simulated/simulated_machine.h"
@@ -33,28 +32,13 @@ namespace {
 // lists the chips leaves the program running without sensors (the store says the service is not
 // there) rather than hanging at start with the single-instance name taken.
 std::shared_ptr<SourcesProvider> machineSourcesWithin(std::chrono::seconds bound) {
-    struct Pending {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        std::unique_ptr<SourcesProvider> provider;
-    };
-    auto pending = std::make_shared<Pending>();
-    std::thread([pending] {
-        nameThisThread("kestrune.list");
-        auto provider = makeMachineSources();
-        std::lock_guard lock(pending->mutex);
-        pending->provider = std::move(provider);
-        pending->finished = true;
-        pending->done.notify_all();
-    }).detach();
-    std::unique_lock lock(pending->mutex);
-    if (!pending->done.wait_for(lock, bound, [&] { return pending->finished; })) {
+    auto sources = callWithin("kestrune.list", bound, [] { return makeMachineSources(); });
+    if (!sources) {
         std::fputs("kestrune: the sensors did not answer while being listed; going on without them\n",
                    stderr);
         return nullptr;
     }
-    return std::move(pending->provider);
+    return std::move(*sources);
 }
 
 SettingsUserDefaults::Storage settingsStorage(const AppRuntime::Environment& environment) {
@@ -116,10 +100,7 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
                   .clock = clock_,
                   .systemInfo = *systemInfo_,
                   .defaults = defaults_,
-                  .descriptions = sources_.get(),
-                  .stalledReads = sources_.get(),
-                  .keyTableChanges = sources_.get(),
-                  .sleeping = sources_.get()},
+                  .sources = sources_.get()},
         .connection = {.dispatch = dispatch_,
                        .pathMonitor = pathMonitor_,
                        .session = session_,
@@ -149,8 +130,7 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
     alerts_ = std::make_unique<AlertMonitor>(dispatch_, clock_, notifier_, AlertOptions::read(defaults_));
     alerts_->follow(app_->store());
     alerts_->follow(app_->connection());
-    for (const char* key : {AlertOptions::enabledKey, AlertOptions::hotKey, AlertOptions::thermalKey,
-                            AlertOptions::fanKey, AlertOptions::connectionKey, TemperatureUnits::key}) {
+    for (const char* key : AlertOptions::keys()) {
         auto* setting = new StoredSetting(defaults_, key, {}, app_.get());
         QObject::connect(setting, &StoredSetting::changed, setting,
                          [this] { alerts_->setOptions(AlertOptions::read(defaults_)); });

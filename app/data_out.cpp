@@ -43,7 +43,7 @@ int runDataOut(const CommandLine& command,
         std::optional<SettingsUserDefaults> settings;
         if (XdgAutostart::autostartDirectory(environment)) settings.emplace();
         result = machineJson(iokit, *systemInfo, clock, std::chrono::seconds(10),
-                             {sources.get(), settings ? &*settings : nullptr, sources.get()});
+                             {sources.get(), settings ? &*settings : nullptr});
     } else {
         const auto path = SqliteHistoryDatabase::defaultPath(environment);
         if (!path) {

@@ -1,6 +1,8 @@
 #pragma once
 // One notification the alert rules raise, and which kinds the user lets through.
+#include <array>
 #include <string>
+#include <vector>
 
 #include "core/model/temperature_unit.h"
 #include "core/ports/user_defaults.h"
@@ -30,26 +32,25 @@ struct AlertOptions {
     bool allows(AlertKind kind) const;
     // As stored; a missing or unreadable switch is on, an unreadable unit Celsius.
     static AlertOptions read(UserDefaults& defaults);
+    // Every setting read() reads: a change to any of them changes the options.
+    static std::vector<const char*> keys();
 
-    // The settings they are stored under, each "true" or "false"; anything else reads as on.
+    // The master switch, "true" or "false" like each kind's; anything else reads as on.
     static constexpr const char* enabledKey = "notifications";
-    static constexpr const char* hotKey = "notifyHot";
-    static constexpr const char* thermalKey = "notifyThermal";
-    static constexpr const char* fanKey = "notifyFans";
-    static constexpr const char* connectionKey = "notifyConnection";
-    static constexpr const char* keyOf(AlertKind kind) {
-        switch (kind) {
-            case AlertKind::thermal:
-                return thermalKey;
-            case AlertKind::fan:
-                return fanKey;
-            case AlertKind::connection:
-                return connectionKey;
-            case AlertKind::hot:
-                break;
-        }
-        return hotKey;
-    }
+};
+
+// One row per kind: everything that names a kind is read from here.
+struct AlertKindInfo {
+    AlertKind kind;
+    bool AlertOptions::*enabled;  // the user's switch for it
+    const char* key;              // the setting the switch is stored under
+    const char* title;            // the switch's text in the settings window
+    const char* category;         // the desktop notification category: "device" or "network"
+
+    static constexpr std::size_t count = 4;
+    // In the settings window's order.
+    static const std::array<AlertKindInfo, count>& all();
+    static const AlertKindInfo& of(AlertKind kind);
 };
 
 }  // namespace kestrune

@@ -8,19 +8,27 @@
 
 namespace kestrune {
 
+const std::array<AlertKindInfo, AlertKindInfo::count>& AlertKindInfo::all() {
+    static const std::array<AlertKindInfo, count> kinds{{
+        {AlertKind::hot, &AlertOptions::hot, "notifyHot", "When a part runs hot", "device"},
+        {AlertKind::thermal, &AlertOptions::thermal, "notifyThermal",
+         "When the machine slows down to cool itself", "device"},
+        {AlertKind::fan, &AlertOptions::fan, "notifyFans", "When a fan stops while the CPU is warm",
+         "device"},
+        {AlertKind::connection, &AlertOptions::connection, "notifyConnection",
+         "When the connection drops and comes back", "network"},
+    }};
+    return kinds;
+}
+
+const AlertKindInfo& AlertKindInfo::of(AlertKind kind) {
+    for (const auto& info : all())
+        if (info.kind == kind) return info;
+    return all().front();
+}
+
 bool AlertOptions::allows(AlertKind kind) const {
-    if (!enabled) return false;
-    switch (kind) {
-        case AlertKind::thermal:
-            return thermal;
-        case AlertKind::fan:
-            return fan;
-        case AlertKind::connection:
-            return connection;
-        case AlertKind::hot:
-            break;
-    }
-    return hot;
+    return enabled && this->*AlertKindInfo::of(kind).enabled;
 }
 
 AlertOptions AlertOptions::read(UserDefaults& defaults) {
@@ -29,31 +37,18 @@ AlertOptions AlertOptions::read(UserDefaults& defaults) {
     };
     AlertOptions options;
     options.enabled = on(enabledKey);
-    options.hot = on(hotKey);
-    options.thermal = on(thermalKey);
-    options.fan = on(fanKey);
-    options.connection = on(connectionKey);
+    for (const auto& info : AlertKindInfo::all()) options.*info.enabled = on(info.key);
     options.unit = TemperatureUnits::fromStored(defaults.string(TemperatureUnits::key));
     return options;
 }
 
+std::vector<const char*> AlertOptions::keys() {
+    std::vector<const char*> keys{enabledKey, TemperatureUnits::key};
+    for (const auto& info : AlertKindInfo::all()) keys.push_back(info.key);
+    return keys;
+}
+
 namespace {
-
-struct SummaryField {
-    std::optional<double> Snapshot::*field;
-    const char* label;
-    const char* condition;
-    HeatBand band;
-};
-
-// The panel's five readings, in its order.
-constexpr std::array<SummaryField, 5> summaryFields = {{
-    {&Snapshot::cpu, "CPU average", "hot.cpu", HeatBand::standard},
-    {&Snapshot::cpuHotspot, "CPU hotspot", "hot.cpuHotspot", HeatBand::standard},
-    {&Snapshot::gpu, "GPU average", "hot.gpu", HeatBand::standard},
-    {&Snapshot::ssd, "SSD", "hot.ssd", HeatBand::storage},
-    {&Snapshot::battery, "Battery", "hot.battery", HeatBand::battery},
-}};
 
 bool due(const std::optional<MonotonicTime>& last, MonotonicTime now) {
     return !last || now - *last >= AlertRules::minimumInterval;
@@ -84,10 +79,10 @@ std::vector<Alert> AlertRules::sample(const Snapshot& snapshot, ThermalState the
 }
 
 void AlertRules::checkSummaries(const Snapshot& snapshot, MonotonicTime now, std::vector<Alert>& out) {
-    for (std::size_t i = 0; i < summaryFields.size(); ++i) {
-        const SummaryField& f = summaryFields[i];
-        Summary& s = summaries_[i];
-        const std::optional<double> value = snapshot.*f.field;
+    for (std::size_t i = 0; i < SummaryInfo::count; ++i) {
+        const SummaryInfo& f = SummaryInfo::all()[i];
+        SummaryWatch& s = summaries_[i];
+        const std::optional<double> value = snapshot.*f.value;
         const Thresholds t = thresholds(f.band);
         if (value && *value >= t.third) {
             ++s.hotRun;
@@ -106,7 +101,7 @@ void AlertRules::checkSummaries(const Snapshot& snapshot, MonotonicTime now, std
         s.armed = false;
         s.lastAlert = now;
         const TemperatureUnit unit = options_.unit;
-        out.push_back({AlertKind::hot, f.condition, std::string(f.label) + " is running hot",
+        out.push_back({AlertKind::hot, std::string("hot.") + f.name, std::string(f.label) + " is running hot",
                        std::string(f.label) + " at " + temperatureText(value, unit) + ", hot from " +
                            temperatureText(t.third, unit, 0) + ".",
                        false});

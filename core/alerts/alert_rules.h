@@ -51,7 +51,7 @@ public:
     static std::string durationText(std::chrono::seconds duration);
 
 private:
-    struct Summary {
+    struct SummaryWatch {
         int hotRun = 0;
         bool armed = true;
         std::optional<MonotonicTime> belowWarmSince;
@@ -71,8 +71,8 @@ private:
                    std::vector<Alert>& out);
 
     AlertOptions options_;
-    std::array<Summary, 5> summaries_{};
-    ThermalState thermalAlerted_ = ThermalState::nominal;  // the worst state told since re-arming
+    std::array<SummaryWatch, SummaryInfo::count> summaries_{};  // by SummaryInfo::all()
+    ThermalState thermalAlerted_ = ThermalState::nominal;       // the worst state told since re-arming
     std::optional<MonotonicTime> thermalCalmSince_;
     std::map<int, FanState> fans_;
     int offlineRun_ = 0;

@@ -114,11 +114,7 @@ MachineReport MachineReport::from(const SensorStore& store, std::string machine)
         r.sensors.push_back({s, s.label(), std::string(SensorGroup::of(s.key).rawValue())});
     r.fans = store.fans();
     r.systemPower = store.systemPower();
-    r.cpu = now.cpu;
-    r.cpuHotspot = now.cpuHotspot;
-    r.gpu = now.gpu;
-    r.ssd = now.ssd;
-    r.battery = now.battery;
+    static_cast<Summaries&>(r) = now;
     r.error = store.errorMessage();
     return r;
 }
@@ -130,9 +126,11 @@ std::string MachineReport::json() const {
     o += "  \"chassis\": " + jsonString(chassis) + ",\n";
     o += "  \"chip\": " + jsonString(chip) + ",\n";
     o += "  \"thermal_state\": " + jsonString(thermalStateName(thermalState)) + ",\n";
-    o += "  \"summaries\": {\"cpu_celsius\": " + number(cpu) +
-         ", \"cpu_hotspot_celsius\": " + number(cpuHotspot) + ", \"gpu_celsius\": " + number(gpu) +
-         ", \"ssd_celsius\": " + number(ssd) + ", \"battery_celsius\": " + number(battery) + "},\n";
+    o += "  \"summaries\": {";
+    for (const SummaryInfo& summary : SummaryInfo::all())
+        o += std::string(&summary == &SummaryInfo::all().front() ? "" : ", ") + "\"" + summary.series +
+             "_celsius\": " + number(this->*summary.value);
+    o += "},\n";
     o += "  \"system_power_watts\": " + number(systemPower) + ",\n";
     o += "  \"fans\": [";
     for (std::size_t i = 0; i < fans.size(); ++i) {
@@ -177,17 +175,17 @@ std::string MachineReport::metrics() const {
                  "key=\"" + labelValue(s.sensor.key) + "\",name=\"" + labelValue(s.name) + "\",group=\"" +
                      labelValue(s.group) + "\"",
                  s.sensor.value);
-    const std::pair<const char*, const std::optional<double>*> summaries[] = {
-        {"cpu", &cpu}, {"cpu_hotspot", &cpuHotspot}, {"gpu", &gpu}, {"ssd", &ssd}, {"battery", &battery}};
-    bool anySummary = false;
-    for (const auto& [name, value] : summaries) anySummary = anySummary || value->has_value();
+    const auto& summaries = SummaryInfo::all();
+    const bool anySummary = std::any_of(summaries.begin(), summaries.end(), [this](const SummaryInfo& s) {
+        return (this->*s.value).has_value();
+    });
     if (anySummary)
         family("kestrune_component_temperature_celsius",
                "Summary temperature of a component: CPU average and hotspot, GPU, SSD, battery.");
-    for (const auto& [name, value] : summaries)
-        if (*value)
-            line("kestrune_component_temperature_celsius", std::string("component=\"") + name + "\"",
-                 **value);
+    for (const SummaryInfo& summary : summaries)
+        if (const auto& value = this->*summary.value)
+            line("kestrune_component_temperature_celsius",
+                 std::string("component=\"") + summary.series + "\"", *value);
     // A family is written only when some fan reports the value; a fan known only by its share of the
     // maximum has no rpm, and its share has a family of its own.
     auto anyFan = [this](bool shareOnly) {

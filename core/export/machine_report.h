@@ -16,7 +16,8 @@ namespace kestrune {
 
 class SensorStore;
 
-struct MachineReport {
+// With the latest sample's summaries.
+struct MachineReport : Summaries {
     struct SensorLine {
         Sensor sensor;  // key, value in Celsius, hidden, asleep
         std::string name, group;
@@ -30,7 +31,6 @@ struct MachineReport {
     std::vector<SensorLine> sensors;
     std::vector<Fan> fans;
     std::optional<double> systemPower;
-    std::optional<double> cpu, cpuHotspot, gpu, ssd, battery;
     std::optional<std::string> error;
     std::optional<ConnectionReading> connection;
 

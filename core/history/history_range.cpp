@@ -33,11 +33,8 @@ RangeChart loadRange(HistoryDatabase& database, HistoryRange range, Date now,
     chart.to = now;
     chart.from = Date{now.secondsSinceReferenceDate - static_cast<double>(info.span.count())};
 
-    const std::pair<const char*, const char*> fixed[] = {{"CPU", HistorySeries::cpu},
-                                                         {"GPU", HistorySeries::gpu},
-                                                         {"SSD", HistorySeries::ssd},
-                                                         {"Battery", HistorySeries::battery}};
-    for (const auto& [name, stored] : fixed) chart.series.push_back({name, stored, false, {}});
+    for (const SummaryInfo& summary : SummaryInfo::all())
+        if (summary.chartName) chart.series.push_back({summary.chartName, summary.series, false, {}});
     for (const auto& key : pinned) chart.series.push_back({key, HistorySeries::sensor(key), true, {}});
 
     // Buckets are aligned to whole multiples of their width since 1970, so a point keeps its place as
@@ -84,10 +81,13 @@ std::string sensorColumn(const std::string& key, const std::vector<Sensor>& sens
 CsvTable recentTable(const std::deque<Snapshot>& history, const std::vector<std::string>& pinned,
                      const std::vector<Sensor>& sensors) {
     CsvTable t;
-    t.columns = {"CPU (°C)", "GPU (°C)", "SSD (°C)", "Battery (°C)"};
+    for (const SummaryInfo& summary : SummaryInfo::all())
+        if (summary.chartName) t.columns.push_back(std::string(summary.chartName) + " (°C)");
     for (const auto& key : pinned) t.columns.push_back(sensorColumn(key, sensors));
     for (const Snapshot& s : history) {
-        CsvTable::Row row{s.date, {s.cpu, s.gpu, s.ssd, s.battery}};
+        CsvTable::Row row{s.date, {}};
+        for (const SummaryInfo& summary : SummaryInfo::all())
+            if (summary.chartName) row.values.push_back(s.*summary.value);
         for (const auto& key : pinned) {
             auto it = s.readings.find(key);
             row.values.push_back(it == s.readings.end() ? std::nullopt : std::optional(it->second));

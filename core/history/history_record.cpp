@@ -33,7 +33,11 @@ std::optional<std::string> sensorKey(const std::string& series) {
 }
 
 const std::vector<std::string>& temperatureSummaries() {
-    static const std::vector<std::string> names{cpu, cpuHotspot, gpu, ssd, battery};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const SummaryInfo& summary : SummaryInfo::all()) out.emplace_back(summary.series);
+        return out;
+    }();
     return names;
 }
 
@@ -46,12 +50,8 @@ int storedScale(const std::string& series) {
 HistorySample HistorySample::from(const Snapshot& snapshot, const std::vector<Fan>& fans,
                                   std::optional<double> systemPower) {
     HistorySample sample;
+    static_cast<Summaries&>(sample) = snapshot;
     sample.date = snapshot.date;
-    sample.cpu = snapshot.cpu;
-    sample.cpuHotspot = snapshot.cpuHotspot;
-    sample.gpu = snapshot.gpu;
-    sample.ssd = snapshot.ssd;
-    sample.battery = snapshot.battery;
     sample.systemPower = systemPower;
     for (const Fan& f : fans) sample.fans.emplace_back(f.id, f.rpm);
     std::sort(sample.fans.begin(), sample.fans.end());
@@ -63,11 +63,7 @@ std::vector<std::pair<std::string, double>> HistorySample::values() const {
     auto put = [&out](const char* name, const std::optional<double>& v) {
         if (v) out.emplace_back(name, *v);
     };
-    put(HistorySeries::cpu, cpu);
-    put(HistorySeries::cpuHotspot, cpuHotspot);
-    put(HistorySeries::gpu, gpu);
-    put(HistorySeries::ssd, ssd);
-    put(HistorySeries::battery, battery);
+    for (const SummaryInfo& summary : SummaryInfo::all()) put(summary.series, this->*summary.value);
     put(HistorySeries::systemPower, systemPower);
     for (const auto& [id, rpm] : fans) out.emplace_back(HistorySeries::fan(id), rpm);
     return out;

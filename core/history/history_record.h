@@ -14,14 +14,9 @@
 
 namespace kestrune {
 
-// Every kept series has a stable name: the summaries by their own names, fans as "fan0", "fan1", ...,
+// Every kept series has a stable name: the summaries by SummaryInfo::series, fans as "fan0", "fan1", ...,
 // and each sensor as "sensor:" and its controller key. Names are data, never part of a statement.
 namespace HistorySeries {
-inline constexpr const char* cpu = "cpu";
-inline constexpr const char* cpuHotspot = "cpu_hotspot";
-inline constexpr const char* gpu = "gpu";
-inline constexpr const char* ssd = "ssd";
-inline constexpr const char* battery = "battery";
 inline constexpr const char* systemPower = "system_power";
 inline constexpr const char* sensorPrefix = "sensor:";
 
@@ -39,9 +34,9 @@ int storedScale(const std::string& series);
 }  // namespace HistorySeries
 
 // One sample's summaries at full resolution.
-struct HistorySample {
+struct HistorySample : Summaries {
     Date date;
-    std::optional<double> cpu, cpuHotspot, gpu, ssd, battery, systemPower;
+    std::optional<double> systemPower;
     std::vector<std::pair<int, double>> fans;  // id, rpm; by id
 
     static HistorySample from(const Snapshot& snapshot, const std::vector<Fan>& fans,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/model/sensor.h"
+#include "core/model/summaries.h"
 #include "core/ports/clock.h"
 
 namespace kestrune {
@@ -16,14 +17,9 @@ using Readings = std::map<std::string, double>;
 // The readings of the live sensors only (Sensor::live): what every summary is made from.
 Readings liveReadings(const std::vector<Sensor>& sensors);
 
-struct Snapshot {
+struct Snapshot : Summaries {
     Date date;
     Readings readings;
-    std::optional<double> cpu;         // CPU average, without the die hotspot
-    std::optional<double> cpuHotspot;  // "TCMz", else the hottest CPU reading
-    std::optional<double> gpu;
-    std::optional<double> ssd;  // the hottest storage reading
-    std::optional<double> battery;
 
     Snapshot(Date date, Readings readings);
     // Stands before the first sample: the distant past, no readings, nothing derived.

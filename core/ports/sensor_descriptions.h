@@ -27,11 +27,4 @@ struct SensorDescription {
 // By key: temperature keys, and "F<n>Ac" for a fan.
 using SensorDescriptionMap = std::map<std::string, SensorDescription>;
 
-class SensorDescriptions {
-public:
-    virtual ~SensorDescriptions() = default;
-    // Asked on the sampling queue each time the sampler opens the controller.
-    virtual SensorDescriptionMap describe() = 0;
-};
-
 }  // namespace kestrune

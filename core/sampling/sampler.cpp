@@ -25,7 +25,7 @@ std::vector<Fan> Sampler::checkedFans(std::vector<Fan> fans) {
 
 SampleResult Sampler::sample() {
     SampleResult result;
-    if (smc_ && changes_ && changes_->refresh(samplesSinceDiscovery_ + 1 >= rediscoveryInterval)) {
+    if (smc_ && sources_ && sources_->refresh(samplesSinceDiscovery_ + 1 >= rediscoveryInterval)) {
         // Keys and their types may differ, and the client caches both.
         smc_.reset();
     }
@@ -46,7 +46,7 @@ SampleResult Sampler::sample() {
     }
     result.descriptions = descriptions_;
 
-    const std::set<std::string> asleep = sleeping_ ? sleeping_->asleep() : std::set<std::string>{};
+    const std::set<std::string> asleep = sources_ ? sources_->asleep() : std::set<std::string>{};
     std::vector<std::size_t> failed;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
         if (!asleep.empty() && asleep.count(keys_[i])) {
@@ -78,7 +78,7 @@ SampleResult Sampler::sample() {
     if (auto power = smc_->read("PSTR"); power && *power > 0 && *power < 500) result.systemPower = power;
     result.fans = connectedFans(checkedFans(smc_->fans()));
     // A stuck sensor is named: it says more than an empty list would.
-    if (auto stuck = stalled_ ? stalled_->notAnswering() : std::vector<std::string>{}; !stuck.empty()) {
+    if (auto stuck = sources_ ? sources_->notAnswering() : std::vector<std::string>{}; !stuck.empty()) {
         std::string names;
         for (const auto& name : stuck) names += (names.empty() ? "" : ", ") + name;
         result.error = names + " stopped answering";
@@ -90,8 +90,8 @@ SampleResult Sampler::sample() {
 
 // Keys found again may have new descriptions: a sensor that appeared is named like the others.
 void Sampler::describe() {
-    descriptions_ = std::make_shared<const SensorDescriptionMap>(describer_ ? describer_->describe()
-                                                                            : SensorDescriptionMap{});
+    descriptions_ = std::make_shared<const SensorDescriptionMap>(sources_ ? sources_->describe()
+                                                                          : SensorDescriptionMap{});
 }
 
 // An input whose first reading is at or above its mark is presumed unwired until it reads below it;

@@ -3,7 +3,7 @@
 // until it opens, discovers the temperature keys, and drops from its loop every key that fails to
 // read. The keys are discovered again every rediscoveryInterval samples, so a key dropped after a
 // passing failure (one EIO) comes back once it answers, and a sensor that appeared is found; where the
-// hardware's key table itself changed (KeyTableChanges), the client starts over at once. Fans and
+// hardware's key table itself changed (SensorSources::refresh), the client starts over at once. Fans and
 // inputs that have plainly nothing connected stay out. A key whose device sleeps is not read (a read
 // would wake it) and not dropped: it is reported asleep until its device wakes, and read again at the
 // first sample after. Used only from the sampling queue.
@@ -13,10 +13,7 @@
 #include <vector>
 
 #include "core/ports/iokit.h"
-#include "core/ports/key_table_changes.h"
-#include "core/ports/sensor_descriptions.h"
-#include "core/ports/sleeping_sensors.h"
-#include "core/ports/stalled_reads.h"
+#include "core/ports/sensor_sources.h"
 #include "core/sampling/sample_result.h"
 #include "core/smc/smc.h"
 
@@ -24,15 +21,8 @@ namespace kestrune {
 
 class Sampler {
 public:
-    // The ports must outlive the sampler; all but `iokit` may be null. Opens nothing yet.
-    explicit Sampler(IOKit& iokit, SensorDescriptions* descriptions = nullptr,
-                     const StalledReads* stalled = nullptr, KeyTableChanges* changes = nullptr,
-                     SleepingSensors* sleeping = nullptr)
-        : iokit_(iokit),
-          describer_(descriptions),
-          stalled_(stalled),
-          changes_(changes),
-          sleeping_(sleeping) {}
+    // The ports must outlive the sampler; `sources` may be null. Opens nothing yet.
+    explicit Sampler(IOKit& iokit, SensorSources* sources = nullptr) : iokit_(iokit), sources_(sources) {}
 
     // Speeds above this are no reading: no laptop fan comes near it, a broken one reads in billions.
     static constexpr double maxFanRPM = 100000;
@@ -54,10 +44,7 @@ private:
     std::vector<Fan> connectedFans(std::vector<Fan> read);
 
     IOKit& iokit_;
-    SensorDescriptions* describer_;
-    const StalledReads* stalled_;
-    KeyTableChanges* changes_;
-    SleepingSensors* sleeping_;
+    SensorSources* sources_;
     std::unique_ptr<SMC> smc_;
     std::vector<std::string> keys_;
     int samplesSinceDiscovery_ = 0;

@@ -42,8 +42,7 @@ std::string chipName(SystemInfo& info) {
 SensorStore::SensorStore(Ports ports)
     : ports_(ports),
       chip_(chipName(ports.systemInfo)),
-      sampler_(std::make_unique<Sampler>(ports.iokit, ports.descriptions, ports.stalledReads,
-                                         ports.keyTableChanges, ports.sleeping)),
+      sampler_(std::make_unique<Sampler>(ports.iokit, ports.sources)),
       queue_(ports.dispatch.makeSerialQueue(queueLabel, QualityOfService::utility)) {
     if (auto stored = ports_.defaults.stringArray(pinnedSensorsKey)) pinned_ = usablePins(*stored);
     hidden_ = storedKeys(hiddenSensorsKey);

@@ -18,10 +18,7 @@
 #include "core/ports/clock.h"
 #include "core/ports/dispatch.h"
 #include "core/ports/iokit.h"
-#include "core/ports/key_table_changes.h"
-#include "core/ports/sensor_descriptions.h"
-#include "core/ports/sleeping_sensors.h"
-#include "core/ports/stalled_reads.h"
+#include "core/ports/sensor_sources.h"
 #include "core/ports/system_info.h"
 #include "core/ports/user_defaults.h"
 #include "core/sampling/sensor_state.h"
@@ -40,13 +37,9 @@ public:
         Clock& clock;
         SystemInfo& systemInfo;
         UserDefaults& defaults;
-        SensorDescriptions* descriptions = nullptr;  // where the platform names the keys it made up
-        // Names what the hardware stopped answering in the error text; optional.
-        const StalledReads* stalledReads = nullptr;
-        // Tells when the hardware's key table changed under the program; optional.
-        KeyTableChanges* keyTableChanges = nullptr;
-        // Tells which sensors' devices sleep, so that they are not read; optional.
-        SleepingSensors* sleeping = nullptr;
+        // Names the keys the platform made up, what stopped answering, when the key table changed and
+        // which sensors sleep; optional.
+        SensorSources* sources = nullptr;
     };
 
     static constexpr std::size_t historyLimit = 300;  // ten minutes at one sample every 2 seconds

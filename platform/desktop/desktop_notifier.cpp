@@ -38,10 +38,6 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-const char* categoryOf(AlertKind kind) {
-    return kind == AlertKind::connection ? "network" : "device";
-}
-
 }  // namespace
 
 }  // namespace kestrune
@@ -88,7 +84,7 @@ void DesktopNotifier::notifyService(const Alert& alert) {
     QVariantMap hints;
     hints["urgency"] = QVariant::fromValue<uchar>(alert.urgent ? 2 : 1);
     hints["desktop-entry"] = QString(iconName);
-    hints["category"] = QString(categoryOf(alert.kind));
+    hints["category"] = QString(AlertKindInfo::of(alert.kind).category);
     hints["image-data"] = QVariant::fromValue(ImageData{picture()});
     const auto found = shown_.find(alert.condition);
     const uint replaces = found == shown_.end() ? 0u : found->second;

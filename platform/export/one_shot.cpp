@@ -32,6 +32,22 @@ private:
     UserDefaults* settings_;
 };
 
+// One sample neither follows the key table as it changes nor waits to name a stuck read: it asks the
+// sources only for names and for what sleeps.
+class NamesAndSleepOnly : public SensorSources {
+public:
+    explicit NamesAndSleepOnly(SensorSources* sources) : sources_(sources) {}
+    SensorDescriptionMap describe() override {
+        return sources_ ? sources_->describe() : SensorDescriptionMap{};
+    }
+    std::set<std::string> asleep() override {
+        return sources_ ? sources_->asleep() : std::set<std::string>{};
+    }
+
+private:
+    SensorSources* sources_;
+};
+
 }  // namespace
 
 std::optional<MachineReport> sampleMachine(IOKit& iokit, SystemInfo& systemInfo, Clock& clock,
@@ -39,8 +55,8 @@ std::optional<MachineReport> sampleMachine(IOKit& iokit, SystemInfo& systemInfo,
     MainTaskQueue main;
     ThreadDispatch dispatch(main);
     HiddenSensorsOnly defaults(ports.settings);
-    SensorStore store(
-        {iokit, dispatch, clock, systemInfo, defaults, ports.descriptions, nullptr, nullptr, ports.sleeping});
+    NamesAndSleepOnly sources(ports.sources);
+    SensorStore store({iokit, dispatch, clock, systemInfo, defaults, &sources});
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto sampled = [&store] {
         return store.current().date != Snapshot::empty().date || store.errorMessage();

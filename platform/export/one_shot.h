@@ -9,8 +9,7 @@
 #include "core/export/machine_report.h"
 #include "core/ports/clock.h"
 #include "core/ports/iokit.h"
-#include "core/ports/sensor_descriptions.h"
-#include "core/ports/sleeping_sensors.h"
+#include "core/ports/sensor_sources.h"
 #include "core/ports/system_info.h"
 #include "core/ports/user_defaults.h"
 
@@ -23,13 +22,12 @@ struct OneShotOutput {
 };
 
 // What a one-shot sample sees beside the controller, so that it names and hides sensors as the window
-// does: the platform's names for the keys it made up, and the user's settings, of which only the
-// hidden and shown sensors are read, and what sleeps, so that no sleeping device is woken for one sample.
-// Settings are never written. Any may be absent.
+// does: of the machine's sources only their names for the keys they made up and what sleeps (so that
+// no sleeping device is woken for one sample), and of the user's settings only the hidden and shown
+// sensors. Settings are never written. Either may be absent.
 struct OneShotPorts {
-    SensorDescriptions* descriptions = nullptr;
+    SensorSources* sources = nullptr;
     UserDefaults* settings = nullptr;
-    SleepingSensors* sleeping = nullptr;
 };
 
 // Takes one sample through the same store the application uses, on plain threads. None when no sample

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dispatch/bounded_call.h"
 #include "platform/sources/sensor_source.h"
 
 namespace kestrune {
@@ -25,10 +26,6 @@ public:
     // `inner` is shared with the reader threads, so it lives as long as a stuck read might still use it.
     explicit DeadlineSource(std::shared_ptr<SensorSource> inner,
                             std::chrono::milliseconds deadline = defaultDeadline);
-    // Ends the current reader; an abandoned one keeps only what it shares.
-    ~DeadlineSource() override;
-    DeadlineSource(const DeadlineSource&) = delete;
-    DeadlineSource& operator=(const DeadlineSource&) = delete;
 
     const std::vector<OfferedSensor>& offered() const override { return inner_->offered(); }
     std::optional<double> read(std::size_t sensor) override;
@@ -49,21 +46,20 @@ public:
 
 private:
     struct Shared;
-    struct Reader;
 
     // What a stuck listing is marked as (no sensor's identity starts with '#').
     static constexpr const char* listingKey = "#list";
 
-    // Runs `work` on the reader with the deadline: its result, or none when it missed the deadline and
-    // its reader was abandoned with `key` marked stuck under the name `describe` gives.
-    std::optional<std::optional<double>> within(const std::string& key,
-                                                std::function<std::optional<double>()> work,
-                                                const std::function<std::string()>& describe);
+    // A call on the reader that misses the deadline marks `key` stuck under the name `describe` gives,
+    // until it returns; `late` then takes what it returned.
+    template <typename Result>
+    IfAbandoned<Result> stuckUntilReturned(const std::string& key, std::function<std::string()> describe,
+                                           std::function<void(Result&&)> late = {});
 
     std::shared_ptr<SensorSource> inner_;
     std::chrono::milliseconds deadline_;
     std::shared_ptr<Shared> shared_;
-    std::shared_ptr<Reader> reader_;
+    BoundedWorker reader_{"kestrune.reader"};
     // Whether an abandoned listing found sensors that joined, once it returns (read once no reader is
     // stuck).
     std::shared_ptr<bool> lateListing_;

@@ -11,10 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ports/key_table_changes.h"
-#include "core/ports/sensor_descriptions.h"
-#include "core/ports/sleeping_sensors.h"
-#include "core/ports/stalled_reads.h"
+#include "core/ports/sensor_sources.h"
 #include "platform/iokit/smc_key_provider.h"
 #include "platform/iokit/smc_key_table.h"
 #include "platform/sources/key_allocator.h"
@@ -22,14 +19,10 @@
 
 namespace kestrune {
 
-// Also names the keys it made up, for the store; says what has stopped answering and what sleeps; and
-// makes its keys again when sensors join (KeyTableChanges). Every call but machineChanged and
-// setWatched comes from the sampling queue.
-class SourcesProvider final : public SmcKeyProvider,
-                              public SensorDescriptions,
-                              public StalledReads,
-                              public KeyTableChanges,
-                              public SleepingSensors {
+// Also the store's SensorSources: names the keys it made up, says what has stopped answering and what
+// sleeps, and makes its keys again when sensors join. Every call but machineChanged and setWatched
+// comes from the sampling queue.
+class SourcesProvider final : public SmcKeyProvider, public SensorSources {
 public:
     // Sources in the order their sensors are numbered in.
     explicit SourcesProvider(std::vector<std::unique_ptr<SensorSource>> sources);

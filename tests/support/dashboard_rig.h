@@ -79,12 +79,11 @@ struct DashboardRig : ConnectionRig {
         start(std::make_shared<SmcKeyTable>(std::move(entries)));
     }
     // Any provider, made with the rig's clock at hand (the simulated machine runs on it), what names its
-    // sensors, if anything does (it must outlive the rig), and the machine it runs on.
+    // sensors and says which sleep, if anything does (it must outlive the rig), and the machine it runs on.
     explicit DashboardRig(const std::function<std::shared_ptr<SmcKeyProvider>(const Clock&)>& provider,
-                          SensorDescriptions* descriptions = nullptr, FixedSystemInfo machine = {},
-                          SleepingSensors* sleeping = nullptr) {
+                          SensorSources* sources = nullptr, FixedSystemInfo machine = {}) {
         systemInfo = std::move(machine);
-        start(provider(clock), descriptions, sleeping);
+        start(provider(clock), sources);
     }
     ~DashboardRig() {
         monitor.reset();
@@ -103,12 +102,11 @@ struct DashboardRig : ConnectionRig {
     std::unique_ptr<SensorStore> store;
 
 private:
-    void start(std::shared_ptr<SmcKeyProvider> provider, SensorDescriptions* descriptions = nullptr,
-               SleepingSensors* sleeping = nullptr) {
+    void start(std::shared_ptr<SmcKeyProvider> provider, SensorSources* sources = nullptr) {
         service = std::make_shared<SwitchableService>(std::move(provider));
         iokit.registerService("AppleSMC", service);
-        store = std::make_unique<SensorStore>(SensorStore::Ports{iokit, dispatch, clock, systemInfo, defaults,
-                                                                 descriptions, nullptr, nullptr, sleeping});
+        store = std::make_unique<SensorStore>(
+            SensorStore::Ports{iokit, dispatch, clock, systemInfo, defaults, sources});
     }
 
     bool started_ = false;

@@ -40,14 +40,12 @@ MenuPanelModel MenuPanelModel::make(const Inputs& in) {
     MenuPanelModel model;
     model.chip = in.chip;
     model.thermalState = in.thermalState;
-    model.rows = {
-        reading("CPU average", in.current.cpu, HeatBand::standard, in.unit),
-        reading("CPU hotspot", in.current.cpuHotspot, HeatBand::standard, in.unit),
-        in.gpuAsleep ? asleep("GPU average")
-                     : reading("GPU average", in.current.gpu, HeatBand::standard, in.unit),
-        reading("SSD", in.current.ssd, HeatBand::storage, in.unit),
-        reading("Battery", in.current.battery, HeatBand::battery, in.unit),
-    };
+    for (const SummaryInfo& summary : SummaryInfo::all()) {
+        const bool sleeps = in.gpuAsleep && summary.value == &Summaries::gpu;
+        model.rows.push_back(sleeps
+                                 ? asleep(summary.label)
+                                 : reading(summary.label, in.current.*summary.value, summary.band, in.unit));
+    }
     for (const Fan& f : in.fans) model.rows.push_back(fan(f));
     if (in.reading) {
         model.connection = PanelConnection{in.reading->summary(), Palette::quality(in.reading->quality()),

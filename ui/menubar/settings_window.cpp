@@ -25,23 +25,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr std::array<AlertKind, 4> kinds = {AlertKind::hot, AlertKind::thermal, AlertKind::fan,
-                                            AlertKind::connection};
-
-const char* kindTitle(AlertKind kind) {
-    switch (kind) {
-        case AlertKind::thermal:
-            return "When the machine slows down to cool itself";
-        case AlertKind::fan:
-            return "When a fan stops while the CPU is warm";
-        case AlertKind::connection:
-            return "When the connection drops and comes back";
-        case AlertKind::hot:
-            break;
-    }
-    return "When a part runs hot";
-}
-
 bool isOn(const StoredSetting& setting) {
     return setting.value() != "false";
 }
@@ -64,8 +47,8 @@ SettingsWindow::SettingsWindow(UserDefaults& defaults, LoginItem& loginItem, Sen
     setObjectName(objectName);
     setWindowTitle("Kestrune Settings");
     setAccessibleName("Kestrune Settings");
-    for (std::size_t i = 0; i < kinds.size(); ++i)
-        kindSettings_[i] = new StoredSetting(defaults, AlertOptions::keyOf(kinds[i]), "true", this);
+    for (std::size_t i = 0; i < AlertKindInfo::count; ++i)
+        kindSettings_[i] = new StoredSetting(defaults, AlertKindInfo::all()[i].key, "true", this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
@@ -113,9 +96,10 @@ QGroupBox* SettingsWindow::makeNotificationGroup() {
     notifications_ = switchFor(enabled_, "Show notifications", notices);
     notifications_->setAccessibleName("Show notifications");
     noticeColumn->addWidget(notifications_);
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        kinds_[i] = switchFor(kindSettings_[i], kindTitle(kinds[i]), notices);
-        kinds_[i]->setAccessibleName(QString("Notify ") + kindTitle(kinds[i]));
+    for (std::size_t i = 0; i < AlertKindInfo::count; ++i) {
+        const char* title = AlertKindInfo::all()[i].title;
+        kinds_[i] = switchFor(kindSettings_[i], title, notices);
+        kinds_[i]->setAccessibleName(QString("Notify ") + title);
         // Indented under the switch that governs them.
         auto* indented = new QHBoxLayout;
         indented->addSpacing(20);

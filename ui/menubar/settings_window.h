@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "core/alerts/alert.h"
+
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
@@ -68,12 +70,12 @@ private:
     StoredSetting* sensor_;
     SensorName sensorName_;
     StoredSetting* enabled_;
-    std::array<StoredSetting*, 4> kindSettings_{};
+    std::array<StoredSetting*, AlertKindInfo::count> kindSettings_{};  // by AlertKindInfo::all()
     QButtonGroup* unitGroup_;
     QRadioButton* celsius_;
     QRadioButton* fahrenheit_;
     QCheckBox* notifications_;
-    std::array<QCheckBox*, 4> kinds_{};
+    std::array<QCheckBox*, AlertKindInfo::count> kinds_{};
     QComboBox* modePicker_;
     QComboBox* readingPicker_;
     QCheckBox* openAtLogin_;

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "fakes/manual_clock.h"
+#include "support/memory_user_defaults.h"
 
 namespace kestrune {
 namespace {
@@ -268,6 +272,23 @@ TEST_F(AlertRulesTest, OptionsSilenceKindsAndChooseTheUnit) {
     EXPECT_TRUE(samples({.gpu = 95, .thermal = ThermalState::critical}, 5).empty());
     reading(false);
     EXPECT_TRUE(reading(false).empty());
+}
+
+// Every kind reads from its own row: a row with another's key or switch silences the wrong kind.
+TEST(AlertKindInfoTest, EachStoredSwitchSilencesItsOwnKindAndNoOther) {
+    std::set<std::string> keys{AlertOptions::enabledKey, TemperatureUnits::key};
+    for (const AlertKindInfo& info : AlertKindInfo::all()) {
+        EXPECT_TRUE(keys.insert(info.key).second) << info.key << " is stored under twice";
+        EXPECT_EQ(&AlertKindInfo::of(info.kind), &info);
+        test::MemoryUserDefaults defaults;
+        defaults.setString(info.key, "false");
+        const AlertOptions options = AlertOptions::read(defaults);
+        for (const AlertKindInfo& other : AlertKindInfo::all())
+            EXPECT_EQ(options.allows(other.kind), other.kind != info.kind)
+                << info.key << " and " << other.key;
+    }
+    const auto read = AlertOptions::keys();
+    EXPECT_EQ(std::set<std::string>(read.begin(), read.end()), keys);
 }
 
 }  // namespace

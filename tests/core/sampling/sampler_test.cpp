@@ -180,13 +180,13 @@ TEST(Sampler, AKeyDroppedAfterAFailureComesBackAtTheNextDiscovery) {
 }
 
 TEST(Sampler, NamesWhatStoppedAnsweringWhileTheRestIsSampled) {
-    struct Stalled : StalledReads {
+    struct Stalled : SensorSources {
         std::vector<std::string> names;
         std::vector<std::string> notAnswering() const override { return names; }
     } stalled;
     FakeIOKit iokit;
     addMachine(iokit);
-    Sampler sampler(iokit, nullptr, &stalled);
+    Sampler sampler(iokit, &stalled);
     EXPECT_FALSE(sampler.sample().error);
 
     stalled.names = {"nvme Composite", "coretemp Core 0"};
@@ -201,7 +201,7 @@ TEST(Sampler, NamesWhatStoppedAnsweringWhileTheRestIsSampled) {
 }
 
 // What the platform says of its keys, fixed for a test.
-class FixedDescriptions : public SensorDescriptions {
+class FixedDescriptions : public SensorSources {
 public:
     explicit FixedDescriptions(SensorDescriptionMap map) : map_(std::move(map)) {}
     SensorDescriptionMap describe() override { return map_; }

@@ -43,7 +43,7 @@ TEST(SensorStateTest, ASleepingGpuIsListedAsleepAndRecordsNoValue) {
     EXPECT_EQ(batch.samples[0].gpu, std::nullopt);
     for (const auto& minute : batch.minutes) {
         EXPECT_NE(minute.series, HistorySeries::sensor("Tg00"));
-        EXPECT_NE(minute.series, HistorySeries::gpu);
+        EXPECT_NE(minute.series, "gpu");
     }
 }
 

@@ -309,7 +309,7 @@ TEST(SensorStoreTest, AResultInFlightWhenTheStoreGoesIsDropped) {
     EXPECT_EQ(rig.notices, 0);
 }
 
-class FixedDescriptions : public SensorDescriptions {
+class FixedDescriptions : public SensorSources {
 public:
     SensorDescriptionMap describe() override { return map; }
     SensorDescriptionMap map;

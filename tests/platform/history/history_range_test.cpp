@@ -24,7 +24,7 @@ protected:
             HistoryBatch batch;
             for (long long m = end - (day + 1) * 1440; m < end - day * 1440; ++m) {
                 const double v = climb(m);
-                batch.minutes.push_back({HistorySeries::cpu, m, {v - 1, v, v + 1, 30}});
+                batch.minutes.push_back({"cpu", m, {v - 1, v, v + 1, 30}});
                 batch.minutes.push_back({HistorySeries::sensor("Tp01"), m, {v - 2, v - 1, v, 30}});
             }
             ASSERT_EQ(db.write(batch, HistoryRetention::cutoffs(minuteStart(end))), std::nullopt);

@@ -51,7 +51,7 @@ struct Machine {
         provider = makeMachineSources(options);
         if (!provider) return;
         iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(provider));
-        sampler = std::make_unique<Sampler>(iokit, provider.get(), provider.get(), provider.get());
+        sampler = std::make_unique<Sampler>(iokit, provider.get());
     }
 };
 

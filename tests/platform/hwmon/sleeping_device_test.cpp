@@ -83,7 +83,7 @@ TEST(SleepingDevice, ASleepingGpuIsNeverReadAndReturnsAtTheFirstSampleAfterItWak
         if (!provider) return std::string("no provider");
         StandInIOKit iokit;
         iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(provider));
-        Sampler sampler(iokit, provider.get(), provider.get(), provider.get(), provider.get());
+        Sampler sampler(iokit, provider.get());
         // Listing the chips reads the GPU's name and labels, never a reading or a limit.
         out += "listing: " + opens.take() + "\n";
 

@@ -55,8 +55,7 @@ struct Machine {
         if (sources.empty()) return;
         provider = std::make_shared<SourcesProvider>(std::move(sources));
         iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(provider));
-        sampler =
-            std::make_unique<Sampler>(iokit, provider.get(), provider.get(), provider.get(), provider.get());
+        sampler = std::make_unique<Sampler>(iokit, provider.get());
     }
     // "Tg00 52 Tg01 -; asleep Tg01; fan 0 45% of 100", and the names of the GPU keys.
     std::string sample() {

@@ -340,7 +340,7 @@ TEST_F(DashboardViewTest, ChartKeepsItsSeriesObjectsAndStylesPinsDashed) {
 }
 
 // Names one key and marks another as an input that is not wired (it starts at 40, its mark).
-class TwoDescribedKeys : public SensorDescriptions {
+class TwoDescribedKeys : public SensorSources {
 public:
     SensorDescriptionMap describe() override {
         return {{"Tp01", {"Core 0", std::nullopt}}, {"Tg0a", {"AUXTIN0 · nct6798", 40.0}}};

@@ -48,7 +48,7 @@ void prepare(SqliteHistoryDatabase& db, Date end) {
         batch.connections.push_back(r);
     }
     for (long long m = minuteOf(end) - 1440; m < minuteOf(end); ++m)
-        batch.minutes.push_back({HistorySeries::cpu, m, {40, 45, 50, 30}});
+        batch.minutes.push_back({"cpu", m, {40, 45, 50, 30}});
     ASSERT_EQ(db.write(batch, HistoryRetention::cutoffs(end)), std::nullopt);
 }
 

@@ -72,7 +72,7 @@ std::string whatAPersonReads(const std::string& name, const std::string& screens
             info.brand = "AMD Ryzen 7 5800U with Radeon Graphics";
             info.kind = Chassis::fromSmbios(35);  // Mini PC
         }
-        test::DashboardRig rig([&](const Clock&) { return provider; }, provider.get(), info, provider.get());
+        test::DashboardRig rig([&](const Clock&) { return provider; }, provider.get(), info);
         rig.sample();
         rig.sample();
         DashboardView view(*rig.store, *rig.monitor, rig.systemInfo);
