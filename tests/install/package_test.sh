@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: built by CPack from the finished build, checked by lintian
-# (errors fail; the warnings left are listed in the README), then installed with dpkg -i into a
+# (errors fail; the notes left are listed in docs/reliability.md), then installed with dpkg -i into a
 # throwaway root and run from there. The throwaway root is this system seen through an overlay whose
 # writable layer is a tmpfs, entered with chroot inside a private mount namespace: dpkg writes its
 # database and files into the tmpfs, and nothing reaches the real system.
@@ -34,7 +34,7 @@ for library in libqt6widgets6 libsensors5 libcurl4 libnl-route-3-200 libc6; do
 done
 
 step "lintian"
-# Warnings are shown (the README lists the ones left and why); only an error fails. Lintian also
+# Warnings are shown (docs/reliability.md lists the ones left and why); only an error fails. Lintian also
 # remarks that it runs as root, which is what this test needs.
 lintian --fail-on error --display-level '>=warning' --tag-display-limit 0 "$deb" || fail "lintian found errors"
 

@@ -173,7 +173,7 @@ TEST(HistoryPanel, TheFootnoteAreaSaysWhenHistoryIsNotSaved) {
                 view.outageList()->lastOutageText().startsWith("No outage"));
 }
 
-// Renders the dashboard's chart card over 24 hours of the simulated machine for the README; only when
+// Renders the dashboard's chart card over 24 hours of the simulated machine for the docs; only when
 // KESTRUNE_SCREENSHOTS names a folder, since a simulated day takes a while.
 TEST(HistoryPanel, ScreenshotOfADayOfTheSimulatedMachine) {
     const char* out = std::getenv("KESTRUNE_SCREENSHOTS");

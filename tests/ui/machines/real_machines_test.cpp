@@ -347,7 +347,7 @@ TEST(RealMachineDrives, SataDrivesOfTheDiskServiceShowInTheSensorListAndTheData)
 // The desktop with an NVIDIA card on NVIDIA's own driver and the two SATA drives: the GPU through NVML
 // (a stand-in library built from its published C API, over a PCI fixture that says it is awake) and the
 // drives through the disk service, in the sensor list, the panel's fan rows, the schematic's GPU tile
-// and the data out; the README's screenshot.
+// and the data out; the screenshot in docs/sensors.md.
 TEST(RealMachineDrives, AnNvidiaGpuAndSataDrivesShowLikeEveryOtherSensor) {
     test::NvmlStandIn nvml;
     if (!nvml.loaded()) GTEST_SKIP() << "the stand-in NVML library did not load";

@@ -253,7 +253,7 @@ TEST_F(NotificationSession, DunstShowsThemAsARealServiceWould) {
     ASSERT_TRUE(samples.waitForMore(2));
     EXPECT_EQ(displayed(), 4);
 
-    // Its window, for the README: the top right corner of the screen.
+    // Its window, for the docs: the top right corner of the screen.
     const auto window = session.findWindow("^Dunst$", 5000);
     ASSERT_TRUE(window.has_value());
     const QRect area = session.geometry(*window).adjusted(-10, -10, 10, 10);
