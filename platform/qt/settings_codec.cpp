@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace kestrune {
 
@@ -17,6 +18,22 @@ std::string trimmed(std::string_view s) {
 
 bool isHex(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// The control characters the format writes as a backslash and a letter, both ways.
+constexpr std::pair<char, char> escapes[] = {{'\a', 'a'}, {'\b', 'b'}, {'\f', 'f'}, {'\n', 'n'},
+                                             {'\r', 'r'}, {'\t', 't'}, {'\v', 'v'}};
+
+std::optional<char> control(char letter) {
+    for (const auto& [ch, l] : escapes)
+        if (l == letter) return ch;
+    return std::nullopt;
+}
+
+std::optional<char> escapeLetter(char c) {
+    for (const auto& [ch, l] : escapes)
+        if (ch == c) return l;
+    return std::nullopt;
 }
 
 void appendUtf8(std::string& out, unsigned long code) {
@@ -111,27 +128,6 @@ std::optional<std::string> plainString(std::string_view raw) {
         } else if (c == '\\' && i + 1 < value.size()) {
             const char e = value[++i];
             switch (e) {
-                case 'a':
-                    out += '\a';
-                    break;
-                case 'b':
-                    out += '\b';
-                    break;
-                case 'f':
-                    out += '\f';
-                    break;
-                case 'n':
-                    out += '\n';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case 'v':
-                    out += '\v';
-                    break;
                 case 'x': {
                     std::size_t end = i + 1;
                     while (end < value.size() && end - i <= 4 && isHex(value[end])) ++end;
@@ -154,7 +150,7 @@ std::optional<std::string> plainString(std::string_view raw) {
                     break;
                 }
                 default:
-                    out += e;
+                    out += control(e).value_or(e);
                     break;
             }
         } else {
@@ -193,45 +189,21 @@ std::string escapedString(const std::string& value) {
             continue;
         }
         escapeNextIfHex = false;
-        switch (c) {
-            case '\0':
-                out += "\\0";
-                escapeNextIfHex = true;
-                break;
-            case '\a':
-                out += "\\a";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\v':
-                out += "\\v";
-                break;
-            case '"':
-            case '\\':
-                out += '\\';
-                out += c;
-                break;
-            default:
-                if (u <= 0x1F) {
-                    std::snprintf(hex, sizeof hex, "\\x%x", u);
-                    out += hex;
-                    escapeNextIfHex = true;
-                } else {
-                    out += c;
-                }
+        if (c == '\0') {
+            out += "\\0";
+            escapeNextIfHex = true;
+        } else if (const auto letter = escapeLetter(c)) {
+            out += '\\';
+            out += *letter;
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u <= 0x1F) {
+            std::snprintf(hex, sizeof hex, "\\x%x", u);
+            out += hex;
+            escapeNextIfHex = true;
+        } else {
+            out += c;
         }
     }
     if (needsQuotes || (!out.empty() && (out.front() == ' ' || out.back() == ' '))) out = '"' + out + '"';
