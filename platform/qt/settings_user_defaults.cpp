@@ -8,7 +8,7 @@
 #include <QSaveFile>
 #include <QSettings>
 
-#include "platform/sysfs/sysfs_reader.h"
+#include "platform/files/file_reader.h"
 
 namespace kestrune {
 
@@ -47,7 +47,7 @@ const SettingsCodec::Entries& SettingsUserDefaults::entries() {
     if (!entries_) {
         // Read as carefully as a kernel file: only a regular file, opened without waiting (a FIFO put in
         // its place would block for ever), and none past 1 MiB, which no settings file of ours comes near.
-        const auto text = sysfs::readFile(*file_);
+        const auto text = files::readFile(*file_);
         entries_ = text ? SettingsCodec::parse(*text) : SettingsCodec::Entries{};
     }
     return *entries_;
@@ -59,7 +59,7 @@ void SettingsUserDefaults::write(Change change) {
     if (kindOf(qPath(*file_)) != FileKind::none) {
         // A file that is there but cannot be read (too large, no longer a regular file) is left as it
         // is: writing over it would lose what it holds.
-        const auto text = sysfs::readFile(*file_);
+        const auto text = files::readFile(*file_);
         if (!text) return;
         now = SettingsCodec::parse(*text);
     }
