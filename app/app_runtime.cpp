@@ -66,10 +66,17 @@ std::unique_ptr<SystemInfo> makeSystemInfo(StandInIOKit& iokit, std::shared_ptr<
 
 AppRuntime::AppRuntime(const CommandLine& command, const Environment& environment)
     : defaults_(settingsStorage(environment)),
+      views_(defaults_),
       systemInfo_(makeSystemInfo(iokit_, machine_, sources_, clock_, command)),
       loginItem_(XdgAutostart::autostartDirectory(environment).value_or(std::filesystem::path()),
                  QCoreApplication::applicationFilePath().toStdString()),
-      notifier_(QDBusConnection::sessionBus(), DesktopNotifier::routeFor()) {
+      notifier_(QDBusConnection::sessionBus(), DesktopNotifier::routeFor()),
+      launcher_(
+          environment("TERMINAL"),
+          [path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin")](const std::string& program) {
+              return UpdateLauncher::onPath(program, path);
+          },
+          launchDetached) {
     if (defaults_.inMemory()) {
         std::fputs(settingsStorage(environment) == SettingsUserDefaults::Storage::file
                        ? "kestrune: the settings file is not a regular file; settings are kept in memory "
@@ -92,7 +99,6 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
         historyReader_ =
             std::make_unique<SqliteHistoryDatabase>(*file, clock_, SqliteHistoryDatabase::Mode::read);
     }
-    const std::string path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
     // The machine's sources name their sensors, say what stalls, what joined and what sleeps.
     app_ = std::make_unique<KestruneMacApp>(KestruneMacApp::Environment{
         .store = {.iokit = iokit_,
@@ -109,13 +115,13 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
                        .clock = clock_,
                        .pingURL = std::string(ConnectionMonitor::pingURL)},
         .systemInfo = *systemInfo_,
-        .defaults = defaults_,
+        .views = views_,
         .loginItem = loginItem_,
+        .launcher = launcher_,
+        .trayHosts = trayHosts_,
+        .colorScheme = &colorScheme_,
         .sourceDir = UpdateLauncher::checkoutOf(QCoreApplication::applicationFilePath().toStdString(),
                                                 KESTRUNE_BUILD_DIR, KESTRUNE_SOURCE_DIR),
-        .launch = launchDetached,
-        .installed = [path](const std::string& program) { return UpdateLauncher::onPath(program, path); },
-        .userTerminal = environment("TERMINAL"),
     });
     app_->setHistory({historyReader_.get(), history_.get()});
     if (history_) {
@@ -131,7 +137,7 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
     alerts_->follow(app_->store());
     alerts_->follow(app_->connection());
     for (const char* key : AlertOptions::keys()) {
-        auto* setting = new StoredSetting(defaults_, key, {}, app_.get());
+        auto* setting = new StoredSetting(views_.settings, key, {}, app_.get());
         QObject::connect(setting, &StoredSetting::changed, setting,
                          [this] { alerts_->setOptions(AlertOptions::read(defaults_)); });
     }

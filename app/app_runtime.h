@@ -13,6 +13,8 @@
 #include "core/history/history_recorder.h"
 #include "platform/clock/system_clock.h"
 #include "platform/desktop/desktop_notifier.h"
+#include "platform/desktop/launcher.h"
+#include "platform/desktop/tray_host.h"
 #include "platform/desktop/xdg_autostart.h"
 #include "platform/export/metrics_file.h"
 #include "platform/history/sqlite_history_database.h"
@@ -24,6 +26,8 @@
 #include "platform/qt/qt_dispatch.h"
 #include "platform/qt/qt_run_loop.h"
 #include "platform/qt/settings_user_defaults.h"
+#include "platform/ui/desktop_color_scheme.h"
+#include "platform/ui/view_context.h"
 #include "ui/menubar/kestrune_mac_app.h"
 
 namespace kestrune {
@@ -72,6 +76,7 @@ private:
     SystemClock clock_;
     QtDispatch dispatch_;
     SettingsUserDefaults defaults_;
+    ViewContext views_;  // the settings and the unit every view shares
     StandInIOKit iokit_;
     std::shared_ptr<SimulatedMachine> machine_;  // --simulate only
     std::shared_ptr<SourcesProvider> sources_;   // on a real machine with sensors; also names them
@@ -83,6 +88,9 @@ private:
     ThreadBackgroundTasks backgroundTasks_;  // after what its probes use, so it joins them first
     XdgAutostart loginItem_;
     DesktopNotifier notifier_;
+    TerminalLauncher launcher_;
+    DesktopTrayHosts trayHosts_;
+    DesktopColorScheme colorScheme_;
     std::unique_ptr<SqliteHistoryDatabase> historyReader_;  // the dashboard's own connection to the file
     std::unique_ptr<KestruneMacApp> app_;
     // They follow what the application's store and monitor publish, so they go before it.

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
+#include "support/view_rig.h"
 #include "ui/dashboard/dashboard_view.h"
 
 namespace kestrune {
@@ -28,12 +28,12 @@ struct LargestDashboard {
             std::snprintf(key, sizeof key, "%s%02d", prefixes[i % 12], i);
             keys.push_back(key);
         }
-        rig = std::make_unique<test::DashboardRig>(keys);
+        rig = std::make_unique<test::ViewRig>(keys);
         rig->power = 18.5;
         for (int i = 0; i < 300; ++i) nextSample();
         for (std::size_t i = 0; i < 12; ++i) rig->store->setPinned(keys[i * 5], true);
         rig->probe();
-        view = std::make_unique<DashboardView>(*rig->store, *rig->monitor, rig->systemInfo);
+        view = std::make_unique<DashboardView>(*rig->store, *rig->monitor, rig->systemInfo, rig->views);
         view->resize(1000, 880);
         view->show();
         QApplication::processEvents();
@@ -63,7 +63,7 @@ struct LargestDashboard {
     }
 
     std::vector<std::string> keys;
-    std::unique_ptr<test::DashboardRig> rig;
+    std::unique_ptr<test::ViewRig> rig;
     std::unique_ptr<DashboardView> view;
     QWidget* page = nullptr;
     QImage column;

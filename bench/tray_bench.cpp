@@ -8,7 +8,7 @@
 #include "platform/desktop/status_notifier_item.h"
 #include "platform/desktop/xdg_autostart.h"
 #include "platform/simulated/simulated_machine.h"
-#include "support/dashboard_rig.h"
+#include "support/view_rig.h"
 #include "ui/menubar/menu_panel.h"
 #include "ui/menubar/tray_icon_image.h"
 
@@ -43,9 +43,9 @@ BENCHMARK(BM_TrayPicturesForOneLabel)->Unit(benchmark::kMicrosecond);
 // The open panel brought up to date with a new sample (simulated machine, two fans) and drawn.
 void BM_OpenPanelRedraw(benchmark::State& state) {
     offscreenApp();
-    test::DashboardRig rig([](const Clock& clock) { return std::make_shared<SimulatedMachine>(clock); });
+    test::ViewRig rig([](const Clock& clock) { return std::make_shared<SimulatedMachine>(clock); });
     XdgAutostart loginItem("", "/usr/bin/kestrune");
-    MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
+    MenuPanel panel(*rig.store, *rig.monitor, rig.views, loginItem, std::nullopt);
     panel.show();
     rig.sample();
     rig.probe();

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/files/device_power.h"
+#include "platform/files/file_reader.h"
 #include "platform/hwmon/hwmon_offer.h"
 #include "platform/sources/deadline_source.h"
-#include "platform/sysfs/device_power.h"
-#include "platform/sysfs/sysfs_reader.h"
 
 namespace kestrune {
 
@@ -142,7 +142,7 @@ bool LibsensorsReader::stillThere(std::size_t chip) {
         if (path.empty()) return false;
         const std::string device = deviceLink(path).value_or("");
         if (device != chips_[chip].device) return false;
-        return !device.empty() || sysfs::readText(path + "/name") == chips_[chip].name;
+        return !device.empty() || files::readText(path + "/name") == chips_[chip].name;
     };
     if (same()) return true;
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -220,12 +220,12 @@ std::vector<HwmonChip::DeviceTreeChannel> LibsensorsReader::deviceTreeChannels(c
                                    {"power-", HwmonChip::Kind::power}};
     const std::string ofNode = hwmonPath + "/device/of_node/";
     std::vector<HwmonChip::DeviceTreeChannel> channels;
-    for (const auto& node : sysfs::listFolder(ofNode)) {
+    for (const auto& node : files::listFolder(ofNode)) {
         for (const auto& prefix : prefixes) {
             if (!node.starts_with(prefix.node)) continue;
-            auto key = sysfs::readText(ofNode + node + "/apple,key-id");
+            auto key = files::readText(ofNode + node + "/apple,key-id");
             if (key) {
-                auto label = sysfs::readText(ofNode + node + "/label");
+                auto label = files::readText(ofNode + node + "/label");
                 channels.push_back({prefix.kind, label.value_or(""), *key});
             }
             break;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sysfs/sysfs_reader.h"
+#include "platform/files/file_reader.h"
 
 namespace kestrune {
 
@@ -21,7 +21,7 @@ bool present(const fs::path& p) {
 // The DEVTYPE line of an interface's uevent, which only some drivers write.
 std::string devtype(const fs::path& uevent) {
     constexpr std::string_view prefix = "DEVTYPE=";
-    const std::string text = sysfs::readFile(uevent).value_or("");
+    const std::string text = files::readFile(uevent).value_or("");
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         if (line.starts_with(prefix)) return line.substr(prefix.size());
@@ -42,7 +42,7 @@ PathClassifier::Kind PathClassifier::kindOf(const std::string& interface) const 
     if (present(dir / "phy80211") || type == "wlan") return Kind::wifi;
     // A mobile-broadband modem or an InfiniBand port has a device too; neither is wired Ethernet.
     if (present(dir / "device") && type != "wwan") {
-        const auto linkType = sysfs::readText(dir / "type").value_or("");
+        const auto linkType = files::readText(dir / "type").value_or("");
         if (linkType.empty() || linkType == arphrdEther) return Kind::wiredEthernet;
     }
     return Kind::other;

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <map>
 
-#include "platform/sysfs/device_power.h"
-#include "platform/sysfs/sysfs_reader.h"
+#include "platform/files/device_power.h"
+#include "platform/files/file_reader.h"
 
 namespace kestrune {
 
@@ -42,10 +42,10 @@ struct NvmlSource::Api {
 
 std::vector<std::string> NvmlSource::gpus(const std::string& pciRoot) {
     std::vector<std::string> out;
-    for (const auto& address : sysfs::listFolder(pciRoot)) {
+    for (const auto& address : files::listFolder(pciRoot)) {
         const std::string device = pciRoot + "/" + address;
-        if (sysfs::readText(device + "/vendor") != nvidiaVendor) continue;
-        const auto type = sysfs::readText(device + "/class");
+        if (files::readText(device + "/vendor") != nvidiaVendor) continue;
+        const auto type = files::readText(device + "/class");
         if (type && type->starts_with(displayClass)) out.push_back(address);
     }
     return out;

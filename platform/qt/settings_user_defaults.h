@@ -1,19 +1,17 @@
 #pragma once
-// The user defaults in QSettings, organisation and application "Kestrune" (on Linux an INI file under
-// the user's configuration folder; tests move it with QSettings::setPath). Main thread only.
-//
-// The file is outside input: string arrays are read from its text, never through Qt's decoding of
-// "@Variant(...)" values, which trusts sizes written in the file. Where there is no usable file (no
-// home folder; something other than a regular file in its place) settings live in memory for the
-// session.
-#include <QSettings>
+// The user defaults in the settings file under the user's configuration folder, where QSettings puts
+// organisation and application "Kestrune" (tests move it with QSettings::setPath). The file's text is
+// read and written by SettingsCodec, never decoded by Qt. Where there is no usable file (no home
+// folder; something other than a regular file in its place) settings live in memory for the session.
+// Main thread only.
+#include <filesystem>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/ports/user_defaults.h"
+#include "platform/qt/settings_codec.h"
 
 namespace kestrune {
 
@@ -25,22 +23,25 @@ public:
     // (reading a FIFO would wait for ever).
     explicit SettingsUserDefaults(Storage storage = Storage::file);
 
-    bool inMemory() const { return !settings_; }
+    bool inMemory() const { return !file_; }
 
     std::optional<std::vector<std::string>> stringArray(const std::string& key) override;
     void setStringArray(const std::string& key, const std::vector<std::string>& value) override;
     std::optional<std::string> string(const std::string& key) override;
     void setString(const std::string& key, const std::string& value) override;
 
-    // Lists longer than this are not ours; reading stops rather than walk a corrupt size.
-    static constexpr int maxArraySize = 4096;
+    static constexpr int maxArraySize = SettingsCodec::maxArraySize;
 
 private:
     // The file's entries as written, read once; what this process writes is kept beside them.
-    const std::map<std::string, std::string>& entries();
+    const SettingsCodec::Entries& entries();
+    // Applies `change` to the file as it is now and writes it back whole, at once, so a crash loses
+    // nothing and what another process wrote since is kept.
+    template <typename Change>
+    void write(Change change);
 
-    std::unique_ptr<QSettings> settings_;
-    std::optional<std::map<std::string, std::string>> entries_;  // none: in memory
+    std::optional<std::filesystem::path> file_;      // none: in memory
+    std::optional<SettingsCodec::Entries> entries_;  // read on first use
     std::map<std::string, std::vector<std::string>> memoryArrays_;
     std::map<std::string, std::string> memoryStrings_;
 };

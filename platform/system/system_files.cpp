@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/sysfs/sysfs_reader.h"
+#include "platform/files/file_reader.h"
 #include "platform/system/apple_chips.h"
 
 namespace kestrune {
@@ -27,7 +27,7 @@ namespace {
 // Runs of white space as one space: firmware and processors pad their names ("Core(TM)2 Duo CPU     T7200").
 std::string collapsed(std::string_view s) {
     std::string out;
-    for (char c : sysfs::trim(s)) {
+    for (char c : files::trim(s)) {
         bool blank = std::isspace(static_cast<unsigned char>(c));
         if (!blank) {
             out += c;
@@ -40,7 +40,7 @@ std::string collapsed(std::string_view s) {
 
 // A file's text, trimmed; none when it cannot be read or is empty.
 std::optional<std::string> readLine(const fs::path& path) {
-    auto value = sysfs::readText(path);
+    auto value = files::readText(path);
     if (!value || value->empty()) return std::nullopt;
     return value;
 }
@@ -49,7 +49,7 @@ std::optional<std::string> readLine(const fs::path& path) {
 // "apple,arm-platform").
 std::vector<std::string> deviceTreeCompatible(const fs::path& root) {
     std::vector<std::string> entries;
-    auto text = sysfs::readFile(root / "sys/firmware/devicetree/base/compatible");
+    auto text = files::readFile(root / "sys/firmware/devicetree/base/compatible");
     if (!text) return entries;
     std::istringstream in(*text);
     for (std::string entry; std::getline(in, entry, '\0');)
@@ -60,12 +60,12 @@ std::vector<std::string> deviceTreeCompatible(const fs::path& root) {
 }  // namespace
 
 std::optional<std::string> readBrandString(const fs::path& root) {
-    if (auto cpuinfo = sysfs::readFile(root / "proc/cpuinfo")) {
+    if (auto cpuinfo = files::readFile(root / "proc/cpuinfo")) {
         std::istringstream in(*cpuinfo);
         for (std::string line; std::getline(in, line);) {
             auto colon = line.find(':');
             if (colon == std::string::npos ||
-                sysfs::trim(std::string_view(line).substr(0, colon)) != "model name")
+                files::trim(std::string_view(line).substr(0, colon)) != "model name")
                 continue;
             auto value = collapsed(std::string_view(line).substr(colon + 1));
             if (!value.empty()) return value;
@@ -95,14 +95,14 @@ ThermalState readThermalState(const fs::path& root) {
     for (fs::directory_iterator it(root / "sys/class/thermal", ec), end; !ec && it != end; it.increment(ec)) {
         const auto zone = it->path();
         if (!zone.filename().string().starts_with("thermal_zone")) continue;
-        auto temp = sysfs::readInteger(zone / "temp");
+        auto temp = files::readInteger(zone / "temp");
         if (!temp) continue;
         std::optional<long long> lowestPressure;  // lowest passive, hot or critical trip
         for (int i = 0;; ++i) {
             const auto prefix = "trip_point_" + std::to_string(i);
             auto type = readLine(zone / (prefix + "_type"));
             if (!type) break;
-            auto trip = sysfs::readInteger(zone / (prefix + "_temp"));
+            auto trip = files::readInteger(zone / (prefix + "_temp"));
             if (!trip || *trip <= 0) continue;
             ThermalState level;
             if (*type == "hot" || *type == "critical")
@@ -194,7 +194,7 @@ Chassis readChassis(const fs::path& root) {
     }
     if (chassis.kind == ChassisKind::unknown) {
         // A device-tree property is a string with its terminating zero.
-        if (auto type = sysfs::readFile(root / "sys/firmware/devicetree/base/chassis-type"))
+        if (auto type = files::readFile(root / "sys/firmware/devicetree/base/chassis-type"))
             chassis = Chassis::fromDeviceTree(std::string_view(type->c_str()));
     }
     chassis.mac = appleHardware(root);

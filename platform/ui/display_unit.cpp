@@ -2,11 +2,6 @@
 
 namespace kestrune {
 
-DisplayUnit& DisplayUnit::instance() {
-    static DisplayUnit unit;
-    return unit;
-}
-
 void DisplayUnit::set(TemperatureUnit unit) {
     if (unit == unit_) return;
     unit_ = unit;

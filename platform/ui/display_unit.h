@@ -1,7 +1,6 @@
 #pragma once
-// The unit every view of the process shows temperatures in, as the process's one display preference
-// (like its locale). The program keeps it bound to the stored setting; views read it when they draw
-// and redraw when it changes. Main thread only.
+// The unit the views show temperatures in. The program makes one and keeps it bound to the stored
+// setting; views read it when they draw and redraw when it changes. Main thread only.
 #include <QObject>
 
 #include "core/model/temperature_unit.h"
@@ -11,8 +10,9 @@ namespace kestrune {
 class DisplayUnit : public QObject {
     Q_OBJECT
 public:
-    static DisplayUnit& instance();
-    static TemperatureUnit current() { return instance().unit_; }
+    DisplayUnit() = default;
+
+    TemperatureUnit current() const { return unit_; }
     // Tells every view when the unit really changes.
     void set(TemperatureUnit unit);
 
@@ -20,7 +20,6 @@ signals:
     void changed();
 
 private:
-    DisplayUnit() = default;
     TemperatureUnit unit_ = TemperatureUnits::defaultUnit;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// A string setting bound to a user-defaults key with a default. Every binding to the same key of the
-// same defaults hears a write at once, whichever binding made it, so a choice made in one view shows in
+// A string setting bound to a user-defaults key with a default. Every binding to the same key through
+// the same hub hears a write at once, whichever binding made it, so a choice made in one view shows in
 // every other view in the same event-loop turn. Main thread only.
 #include <QObject>
 #include <string>
@@ -9,12 +9,29 @@
 
 namespace kestrune {
 
+// The user defaults the views bind to, and where a write through any of their bindings is announced.
+// The program makes one for its defaults; a second hub over the same defaults would not hear the first.
+class SettingHub : public QObject {
+    Q_OBJECT
+public:
+    // `defaults` must outlive the hub.
+    explicit SettingHub(UserDefaults& defaults) : defaults_(defaults) {}
+
+    UserDefaults& defaults() const { return defaults_; }
+
+signals:
+    // After a binding wrote a new value for `key`.
+    void written(const std::string& key);
+
+private:
+    UserDefaults& defaults_;
+};
+
 class StoredSetting : public QObject {
     Q_OBJECT
 public:
-    // `defaults` must outlive the binding.
-    StoredSetting(UserDefaults& defaults, std::string key, std::string defaultValue,
-                  QObject* parent = nullptr);
+    // `hub` must outlive the binding.
+    StoredSetting(SettingHub& hub, std::string key, std::string defaultValue, QObject* parent = nullptr);
 
     // The stored string, or the default when the key is missing.
     std::string value() const;
@@ -27,7 +44,7 @@ signals:
     void changed();
 
 private:
-    UserDefaults& defaults_;
+    SettingHub& hub_;
     std::string key_;
     std::string default_;
 };

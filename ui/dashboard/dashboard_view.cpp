@@ -11,10 +11,10 @@
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/change_bridge.h"
 #include "platform/ui/colors.h"
-#include "platform/ui/display_unit.h"
 #include "platform/ui/short_time.h"
 #include "platform/ui/symbol_view.h"
 #include "platform/ui/text_role.h"
+#include "platform/ui/view_context.h"
 #include "ui/dashboard/card.h"
 #include "ui/dashboard/dashboard_model.h"
 #include "ui/dashboard/history_chart.h"
@@ -51,7 +51,7 @@ protected:
 };
 
 DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, SystemInfo& systemInfo,
-                             HistoryAccess history, QWidget* parent)
+                             ViewContext& views, HistoryAccess history, QWidget* parent)
     : QScrollArea(parent),
       store_(store),
       connection_(connection),
@@ -72,20 +72,21 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
     connectionCard_ = buildConnectionCard();
     const Chassis chassis = systemInfo.chassis();
     schematic_ = new SchematicView(
-        store_, chassis.drawnAsDesktop() ? SchematicView::Drawing::desktop : SchematicView::Drawing::laptop);
+        store_, views.unit,
+        chassis.drawnAsDesktop() ? SchematicView::Drawing::desktop : SchematicView::Drawing::laptop);
     // The drawing says which kind of machine it shows where the firmware names it ("Tower").
     if (chassis.drawnAsDesktop() && !chassis.name.empty())
         schematic_->canvas()->setToolTip(
             QString::fromStdString(chassis.name + ", as the firmware names this machine"));
     schematicCard_ = new Card(schematic_, page);
-    chart_ = new HistoryChart(store_);
+    chart_ = new HistoryChart(store_, views.unit);
     if (history_.reader) {
-        historyPanel_ = new HistoryPanel(store_, chart_, *history_.reader);
+        historyPanel_ = new HistoryPanel(store_, chart_, *history_.reader, views.unit);
         chartCard_ = new Card(historyPanel_, page);
     } else {
         chartCard_ = new Card(chart_, page);
     }
-    sensors_ = new SensorsSection(store_, page);
+    sensors_ = new SensorsSection(store_, views.unit, page);
     connect(sensors_, &SensorsSection::showInMenuBarRequested, this, &DashboardView::showInMenuBarRequested);
     powerCard_ = buildPowerCard();
     footnote_ =
@@ -107,7 +108,7 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
     bridge->watch(store_);
     bridge->watch(connection_);
     connect(bridge, &ChangeBridge::changed, this, &DashboardView::changed);
-    connect(&DisplayUnit::instance(), &DisplayUnit::changed, this, &DashboardView::changed);
+    connect(&views.unit, &DisplayUnit::changed, this, &DashboardView::changed);
     refresh();
 }
 

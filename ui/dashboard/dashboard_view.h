@@ -25,15 +25,16 @@ class SensorsSection;
 class StatusDotWidget;
 class SymbolView;
 class SystemInfo;
+struct ViewContext;
 class ToneLabel;
 
 class DashboardView : public QScrollArea {
     Q_OBJECT
 public:
-    // All three must outlive the view. The machine's name is asked once, here. With a history reader
+    // All four must outlive the view. The machine's name is asked once, here. With a history reader
     // the chart gains its range picker and export, and the connection card its outages.
     DashboardView(SensorStore& store, ConnectionMonitor& connection, SystemInfo& systemInfo,
-                  HistoryAccess history = {}, QWidget* parent = nullptr);
+                  ViewContext& views, HistoryAccess history = {}, QWidget* parent = nullptr);
     ~DashboardView() override;
 
     // Reads the store and the monitor again and updates every block.

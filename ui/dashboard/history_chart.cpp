@@ -236,7 +236,7 @@ private:
     int frameDraws_ = 0;
 };
 
-HistoryChart::HistoryChart(SensorStore& store, QWidget* parent)
+HistoryChart::HistoryChart(SensorStore& store, const DisplayUnit& unit, QWidget* parent)
     : QWidget(parent), store_(store), chart_(new QChart), time_(new QDateTimeAxis), celsius_(new QValueAxis) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -269,7 +269,8 @@ HistoryChart::HistoryChart(SensorStore& store, QWidget* parent)
     // frame for drawing again.
     view_->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     view_->setFixedHeight(chartHeight);
-    TemperatureAxis::attach(chart_, celsius_, view_, "Temperature history; x: Time, y: %1, series: Sensor");
+    TemperatureAxis::attach(chart_, celsius_, view_, unit,
+                            "Temperature history; x: Time, y: %1, series: Sensor");
     column->addWidget(view_);
     applyPalette();
     refresh();

@@ -20,13 +20,14 @@ class QValueAxis;
 
 namespace kestrune {
 
+class DisplayUnit;
 class SensorStore;
 
 class HistoryChart : public QWidget {
     Q_OBJECT
 public:
-    // The store must outlive the chart.
-    explicit HistoryChart(SensorStore& store, QWidget* parent = nullptr);
+    // The store and the unit must outlive the chart.
+    HistoryChart(SensorStore& store, const DisplayUnit& unit, QWidget* parent = nullptr);
 
     // Reads the history and the pins again; when anything plotted changed, repaints the plot area, and
     // the frame as well only where a time label or a legend entry changed.

@@ -34,7 +34,7 @@
 namespace kestrune {
 
 HistoryPanel::HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, HistoryDatabase& reader,
-                           QWidget* parent)
+                           const DisplayUnit& unit, QWidget* parent)
     : QWidget(parent),
       store_(store),
       reader_(reader),
@@ -83,7 +83,7 @@ HistoryPanel::HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, History
     view_->setFixedHeight(HistoryChart::chartHeight);
     view_->setStyleSheet("background: transparent");
     TemperatureAxis::attach(
-        chart_, celsius_, view_,
+        chart_, celsius_, view_, unit,
         "Temperature history; x: Time, y: %1, series: Sensor, mean with minimum and maximum");
     longColumn->addWidget(view_);
 

@@ -19,6 +19,7 @@ class QValueAxis;
 
 namespace kestrune {
 
+class DisplayUnit;
 class HistoryChart;
 class SensorStore;
 class ToneLabel;
@@ -26,9 +27,9 @@ class ToneLabel;
 class HistoryPanel : public QWidget {
     Q_OBJECT
 public:
-    // The store and the reader must outlive the panel; the chart becomes the panel's.
+    // The store, the reader and the unit must outlive the panel; the chart becomes the panel's.
     HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, HistoryDatabase& reader,
-                 QWidget* parent = nullptr);
+                 const DisplayUnit& unit, QWidget* parent = nullptr);
 
     // Brings the shown range up to date: the ten-minute chart at every call, a longer range when a
     // minute has passed since it was read or the pins changed.

@@ -409,9 +409,11 @@ protected:
 
 }  // namespace
 
-SchematicView::SchematicView(SensorStore& store, double width, double height, QWidget* parent)
+SchematicView::SchematicView(SensorStore& store, const DisplayUnit& unit, double width, double height,
+                             QWidget* parent)
     : QWidget(parent),
       store_(store),
+      unit_(unit),
       model_(SchematicModel::make(Snapshot::empty(), {}, store.chip(), std::nullopt, std::nullopt)),
       canvas_(new Canvas(model_, desktop_, width, height, this)) {
     auto* column = new QVBoxLayout(this);
@@ -436,8 +438,8 @@ QWidget* SchematicView::canvas() const {
     return canvas_;
 }
 
-SchematicView::SchematicView(SensorStore& store, Drawing drawing, QWidget* parent)
-    : SchematicView(store, G::width, G::height, parent) {
+SchematicView::SchematicView(SensorStore& store, const DisplayUnit& unit, Drawing drawing, QWidget* parent)
+    : SchematicView(store, unit, G::width, G::height, parent) {
     if (drawing != Drawing::desktop) return;
     desktop_.emplace();
     refresh();
@@ -445,9 +447,9 @@ SchematicView::SchematicView(SensorStore& store, Drawing drawing, QWidget* paren
 
 void SchematicView::refresh() {
     if (desktop_) {
-        DesktopSchematic next = DesktopSchematic::make(store_.current(), store_.sensors(), store_.fans(),
-                                                       store_.chip(), store_.peak(&Snapshot::cpu),
-                                                       store_.peak(&Snapshot::gpu), DisplayUnit::current());
+        DesktopSchematic next =
+            DesktopSchematic::make(store_.current(), store_.sensors(), store_.fans(), store_.chip(),
+                                   store_.peak(&Snapshot::cpu), store_.peak(&Snapshot::gpu), unit_.current());
         if (next == *desktop_) return;
         *desktop_ = std::move(next);
         canvas_->update();
@@ -455,7 +457,7 @@ void SchematicView::refresh() {
     }
     SchematicModel next = SchematicModel::make(
         store_.current(), store_.fans(), store_.chip(), store_.peak(&Snapshot::cpu),
-        store_.peak(&Snapshot::gpu), DisplayUnit::current(), groupAsleep(store_.sensors(), SensorGroup::gpu));
+        store_.peak(&Snapshot::gpu), unit_.current(), groupAsleep(store_.sensors(), SensorGroup::gpu));
     // Only the tiles whose colour or text changed are repainted, over the kept static layer.
     std::vector<CanvasRect> changed;
     for (std::size_t i = 0; i < next.fans.size(); ++i)

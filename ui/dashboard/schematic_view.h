@@ -10,17 +10,18 @@
 
 namespace kestrune {
 
+class DisplayUnit;
 class SensorStore;
 
 class SchematicView : public QWidget {
     Q_OBJECT
 public:
-    // The store must outlive the view. `width` and `height` are the logical canvas size, which sets
-    // the aspect ratio and the scale; the elements keep their fixed canvas positions.
-    explicit SchematicView(SensorStore& store, double width = 900, double height = 600,
-                           QWidget* parent = nullptr);
+    // The store and the unit must outlive the view. `width` and `height` are the logical canvas size,
+    // which sets the aspect ratio and the scale; the elements keep their fixed canvas positions.
+    SchematicView(SensorStore& store, const DisplayUnit& unit, double width = 900, double height = 600,
+                  QWidget* parent = nullptr);
     enum class Drawing { laptop, desktop };
-    SchematicView(SensorStore& store, Drawing drawing, QWidget* parent = nullptr);
+    SchematicView(SensorStore& store, const DisplayUnit& unit, Drawing drawing, QWidget* parent = nullptr);
 
     // Reads the store again and schedules one repaint.
     void refresh();
@@ -34,6 +35,7 @@ public:
 private:
     class Canvas;
     SensorStore& store_;
+    const DisplayUnit& unit_;
     SchematicModel model_;
     std::optional<DesktopSchematic> desktop_;
     Canvas* canvas_;

@@ -14,7 +14,8 @@
 
 namespace kestrune {
 
-SensorsSection::SensorsSection(SensorStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+SensorsSection::SensorsSection(SensorStore& store, const DisplayUnit& unit, QWidget* parent)
+    : QWidget(parent), store_(store), unit_(unit) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -42,7 +43,7 @@ SensorsSection::SensorsSection(SensorStore& store, QWidget* parent) : QWidget(pa
 }
 
 void SensorsSection::refresh() {
-    model_ = SensorsSectionModel::make(store_.sensors(), store_.pinned(), showHidden_, DisplayUnit::current(),
+    model_ = SensorsSectionModel::make(store_.sensors(), store_.pinned(), showHidden_, unit_.current(),
                                        store_.current().date);
     count_->setTextIfChanged(QString::fromStdString(model_.countLine));
     hiddenToggle_->setVisible(model_.hiddenCount > 0);

@@ -12,6 +12,7 @@ namespace kestrune {
 
 class AdaptiveGridLayout;
 class Card;
+class DisplayUnit;
 class GroupList;
 class SensorStore;
 class ToneLabel;
@@ -19,8 +20,8 @@ class ToneLabel;
 class SensorsSection : public QWidget {
     Q_OBJECT
 public:
-    // The store must outlive the section.
-    explicit SensorsSection(SensorStore& store, QWidget* parent = nullptr);
+    // The store and the unit must outlive the section.
+    SensorsSection(SensorStore& store, const DisplayUnit& unit, QWidget* parent = nullptr);
 
     // Reads the store again: count line, cards, rows, values and ticks.
     void refresh();
@@ -42,6 +43,7 @@ public:
 
 private:
     SensorStore& store_;
+    const DisplayUnit& unit_;
     SensorsSectionModel model_;
     ToneLabel* count_;
     QPushButton* hiddenToggle_;

@@ -10,20 +10,22 @@
 namespace kestrune {
 
 TemperatureAxis* TemperatureAxis::attach(QChart* chart, QValueAxis* celsius, QWidget* view,
-                                         QString accessibleName) {
-    return new TemperatureAxis(chart, celsius, view, std::move(accessibleName));
+                                         const DisplayUnit& unit, QString accessibleName) {
+    return new TemperatureAxis(chart, celsius, view, unit, std::move(accessibleName));
 }
 
-TemperatureAxis::TemperatureAxis(QChart* chart, QValueAxis* celsius, QWidget* view, QString accessibleName)
+TemperatureAxis::TemperatureAxis(QChart* chart, QValueAxis* celsius, QWidget* view, const DisplayUnit& unit,
+                                 QString accessibleName)
     : QObject(view),
       chart_(chart),
       celsius_(celsius),
       fahrenheit_(new QValueAxis),
       view_(view),
+      unit_(unit),
       accessibleName_(std::move(accessibleName)) {
-    const auto unit = TemperatureUnit::fahrenheit;
-    fahrenheit_->setRange(inUnit(celsius_->min(), unit), inUnit(celsius_->max(), unit));
-    fahrenheit_->setTitleText(TemperatureUnits::symbol(unit));
+    const auto f = TemperatureUnit::fahrenheit;
+    fahrenheit_->setRange(inUnit(celsius_->min(), f), inUnit(celsius_->max(), f));
+    fahrenheit_->setTitleText(TemperatureUnits::symbol(f));
     fahrenheit_->setLabelFormat("%d");
     fahrenheit_->setTickType(QValueAxis::TicksDynamic);
     fahrenheit_->setTickAnchor(0);
@@ -34,7 +36,7 @@ TemperatureAxis::TemperatureAxis(QChart* chart, QValueAxis* celsius, QWidget* vi
         fahrenheit_->setRange(inUnit(min, TemperatureUnit::fahrenheit),
                               inUnit(max, TemperatureUnit::fahrenheit));
     });
-    connect(&DisplayUnit::instance(), &DisplayUnit::changed, this, &TemperatureAxis::apply);
+    connect(&unit_, &DisplayUnit::changed, this, &TemperatureAxis::apply);
     // The charts colour their Celsius axis from the window's palette, at start and on every change.
     connect(celsius_, &QAbstractAxis::labelsColorChanged, this, &TemperatureAxis::copyColors);
     connect(celsius_, &QAbstractAxis::titleBrushChanged, this, &TemperatureAxis::copyColors);
@@ -57,7 +59,7 @@ QValueAxis* TemperatureAxis::shown() const {
 }
 
 void TemperatureAxis::apply() {
-    const TemperatureUnit unit = DisplayUnit::current();
+    const TemperatureUnit unit = unit_.current();
     const bool fahrenheit = unit == TemperatureUnit::fahrenheit;
     celsius_->setVisible(!fahrenheit);
     fahrenheit_->setVisible(fahrenheit);

@@ -11,12 +11,15 @@ class QWidget;
 
 namespace kestrune {
 
+class DisplayUnit;
+
 class TemperatureAxis : public QObject {
     Q_OBJECT
 public:
-    // `accessibleName` holds "%1" where the unit goes; it is set on `view`. The chart and view must
+    // `accessibleName` holds "%1" where the unit goes; it is set on `view`. The chart, view and unit must
     // outlive the axis, which becomes the view's child.
-    static TemperatureAxis* attach(QChart* chart, QValueAxis* celsius, QWidget* view, QString accessibleName);
+    static TemperatureAxis* attach(QChart* chart, QValueAxis* celsius, QWidget* view, const DisplayUnit& unit,
+                                   QString accessibleName);
 
     QValueAxis* shown() const;
 
@@ -25,7 +28,8 @@ public:
     static void setUpCelsius(QValueAxis* celsius);
 
 private:
-    TemperatureAxis(QChart* chart, QValueAxis* celsius, QWidget* view, QString accessibleName);
+    TemperatureAxis(QChart* chart, QValueAxis* celsius, QWidget* view, const DisplayUnit& unit,
+                    QString accessibleName);
     void apply();
     void copyColors();
 
@@ -33,6 +37,7 @@ private:
     QValueAxis* celsius_;
     QValueAxis* fahrenheit_;
     QWidget* view_;
+    const DisplayUnit& unit_;
     QString accessibleName_;
 };
 

@@ -12,8 +12,7 @@
 
 #include "core/ports/system_info.h"
 #include "platform/desktop/launcher.h"
-#include "platform/ui/display_unit.h"
-#include "platform/ui/stored_setting.h"
+#include "platform/ui/view_context.h"
 #include "ui/dashboard/dashboard_model.h"
 #include "ui/dashboard/dashboard_view.h"
 #include "ui/menubar/menu_panel.h"
@@ -29,8 +28,9 @@ namespace {
 // The dashboard window: closing it only hides it, so reopening raises the same window and the tray
 // keeps running.
 std::unique_ptr<DashboardView> makeDashboardWindow(SensorStore& store, ConnectionMonitor& connection,
-                                                   SystemInfo& systemInfo, HistoryAccess history) {
-    auto window = std::make_unique<DashboardView>(store, connection, systemInfo, history);
+                                                   SystemInfo& systemInfo, ViewContext& views,
+                                                   HistoryAccess history) {
+    auto window = std::make_unique<DashboardView>(store, connection, systemInfo, views, history);
     window->setObjectName(KestruneMacApp::dashboardObjectName);
     window->setWindowTitle(QString::fromStdString(DashboardModel::windowTitle(systemInfo.machineName())));
     window->setMinimumSize(KestruneMacApp::dashboardMinWidth, KestruneMacApp::dashboardMinHeight);
@@ -42,15 +42,13 @@ std::unique_ptr<DashboardView> makeDashboardWindow(SensorStore& store, Connectio
 KestruneMacApp::KestruneMacApp(Environment environment, QObject* parent)
     : QObject(parent),
       env_(std::move(environment)),
-      launcher_(std::make_unique<TerminalLauncher>(env_.userTerminal, env_.installed, env_.launch)),
       store_(std::make_unique<SensorStore>(env_.store)),
       connection_(std::make_unique<ConnectionMonitor>(env_.connection)),
-      panel_(
-          std::make_unique<MenuPanel>(*store_, *connection_, env_.defaults, env_.loginItem, env_.sourceDir)),
-      tray_(std::make_unique<TrayItem>(*store_, *connection_, env_.defaults)),
-      unit_(new StoredSetting(env_.defaults, TemperatureUnits::key,
+      panel_(std::make_unique<MenuPanel>(*store_, *connection_, env_.views, env_.loginItem, env_.sourceDir)),
+      tray_(std::make_unique<TrayItem>(*store_, *connection_, env_.views, env_.trayHosts, env_.colorScheme)),
+      unit_(new StoredSetting(env_.views.settings, TemperatureUnits::key,
                               TemperatureUnits::rawValue(TemperatureUnits::defaultUnit), this)) {
-    auto showUnit = [this] { DisplayUnit::instance().set(TemperatureUnits::fromStored(unit_->value())); };
+    auto showUnit = [this] { env_.views.unit.set(TemperatureUnits::fromStored(unit_->value())); };
     connect(unit_, &StoredSetting::changed, this, showUnit);
     showUnit();
     connect(panel_.get(), &MenuPanel::settingsRequested, this, [this] {
@@ -125,7 +123,7 @@ void KestruneMacApp::openDashboard() {
     const bool first = !dashboard_;
     QScreen* screen = QGuiApplication::primaryScreen();
     if (first) {
-        auto view = makeDashboardWindow(*store_, *connection_, env_.systemInfo, history_);
+        auto view = makeDashboardWindow(*store_, *connection_, env_.systemInfo, env_.views, history_);
         connect(view.get(), &DashboardView::showInMenuBarRequested, this, &KestruneMacApp::showInMenuBar);
         dashboard_ = std::move(view);
         dashboard_->resize(dashboardWidth, dashboardHeight);
@@ -158,15 +156,16 @@ void KestruneMacApp::openDashboard() {
 
 void KestruneMacApp::showInMenuBar(const std::string& key) {
     // The key first, so the label never shows the chosen mode with the sensor chosen before.
-    StoredSetting(env_.defaults, TrayReadings::sensorKey, {}).setValue(key);
-    StoredSetting(env_.defaults, TrayReadings::key, TrayReadings::rawValue(TrayReadings::defaultReading))
+    StoredSetting(env_.views.settings, TrayReadings::sensorKey, {}).setValue(key);
+    StoredSetting(env_.views.settings, TrayReadings::key,
+                  TrayReadings::rawValue(TrayReadings::defaultReading))
         .setValue(TrayReadings::rawValue(TrayReading::sensor));
 }
 
 void KestruneMacApp::openSettings() {
     if (!settings_) {
         settings_ =
-            std::make_unique<SettingsWindow>(env_.defaults, env_.loginItem, [this](const std::string& key) {
+            std::make_unique<SettingsWindow>(env_.views, env_.loginItem, [this](const std::string& key) {
                 for (const Sensor& sensor : store_->sensors())
                     if (sensor.key == key) return sensor.label();
                 return key;
@@ -227,7 +226,7 @@ void KestruneMacApp::showPanelAsWindow() {
 
 void KestruneMacApp::openUpdateScript(const QString& script) {
     if (!panelIsWindow_) panel_->hide();
-    if (launcher_->openInTerminal(script.toStdString())) return;
+    if (env_.launcher.openInTerminal(script.toStdString())) return;
     QMessageBox::information(nullptr, "Kestrune",
                              QStringLiteral("No terminal application could be started to run the update. "
                                             "Run it from a terminal yourself:\n%1")

@@ -5,11 +5,9 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QRect>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/connection/connection_monitor.h"
 #include "core/sampling/sensor_store.h"
@@ -19,14 +17,16 @@ class QWidget;
 
 namespace kestrune {
 
+class DesktopColorScheme;
 class Launcher;
 class LoginItem;
 class MenuPanel;
 class SettingsWindow;
 class StoredSetting;
 class SystemInfo;
+class TrayHosts;
 class TrayItem;
-class UserDefaults;
+struct ViewContext;
 
 class KestruneMacApp : public QObject {
     Q_OBJECT
@@ -35,14 +35,12 @@ public:
         SensorStore::Ports store;
         ConnectionMonitor::Ports connection;
         SystemInfo& systemInfo;
-        UserDefaults& defaults;
+        ViewContext& views;
         LoginItem& loginItem;
+        Launcher& launcher;  // opens the update script in a terminal window
+        TrayHosts& trayHosts;
+        DesktopColorScheme* colorScheme;       // the desktop's light or dark preference; none: unknown
         std::optional<std::string> sourceDir;  // the checkout holding update.sh
-        // Starts a program with its arguments, detached, without a shell; false when it could not.
-        std::function<bool(const std::vector<std::string>&)> launch;
-        // Whether a program is installed (for choosing the terminal).
-        std::function<bool(const std::string&)> installed;
-        std::optional<std::string> userTerminal;  // $TERMINAL
     };
 
     // The window's object name, by which tests and accessibility tools find it.
@@ -98,7 +96,6 @@ private:
 
     Environment env_;
     HistoryAccess history_;
-    std::unique_ptr<Launcher> launcher_;
     // Destroyed bottom to top: the views stop observing before the model objects go.
     std::unique_ptr<SensorStore> store_;
     std::unique_ptr<ConnectionMonitor> connection_;

@@ -21,11 +21,10 @@
 #include "platform/desktop/update_launcher.h"
 #include "platform/ui/change_bridge.h"
 #include "platform/ui/colors.h"
-#include "platform/ui/display_unit.h"
 #include "platform/ui/elided_label.h"
-#include "platform/ui/stored_setting.h"
 #include "platform/ui/symbol.h"
 #include "platform/ui/text_role.h"
+#include "platform/ui/view_context.h"
 #include "ui/menubar/status_dot_widget.h"
 
 namespace kestrune {
@@ -52,15 +51,16 @@ ElidedLabel* elidedLabel(TextRole role, QWidget* parent) {
 
 }  // namespace
 
-MenuPanel::MenuPanel(SensorStore& store, ConnectionMonitor& connection, UserDefaults& defaults,
+MenuPanel::MenuPanel(SensorStore& store, ConnectionMonitor& connection, ViewContext& views,
                      LoginItem& loginItem, std::optional<std::string> sourceDir, QWidget* parent)
     : QWidget(parent),
       store_(store),
       connection_(connection),
+      unit_(views.unit),
       loginItem_(loginItem),
       sourceDir_(std::move(sourceDir)),
-      mode_(new StoredSetting(defaults, MenuBarModes::key, MenuBarModes::rawValue(MenuBarModes::defaultMode),
-                              this)) {
+      mode_(new StoredSetting(views.settings, MenuBarModes::key,
+                              MenuBarModes::rawValue(MenuBarModes::defaultMode), this)) {
     setObjectName("menuPanel");
     setWindowTitle("Kestrune");
     // Compositors give drop-down menus their drop shadow; this tells them the panel is one.
@@ -95,7 +95,7 @@ MenuPanel::MenuPanel(SensorStore& store, ConnectionMonitor& connection, UserDefa
     connect(bridge, &ChangeBridge::changed, this, [this] {
         if (isVisible()) refresh();
     });
-    connect(&DisplayUnit::instance(), &DisplayUnit::changed, this, [this] {
+    connect(&unit_, &DisplayUnit::changed, this, [this] {
         if (isVisible()) refresh();
     });
 
@@ -240,7 +240,7 @@ MenuPanelModel MenuPanel::model() const {
     const bool updateAvailable = UpdateLauncher::updateScript(sourceDir_).has_value();
     return MenuPanelModel::make({store_.current(), store_.fans(), connection_.reading(),
                                  store_.errorMessage(), store_.chip(), store_.thermalState(), updateAvailable,
-                                 DisplayUnit::current(), groupAsleep(store_.sensors(), SensorGroup::gpu)});
+                                 unit_.current(), groupAsleep(store_.sensors(), SensorGroup::gpu)});
 }
 
 void MenuPanel::refresh() {

@@ -19,17 +19,18 @@ class QPushButton;
 namespace kestrune {
 
 class ConnectionMonitor;
+class DisplayUnit;
 class LoginItem;
 class SensorStore;
 class StatusDotWidget;
 class StoredSetting;
-class UserDefaults;
+struct ViewContext;
 
 class MenuPanel : public QWidget {
     Q_OBJECT
 public:
     // Every reference must outlive the panel. `sourceDir` is the checkout the program was built from.
-    MenuPanel(SensorStore& store, ConnectionMonitor& connection, UserDefaults& defaults, LoginItem& loginItem,
+    MenuPanel(SensorStore& store, ConnectionMonitor& connection, ViewContext& views, LoginItem& loginItem,
               std::optional<std::string> sourceDir, QWidget* parent = nullptr);
     ~MenuPanel() override;
 
@@ -83,6 +84,7 @@ private:
 
     SensorStore& store_;
     ConnectionMonitor& connection_;
+    const DisplayUnit& unit_;
     LoginItem& loginItem_;
     std::optional<std::string> sourceDir_;
     StoredSetting* mode_;

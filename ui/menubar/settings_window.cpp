@@ -16,7 +16,7 @@
 #include "core/alerts/alert.h"
 #include "core/model/temperature_unit.h"
 #include "platform/desktop/login_item.h"
-#include "platform/ui/stored_setting.h"
+#include "platform/ui/view_context.h"
 #include "ui/menubar/menu_bar_mode.h"
 #include "ui/menubar/menu_panel_model.h"
 #include "ui/menubar/tray_reading.h"
@@ -31,24 +31,24 @@ bool isOn(const StoredSetting& setting) {
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(UserDefaults& defaults, LoginItem& loginItem, SensorName sensorName,
+SettingsWindow::SettingsWindow(ViewContext& views, LoginItem& loginItem, SensorName sensorName,
                                QWidget* parent)
     : QWidget(parent, Qt::Window),
       loginItem_(loginItem),
-      unit_(new StoredSetting(defaults, TemperatureUnits::key,
+      unit_(new StoredSetting(views.settings, TemperatureUnits::key,
                               TemperatureUnits::rawValue(TemperatureUnits::defaultUnit), this)),
-      mode_(new StoredSetting(defaults, MenuBarModes::key, MenuBarModes::rawValue(MenuBarModes::defaultMode),
-                              this)),
-      reading_(new StoredSetting(defaults, TrayReadings::key,
+      mode_(new StoredSetting(views.settings, MenuBarModes::key,
+                              MenuBarModes::rawValue(MenuBarModes::defaultMode), this)),
+      reading_(new StoredSetting(views.settings, TrayReadings::key,
                                  TrayReadings::rawValue(TrayReadings::defaultReading), this)),
-      sensor_(new StoredSetting(defaults, TrayReadings::sensorKey, {}, this)),
+      sensor_(new StoredSetting(views.settings, TrayReadings::sensorKey, {}, this)),
       sensorName_(std::move(sensorName)),
-      enabled_(new StoredSetting(defaults, AlertOptions::enabledKey, "true", this)) {
+      enabled_(new StoredSetting(views.settings, AlertOptions::enabledKey, "true", this)) {
     setObjectName(objectName);
     setWindowTitle("Kestrune Settings");
     setAccessibleName("Kestrune Settings");
     for (std::size_t i = 0; i < AlertKindInfo::count; ++i)
-        kindSettings_[i] = new StoredSetting(defaults, AlertKindInfo::all()[i].key, "true", this);
+        kindSettings_[i] = new StoredSetting(views.settings, AlertKindInfo::all()[i].key, "true", this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);

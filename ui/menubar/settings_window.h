@@ -20,7 +20,7 @@ namespace kestrune {
 
 class LoginItem;
 class StoredSetting;
-class UserDefaults;
+struct ViewContext;
 
 class SettingsWindow : public QWidget {
     Q_OBJECT
@@ -31,7 +31,7 @@ public:
     using SensorName = std::function<std::string(const std::string& key)>;
 
     // Both references must outlive the window. Without `sensorName` a chosen sensor is named by its key.
-    SettingsWindow(UserDefaults& defaults, LoginItem& loginItem, SensorName sensorName = {},
+    SettingsWindow(ViewContext& views, LoginItem& loginItem, SensorName sensorName = {},
                    QWidget* parent = nullptr);
 
     // Shows the login item's state again, after it was changed elsewhere (the panel).

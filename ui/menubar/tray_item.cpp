@@ -6,46 +6,43 @@
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/change_bridge.h"
 #include "platform/ui/desktop_color_scheme.h"
-#include "platform/ui/display_unit.h"
-#include "platform/ui/stored_setting.h"
 #include "platform/ui/text_role.h"
+#include "platform/ui/view_context.h"
 #include "platform/ui/xembed_tray_colors.h"
 #include "ui/menubar/tray_icon_image.h"
 #include "ui/menubar/tray_reading.h"
 
 namespace kestrune {
 
-TrayItem::TrayItem(SensorStore& store, ConnectionMonitor& connection, UserDefaults& defaults,
-                   TrayHosts& hosts, QObject* parent)
+TrayItem::TrayItem(SensorStore& store, ConnectionMonitor& connection, ViewContext& views, TrayHosts& hosts,
+                   DesktopColorScheme* colorScheme, QObject* parent)
     : QObject(parent),
       store_(store),
       connection_(connection),
       hosts_(hosts),
-      mode_(new StoredSetting(defaults, MenuBarModes::key, MenuBarModes::rawValue(MenuBarModes::defaultMode),
-                              this)),
-      reading_(new StoredSetting(defaults, TrayReadings::key,
+      unit_(views.unit),
+      mode_(new StoredSetting(views.settings, MenuBarModes::key,
+                              MenuBarModes::rawValue(MenuBarModes::defaultMode), this)),
+      reading_(new StoredSetting(views.settings, TrayReadings::key,
                                  TrayReadings::rawValue(TrayReadings::defaultReading), this)),
-      sensor_(new StoredSetting(defaults, TrayReadings::sensorKey, {}, this)) {
+      sensor_(new StoredSetting(views.settings, TrayReadings::sensorKey, {}, this)),
+      colorScheme_(colorScheme) {
     auto* bridge = new ChangeBridge(this);
     bridge->watch(store_);
     bridge->watch(connection_);
     connect(bridge, &ChangeBridge::changed, this, &TrayItem::refresh);
     for (StoredSetting* setting : {mode_, reading_, sensor_})
         connect(setting, &StoredSetting::changed, this, &TrayItem::refresh);
-    connect(&DisplayUnit::instance(), &DisplayUnit::changed, this, &TrayItem::refresh);
+    connect(&unit_, &DisplayUnit::changed, this, &TrayItem::refresh);
+    if (colorScheme_) connect(colorScheme_, &DesktopColorScheme::changed, this, &TrayItem::publish);
     refresh();
 }
 
 TrayItem::~TrayItem() = default;
 
-TrayHosts& TrayItem::desktopTrayHosts() {
-    static DesktopTrayHosts hosts;
-    return hosts;
-}
-
 std::pair<MenuBarLabel, std::string> TrayItem::readLabel() const {
     const MenuBarMode mode = MenuBarModes::fromStored(mode_->value());
-    const TemperatureUnit unit = DisplayUnit::current();
+    const TemperatureUnit unit = unit_.current();
     // Only what the mode shows is read.
     TrayTemperature temperature;
     std::optional<double> median;
@@ -101,8 +98,6 @@ void TrayItem::publish() {
 }
 
 void TrayItem::start() {
-    colorScheme_ = new DesktopColorScheme(this);
-    connect(colorScheme_, &DesktopColorScheme::changed, this, &TrayItem::publish);
     if ((statusNotifier_ = hosts_.statusNotifier())) {
         connect(statusNotifier_.get(), &TrayHost::activated, this, &TrayItem::activated);
         connect(statusNotifier_.get(), &TrayHost::availabilityChanged, this, [this](bool shown) {

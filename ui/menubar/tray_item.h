@@ -17,10 +17,11 @@
 namespace kestrune {
 
 class ConnectionMonitor;
+class DisplayUnit;
 class DesktopColorScheme;
 class SensorStore;
 class StoredSetting;
-class UserDefaults;
+struct ViewContext;
 
 class TrayItem : public QObject {
     Q_OBJECT
@@ -28,12 +29,10 @@ public:
     // `pending` until the first outcome is known.
     enum class Kind { pending, none, statusNotifier, xembed };
 
-    // Every reference must outlive the item.
-    TrayItem(SensorStore& store, ConnectionMonitor& connection, UserDefaults& defaults,
-             TrayHosts& hosts = desktopTrayHosts(), QObject* parent = nullptr);
-
-    // The hosts of this desktop session.
-    static TrayHosts& desktopTrayHosts();
+    // Every reference must outlive the item, and so must `colorScheme`, the desktop's light or dark
+    // preference for drawing on its panel (none: not known).
+    TrayItem(SensorStore& store, ConnectionMonitor& connection, ViewContext& views, TrayHosts& hosts,
+             DesktopColorScheme* colorScheme = nullptr, QObject* parent = nullptr);
     ~TrayItem() override;
 
     // Publishes the item; the outcome (possibly later, when a watcher answers) arrives as `kindChanged`.
@@ -68,6 +67,7 @@ private:
     SensorStore& store_;
     ConnectionMonitor& connection_;
     TrayHosts& hosts_;
+    const DisplayUnit& unit_;
     StoredSetting* mode_;
     StoredSetting* reading_;
     StoredSetting* sensor_;
@@ -78,7 +78,7 @@ private:
     Kind kind_ = Kind::pending;
     std::unique_ptr<TrayHost> statusNotifier_;
     std::unique_ptr<TrayHost> xembed_;
-    DesktopColorScheme* colorScheme_ = nullptr;
+    DesktopColorScheme* colorScheme_;
 };
 
 }  // namespace kestrune

@@ -7,8 +7,8 @@
 #include <regex>
 
 #include "platform/battery/battery_source.h"
+#include "platform/files/file_reader.h"
 #include "platform/hwmon/libsensors_reader.h"
-#include "platform/sysfs/sysfs_reader.h"
 
 namespace kestrune::test {
 
@@ -53,7 +53,7 @@ HwmonFixture::HwmonFixture(const fs::path& machine) : machine_(machine) {
     const double degrees = 1e3;
     for (const auto& folder : folders) {
         HwmonChip chip;
-        chip.name = sysfs::readText((folder / "name").string()).value_or("");
+        chip.name = files::readText((folder / "name").string()).value_or("");
         chip.path = folder.string();
         if (fs::is_symlink(folder / "device")) chip.device = fs::read_symlink(folder / "device").string();
 
@@ -72,13 +72,13 @@ HwmonFixture::HwmonFixture(const fs::path& machine) : machine_(machine) {
             f.kind = kind;
             f.name = std::string(m[1]) + std::string(m[2]);
             if (m[3] == "label") {
-                f.label = sysfs::readText(entry.path().string()).value_or("");
+                f.label = files::readText(entry.path().string()).value_or("");
                 continue;
             }
             int handle = static_cast<int>(files.size());
             files.push_back(file);
             if (m[3] == "max" && kind == HwmonChip::Kind::temperature) {
-                if (auto raw = sysfs::readInteger(entry.path().string()))
+                if (auto raw = files::readInteger(entry.path().string()))
                     f.limit = static_cast<double>(*raw) / degrees;
             }
             if (m[3] == "min" && kind == HwmonChip::Kind::fan) f.min = handle;
@@ -102,7 +102,7 @@ HwmonFixture::HwmonFixture(const fs::path& machine) : machine_(machine) {
 std::optional<double> HwmonFixture::read(std::size_t sensor) {
     const auto& place = offer_.places[sensor];
     const std::string& file = attribute(place.chip, place.handle);
-    auto raw = sysfs::readInteger(chips[place.chip].path + "/" + file);
+    auto raw = files::readInteger(chips[place.chip].path + "/" + file);
     if (!raw) return std::nullopt;
     double scale = file.rfind("temp", 0) == 0 ? 1e3 : file.rfind("power", 0) == 0 ? 1e6 : 1;
     return static_cast<double>(*raw) / scale;

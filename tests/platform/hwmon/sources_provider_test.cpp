@@ -6,9 +6,9 @@
 
 #include "core/smc/smc.h"
 #include "platform/battery/power_supply_reader.h"
+#include "platform/files/file_reader.h"
 #include "platform/hwmon/hwmon_fixture.h"
 #include "platform/iokit/smc_encode.h"
-#include "platform/sysfs/sysfs_reader.h"
 
 namespace kestrune {
 namespace {
@@ -148,8 +148,8 @@ TEST(PowerSupplyReader, AnAttributeThatIsNotARegularFileIsAbsentNotAWaitForEver)
     fs::remove(battery / "type");
     ASSERT_EQ(::mkfifo((battery / "type").c_str(), 0644), 0);
     EXPECT_FALSE(PowerSupplyReader((machine.path() / "power_supply").string()).hasBattery());
-    EXPECT_EQ(sysfs::readText(battery / "type"), std::nullopt);
-    EXPECT_EQ(sysfs::readText("/dev/zero"), std::nullopt);
+    EXPECT_EQ(files::readText(battery / "type"), std::nullopt);
+    EXPECT_EQ(files::readText("/dev/zero"), std::nullopt);
 }
 
 }  // namespace

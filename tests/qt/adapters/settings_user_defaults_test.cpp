@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -48,24 +49,6 @@ TEST(SettingsUserDefaultsTest, StringArraysRoundTripThroughTheFile) {
     }
 }
 
-TEST(SettingsUserDefaultsTest, MissingOrCorruptArraysReadAsAbsent) {
-    const std::pair<const char*, QByteArray> cases[] = {
-        {"missing", "[General]\nmenuBarMode=icon\n"},
-        {"plain string", "[General]\npinnedSensors=TC0P\n"},
-        {"size not a number", "[pinnedSensors]\n1\\value=TC0P\nsize=lots\n"},
-        {"negative size", "[pinnedSensors]\nsize=-1\n"},
-        {"entry missing", "[pinnedSensors]\n1\\value=TC0P\nsize=2\n"},
-        {"entry of another kind", "[pinnedSensors]\n1\\value=@ByteArray(TC0P)\nsize=1\n"},
-        {"garbage", "\x01\x02 not an ini file [[[\n"},
-    };
-    for (const auto& [name, text] : cases) {
-        SCOPED_TRACE(name);
-        SettingsFolder folder;
-        folder.write(text);
-        EXPECT_EQ(SettingsUserDefaults{}.stringArray("pinnedSensors"), std::nullopt);
-    }
-}
-
 TEST(SettingsUserDefaultsTest, StringsAndArraysReplaceEachOther) {
     SettingsFolder folder;
     SettingsUserDefaults defaults;
@@ -78,34 +61,6 @@ TEST(SettingsUserDefaultsTest, StringsAndArraysReplaceEachOther) {
     defaults.setString("menuBarMode", "icon");
     EXPECT_EQ(defaults.stringArray("menuBarMode"), std::nullopt);
     EXPECT_EQ(SettingsUserDefaults{}.string("menuBarMode"), "icon");
-}
-
-TEST(SettingsUserDefaultsTest, ValuesAreReadAsWrittenNeverDecoded) {
-    // A list whose stored count asks for about 100 GB when Qt decodes the value.
-    const QByteArray crafted = "@Variant(\\0\\0\\0\\v\\0\\xff\\xff\\xff\\xfd)";
-    const QByteArray longKey(200000, 'T');
-    const std::pair<const char*, QByteArray> cases[] = {
-        {"crafted entry", "[pinnedSensors]\n1\\value=" + crafted + "\nsize=1\n"},
-        {"crafted size", "[pinnedSensors]\n1\\value=TC0P\nsize=" + crafted + "\n"},
-        {"size past the limit", "[pinnedSensors]\n1\\value=TC0P\nsize=4097\n"},
-        {"size past an int", "[pinnedSensors]\n1\\value=TC0P\nsize=99999999999\n"},
-        {"a list in an entry", "[pinnedSensors]\n1\\value=TC0P, TB0T\nsize=1\n"},
-    };
-    for (const auto& [name, text] : cases) {
-        SCOPED_TRACE(name);
-        SettingsFolder folder;
-        folder.write(text + "[General]\nmenuBarMode=" + crafted + "\n");
-        SettingsUserDefaults defaults;
-        EXPECT_EQ(defaults.stringArray("pinnedSensors"), std::nullopt);
-        EXPECT_EQ(defaults.string("menuBarMode"), std::nullopt);
-    }
-    SettingsFolder folder;
-    folder.write("[General]\nmenuBarMode=\"@@at, comma\"\nother=plain\n[pinnedSensors]\n1\\value=" + longKey +
-                 "\n2\\value=\"  T C \"\n3\\value=\\x54\\x43\\x30\\x50\nsize=3\n");
-    SettingsUserDefaults defaults;
-    EXPECT_EQ(defaults.string("menuBarMode"), "@at, comma");
-    EXPECT_EQ(defaults.string("other"), "plain");
-    EXPECT_EQ(defaults.stringArray("pinnedSensors"), (Strings{longKey.toStdString(), "  T C ", "TC0P"}));
 }
 
 TEST(SettingsUserDefaultsTest, WithoutAUsableFileSettingsLiveInMemory) {
@@ -129,12 +84,33 @@ TEST(SettingsUserDefaultsTest, WithoutAUsableFileSettingsLiveInMemory) {
     EXPECT_EQ(memory.stringArray("pinnedSensors"), std::nullopt);
 }
 
-TEST(SettingsUserDefaultsTest, WritingBesideACraftedValueKeepsItAndWritesOurs) {
+TEST(SettingsUserDefaultsTest, WritingKeepsWhatElseTheFileHoldsAsWritten) {
+    const QByteArray crafted = "menuBarMode=@Variant(\\0\\0\\0\\v\\0\\xff\\xff\\xff\\xfd)\n";
     SettingsFolder folder;
-    folder.write("[General]\nmenuBarMode=@Variant(\\0\\0\\0\\v\\0\\xff\\xff\\xff\\xfd)\n");
+    folder.write("[General]\n" + crafted);
     SettingsUserDefaults defaults;
+    EXPECT_EQ(defaults.string("menuBarMode"), std::nullopt);
+    // Written by another program after this one read the file: kept too.
+    folder.write("[General]\n" + crafted + "other=kept\n");
     defaults.setStringArray("pinnedSensors", {"TC0P"});
     EXPECT_EQ(SettingsUserDefaults{}.stringArray("pinnedSensors"), Strings{"TC0P"});
+    EXPECT_EQ(SettingsUserDefaults{}.string("other"), "kept");
+    QFile f(folder.file());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains(crafted));
+}
+
+TEST(SettingsUserDefaultsTest, AFileTooLargeToReadIsNeverWrittenOver) {
+    SettingsFolder folder;
+    const QByteArray huge = "[General]\nmenuBarMode=icon\nfiller=" + QByteArray(2 << 20, 'x') + "\n";
+    folder.write(huge);
+    SettingsUserDefaults defaults;
+    EXPECT_EQ(defaults.string("menuBarMode"), std::nullopt);
+    defaults.setString("menuBarMode", "temperature");
+    EXPECT_EQ(defaults.string("menuBarMode"), "temperature");  // for this session
+    QFile f(folder.file());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), huge);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 #include "platform/simulated/simulated_machine.h"
 #include "platform/ui/colors.h"
-#include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
+#include "support/view_rig.h"
 #include "ui/dashboard/dashboard_view.h"
 #include "ui/dashboard/fan_ring.h"
 #include "ui/dashboard/schematic_geometry.h"
@@ -55,7 +55,7 @@ QColor over(const QColor& below, const QColor& above) {
 
 TEST(DashboardRenderTest, WholeDashboardAt1000PixelsOnTheSimulatedMachine) {
     test::guiApp();
-    test::DashboardRig rig([](const Clock& clock) {
+    test::ViewRig rig([](const Clock& clock) {
         return std::make_shared<WithoutStorage>(std::make_shared<SimulatedMachine>(clock));
     });
     for (int i = 0; i < 150; ++i) rig.sample();  // five minutes in: the long render, running hot
@@ -63,7 +63,7 @@ TEST(DashboardRenderTest, WholeDashboardAt1000PixelsOnTheSimulatedMachine) {
     rig.store->setPinned("TB0T", true);
     rig.probe();
 
-    DashboardView view(*rig.store, *rig.monitor, rig.systemInfo);
+    DashboardView view(*rig.store, *rig.monitor, rig.systemInfo, rig.views);
     view.resize(1000, 880);
     view.show();
     QApplication::processEvents();

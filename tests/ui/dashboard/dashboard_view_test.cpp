@@ -23,8 +23,8 @@
 #include "platform/ui/elided_label.h"
 #include "platform/ui/short_time.h"
 #include "platform/ui/symbol_view.h"
-#include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
+#include "support/view_rig.h"
 #include "ui/dashboard/card.h"
 #include "ui/dashboard/group_list.h"
 #include "ui/dashboard/history_chart.h"
@@ -37,15 +37,15 @@
 namespace kestrune {
 namespace {
 
-using test::DashboardRig;
+using test::ViewRig;
 
 class DashboardViewTest : public ::testing::Test {
 protected:
     void SetUp() override { test::guiApp(); }
 
     // Shows the dashboard at the window's default size and lets it lay out.
-    std::unique_ptr<DashboardView> open(DashboardRig& rig) {
-        auto view = std::make_unique<DashboardView>(*rig.store, *rig.monitor, rig.systemInfo);
+    std::unique_ptr<DashboardView> open(ViewRig& rig) {
+        auto view = std::make_unique<DashboardView>(*rig.store, *rig.monitor, rig.systemInfo, rig.views);
         view->resize(1000, 880);
         view->show();
         settle();
@@ -58,7 +58,7 @@ protected:
 };
 
 TEST_F(DashboardViewTest, WithoutErrorReadingOrPowerTheColumnHoldsTheFiveFixedBlocks14Apart) {
-    DashboardRig rig;
+    ViewRig rig;
     rig.sample();
     auto view = open(rig);
     std::vector<QWidget*> expected = {view->header(), view->schematicCard(), view->chartCard(),
@@ -73,7 +73,7 @@ TEST_F(DashboardViewTest, WithoutErrorReadingOrPowerTheColumnHoldsTheFiveFixedBl
 }
 
 TEST_F(DashboardViewTest, OptionalBlocksComeAndGoWithTheStoreAndTheMonitor) {
-    DashboardRig rig;
+    ViewRig rig;
     rig.service->down = true;  // the sensors cannot be opened: the store reports why
     rig.power = 12.34;
     rig.sample();
@@ -114,7 +114,7 @@ TEST_F(DashboardViewTest, OptionalBlocksComeAndGoWithTheStoreAndTheMonitor) {
 }
 
 TEST_F(DashboardViewTest, RedrawsOncePerPublishedChangeAndNotWhileHidden) {
-    DashboardRig rig;
+    ViewRig rig;
     auto view = open(rig);
     int before = view->refreshCount();
     rig.sample();
@@ -149,7 +149,7 @@ public:
 };
 
 TEST_F(DashboardViewTest, RepaintsOnlyWhatChangedAndNothingForAChangeThatShowsNothingNew) {
-    DashboardRig rig;
+    ViewRig rig;
     for (int i = 0; i < 3; ++i) rig.sample();
     rig.store->setPinned("Tp05", true);
     auto view = open(rig);
@@ -206,7 +206,7 @@ TEST_F(DashboardViewTest, RepaintsOnlyWhatChangedAndNothingForAChangeThatShowsNo
 }
 
 TEST_F(DashboardViewTest, TitleUsesTheMachinesOwnNameOffAMac) {
-    DashboardRig rig;
+    ViewRig rig;
     rig.systemInfo.name = "ThinkPad X1 Carbon Gen 9";
     auto view = open(rig);
     EXPECT_EQ(view->title().toStdString(), "ThinkPad X1 Carbon Gen 9 M2 Pro thermals");
@@ -215,7 +215,7 @@ TEST_F(DashboardViewTest, TitleUsesTheMachinesOwnNameOffAMac) {
 TEST_F(DashboardViewTest, ATickBeyondTheTwelfthPinShowsUntickedAtOnce) {
     std::vector<std::string> keys;
     for (int i = 10; i < 23; ++i) keys.push_back("Tp" + std::to_string(i));
-    DashboardRig rig(keys);
+    ViewRig rig(keys);
     rig.sample();
     auto view = open(rig);
     GroupList* cpu = view->sensorsSection()->groupList(SensorGroup::cpu);
@@ -240,7 +240,7 @@ TEST_F(DashboardViewTest, ATickBeyondTheTwelfthPinShowsUntickedAtOnce) {
 }
 
 TEST_F(DashboardViewTest, SchematicKeepsItsAspectWhenTheWindowIsResized) {
-    DashboardRig rig;
+    ViewRig rig;
     rig.sample();
     auto view = open(rig);
     for (int width : {1000, 760, 1400}) {
@@ -256,7 +256,7 @@ TEST_F(DashboardViewTest, SchematicKeepsItsAspectWhenTheWindowIsResized) {
 // the default size and at the window's minimum every right-hand element stays inside the window, and the
 // title ends in an ellipsis with the whole of it in the tooltip.
 TEST_F(DashboardViewTest, LongNamesEndInAnEllipsisAndNothingIsPushedOutOfTheWindow) {
-    DashboardRig rig([](const Clock& clock) { return std::make_shared<SimulatedMachine>(clock); });
+    ViewRig rig([](const Clock& clock) { return std::make_shared<SimulatedMachine>(clock); });
     const std::string machine =
         "HP EliteBook 845 14 inch G10 Notebook PC AMD Ryzen 7 PRO 7840U w/ Radeon 780M Graphics Enterprise "
         "Ed";
@@ -303,7 +303,7 @@ TEST_F(DashboardViewTest, LongNamesEndInAnEllipsisAndNothingIsPushedOutOfTheWind
 }
 
 TEST_F(DashboardViewTest, ChartKeepsItsSeriesObjectsAndStylesPinsDashed) {
-    DashboardRig rig;
+    ViewRig rig;
     rig.sample();
     auto view = open(rig);
     HistoryChart* chart = view->historyChart();
@@ -349,7 +349,7 @@ public:
 
 TEST_F(DashboardViewTest, HiddenSensorsComeBackThroughTheToggleAndTheirRowsMenu) {
     TwoDescribedKeys names;
-    DashboardRig rig(
+    ViewRig rig(
         [](const Clock&) {
             std::vector<SmcKeyTable::Entry> entries;
             for (const char* key : {"TB0T", "Tg0a", "Tp01"})
@@ -385,7 +385,7 @@ TEST_F(DashboardViewTest, HiddenSensorsComeBackThroughTheToggleAndTheirRowsMenu)
 // A sensor row's context menu offers the sensor for the tray (the application stores the choice); a
 // hidden sensor's menu does not, as the tray would only show "--" for it.
 TEST_F(DashboardViewTest, ASensorRowsMenuOffersItForTheMenuBar) {
-    DashboardRig rig;
+    ViewRig rig;
     rig.sample();
     auto view = open(rig);
     QSignalSpy asked(view.get(), &DashboardView::showInMenuBarRequested);

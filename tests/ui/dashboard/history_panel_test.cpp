@@ -19,9 +19,9 @@
 #include "platform/history/sqlite_history_database.h"
 #include "platform/simulated/simulated_machine.h"
 #include "platform/ui/elided_label.h"
-#include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
 #include "support/scratch_dir.h"
+#include "support/view_rig.h"
 #include "ui/dashboard/card.h"
 #include "ui/dashboard/chart_style.h"
 #include "ui/dashboard/dashboard_view.h"
@@ -55,12 +55,12 @@ void prepare(SqliteHistoryDatabase& db, Date end) {
 TEST(HistoryPanel, RangesOutagesAndExportFromTheHistoryFile) {
     test::guiApp();
     test::ScratchDir dir;
-    test::DashboardRig rig;
+    test::ViewRig rig;
     rig.sample();
     SqliteHistoryDatabase writer(dir / "history.sqlite", rig.clock);
     prepare(writer, rig.clock.now());
     SqliteHistoryDatabase reader(dir / "history.sqlite", rig.clock, SqliteHistoryDatabase::Mode::read);
-    DashboardView view(*rig.store, *rig.monitor, rig.systemInfo, {&reader, nullptr});
+    DashboardView view(*rig.store, *rig.monitor, rig.systemInfo, rig.views, {&reader, nullptr});
     view.resize(1000, 880);
     rig.probe();
     view.refresh();
@@ -143,7 +143,7 @@ TEST(HistoryPanel, RangesOutagesAndExportFromTheHistoryFile) {
 TEST(HistoryPanel, TheFootnoteAreaSaysWhenHistoryIsNotSaved) {
     test::guiApp();
     test::ScratchDir dir;
-    test::DashboardRig rig;
+    test::ViewRig rig;
     // A deep folder: the error names it, and the notice must not widen the page for it.
     const std::filesystem::path blocked = dir / std::string(200, 'b');
     std::filesystem::create_directories(blocked);
@@ -152,7 +152,7 @@ TEST(HistoryPanel, TheFootnoteAreaSaysWhenHistoryIsNotSaved) {
         {rig.dispatch, rig.clock,
          std::make_unique<SqliteHistoryDatabase>(blocked / "kestrune" / "history.sqlite", rig.clock)});
     SqliteHistoryDatabase reader(dir / "none.sqlite", rig.clock, SqliteHistoryDatabase::Mode::read);
-    DashboardView view(*rig.store, *rig.monitor, rig.systemInfo, {&reader, &recorder});
+    DashboardView view(*rig.store, *rig.monitor, rig.systemInfo, rig.views, {&reader, &recorder});
     view.resize(1000, 880);
     rig.sample();
     view.refresh();
@@ -180,7 +180,7 @@ TEST(HistoryPanel, ScreenshotOfADayOfTheSimulatedMachine) {
     if (!out) GTEST_SKIP() << "set KESTRUNE_SCREENSHOTS to a folder to render";
     test::guiApp();
     test::ScratchDir dir;
-    test::DashboardRig rig([](const Clock& clock) { return std::make_shared<SimulatedMachine>(clock); });
+    test::ViewRig rig([](const Clock& clock) { return std::make_shared<SimulatedMachine>(clock); });
     HistoryAccumulator day;
     for (int i = 0; i < 43200; ++i) {
         rig.sample();
@@ -191,7 +191,7 @@ TEST(HistoryPanel, ScreenshotOfADayOfTheSimulatedMachine) {
     ASSERT_EQ(writer.write(day.take(), HistoryRetention::cutoffs(rig.clock.now())), std::nullopt);
     SqliteHistoryDatabase reader(dir / "history.sqlite", rig.clock, SqliteHistoryDatabase::Mode::read);
     rig.store->setPinned("TW0P", true);
-    DashboardView view(*rig.store, *rig.monitor, rig.systemInfo, {&reader, nullptr});
+    DashboardView view(*rig.store, *rig.monitor, rig.systemInfo, rig.views, {&reader, nullptr});
     view.resize(1000, 880);
     view.historyPanel()->setRange(HistoryRange::day);
     view.refresh();

@@ -20,11 +20,11 @@
 #include "platform/hwmon/mount_namespace_fixture.h"
 #include "platform/sources/machine_sources.h"
 #include "support/child_process.h"
-#include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
 #include "support/nvml_stand_in.h"
 #include "support/scratch_dir.h"
 #include "support/udisks_standin.h"
+#include "support/view_rig.h"
 #include "ui/dashboard/dashboard_view.h"
 #include "ui/dashboard/group_list.h"
 #include "ui/dashboard/schematic_view.h"
@@ -72,10 +72,10 @@ std::string whatAPersonReads(const std::string& name, const std::string& screens
             info.brand = "AMD Ryzen 7 5800U with Radeon Graphics";
             info.kind = Chassis::fromSmbios(35);  // Mini PC
         }
-        test::DashboardRig rig([&](const Clock&) { return provider; }, provider.get(), info);
+        test::ViewRig rig([&](const Clock&) { return provider; }, provider.get(), info);
         rig.sample();
         rig.sample();
-        DashboardView view(*rig.store, *rig.monitor, rig.systemInfo);
+        DashboardView view(*rig.store, *rig.monitor, rig.systemInfo, rig.views);
         view.resize(1000, 880);
         view.show();
         QApplication::processEvents();

@@ -7,8 +7,8 @@
 
 #include "platform/hwmon/hwmon_fixture.h"
 #include "platform/sources/sources_provider.h"
-#include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
+#include "support/view_rig.h"
 #include "ui/dashboard/dashboard_view.h"
 #include "ui/dashboard/group_list.h"
 #include "ui/dashboard/sensors_section.h"
@@ -38,9 +38,9 @@ TEST(SecondSource, ItsSensorsShowInTheSensorListBesideTheChips) {
     sources.push_back(std::make_unique<test::HwmonFixture>(test::hwmonMachine("intel-laptop")));
     sources.push_back(std::make_unique<BenchProbes>());
     std::shared_ptr<SourcesProvider> provider = std::make_shared<SourcesProvider>(std::move(sources));
-    test::DashboardRig rig([&](const Clock&) { return provider; }, provider.get());
+    test::ViewRig rig([&](const Clock&) { return provider; }, provider.get());
     rig.sample();
-    DashboardView view(*rig.store, *rig.monitor, rig.systemInfo);
+    DashboardView view(*rig.store, *rig.monitor, rig.systemInfo, rig.views);
     view.resize(1000, 880);
     QApplication::processEvents();
 

@@ -8,8 +8,8 @@
 #include <QSignalSpy>
 
 #include "platform/ui/stored_setting.h"
-#include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
+#include "support/view_rig.h"
 #include "ui/menubar/tray_icon_image.h"
 #include "ui/menubar/tray_reading.h"
 
@@ -73,7 +73,7 @@ public:
 class TrayItemTest : public ::testing::Test {
 protected:
     void SetUp() override { test::guiApp(); }
-    test::DashboardRig rig;
+    test::ViewRig rig;
     ScriptedHosts hosts;
 };
 
@@ -101,7 +101,7 @@ TEST_F(TrayItemTest, HostIsChosenByWhatTheDesktopOffers) {
         offered.watcher = row.watcher;
         offered.busConnected = row.busConnected;
         offered.trayAvailable = row.trayAvailable;
-        TrayItem tray(*rig.store, *rig.monitor, rig.defaults, offered);
+        TrayItem tray(*rig.store, *rig.monitor, rig.views, offered);
         tray.start();
         if (row.watcherAnswer) offered.notifier->answer(*row.watcherAnswer);
         EXPECT_EQ(tray.kind(), row.kind);
@@ -119,7 +119,7 @@ TEST_F(TrayItemTest, HostIsChosenByWhatTheDesktopOffers) {
 TEST_F(TrayItemTest, AWatcherThatGoesAndComesBackMovesTheItemBetweenHosts) {
     hosts.watcher = true;
     hosts.trayAvailable = true;
-    TrayItem tray(*rig.store, *rig.monitor, rig.defaults, hosts);
+    TrayItem tray(*rig.store, *rig.monitor, rig.views, hosts);
     QSignalSpy kinds(&tray, &TrayItem::kindChanged);
     tray.start();
     hosts.notifier->answer(true);
@@ -143,7 +143,7 @@ TEST_F(TrayItemTest, AWatcherThatGoesAndComesBackMovesTheItemBetweenHosts) {
 TEST_F(TrayItemTest, EveryLiveHostGetsEachNewLabelAndRelaysClicks) {
     hosts.watcher = true;
     hosts.trayAvailable = true;
-    TrayItem tray(*rig.store, *rig.monitor, rig.defaults, hosts);
+    TrayItem tray(*rig.store, *rig.monitor, rig.views, hosts);
     QSignalSpy clicks(&tray, &TrayItem::activated);
     tray.start();
     hosts.notifier->answer(false);  // both hosts now exist: the notifier keeps trying
@@ -165,7 +165,7 @@ TEST_F(TrayItemTest, EveryLiveHostGetsEachNewLabelAndRelaysClicks) {
 // nothing more than it always did.
 TEST_F(TrayItemTest, TheStoredReadingChoosesTheTemperatureAndTheToolTipNamesIt) {
     hosts.watcher = true;
-    TrayItem tray(*rig.store, *rig.monitor, rig.defaults, hosts);
+    TrayItem tray(*rig.store, *rig.monitor, rig.views, hosts);
     tray.start();
     rig.values["Tp01"] = 50;
     rig.values["Tp05"] = 52;
@@ -177,8 +177,8 @@ TEST_F(TrayItemTest, TheStoredReadingChoosesTheTemperatureAndTheToolTipNamesIt) 
     EXPECT_EQ(hosts.notifier->shown, QString("51\u00B0 \u00B7 --"));
     EXPECT_EQ(hosts.notifier->tip, hosts.notifier->shown);
 
-    StoredSetting reading(rig.defaults, TrayReadings::key, "cpu");
-    StoredSetting chosen(rig.defaults, TrayReadings::sensorKey, "");
+    StoredSetting reading(rig.views.settings, TrayReadings::key, "cpu");
+    StoredSetting chosen(rig.views.settings, TrayReadings::sensorKey, "");
     reading.setValue("hottest");
     EXPECT_EQ(hosts.notifier->shown, QString("61\u00B0 \u00B7 --"));
     EXPECT_TRUE(hosts.notifier->tip.startsWith(QString("61\u00B0 \u00B7 --\nHottest: ")))

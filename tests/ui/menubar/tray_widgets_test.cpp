@@ -15,9 +15,9 @@
 #include "platform/simulated/simulated_machine.h"
 #include "platform/ui/elided_label.h"
 #include "platform/ui/stored_setting.h"
-#include "support/dashboard_rig.h"
 #include "support/gui_test_app.h"
 #include "support/scratch_dir.h"
+#include "support/view_rig.h"
 #include "ui/menubar/kestrune_mac_app.h"
 #include "ui/menubar/menu_panel.h"
 #include "ui/menubar/tray_item.h"
@@ -54,9 +54,9 @@ protected:
 };
 
 TEST_F(TrayWidgets, PanelItemsInOrderBeforeReadingsAndWithoutSensors) {
-    test::DashboardRig rig;
+    test::ViewRig rig;
     rig.service->down = true;
-    MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
+    MenuPanel panel(*rig.store, *rig.monitor, rig.views, loginItem, std::nullopt);
     panel.show();
     rig.sample();  // the AppleSMC service refuses: the store's error text
     settle();
@@ -73,8 +73,8 @@ TEST_F(TrayWidgets, PanelItemsInOrderBeforeReadingsAndWithoutSensors) {
 TEST_F(TrayWidgets, PanelItemsInOrderWithFansConnectionAndUpdateScript) {
     std::ofstream(scratch / "update.sh") << "#!/bin/sh\n";
     fs::permissions(scratch / "update.sh", fs::perms::owner_all);
-    test::DashboardRig rig(simulatedMachine);
-    MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, loginItem, scratch.path().string());
+    test::ViewRig rig(simulatedMachine);
+    MenuPanel panel(*rig.store, *rig.monitor, rig.views, loginItem, scratch.path().string());
     panel.show();
     rig.sample();
     rig.probe();
@@ -105,13 +105,13 @@ TEST_F(TrayWidgets, PanelItemsInOrderWithFansConnectionAndUpdateScript) {
 // A processor name as long as real ones get ends in an ellipsis in the header (the whole of it in the
 // tooltip), the status dot stays inside, and the panel keeps its width and its border.
 TEST_F(TrayWidgets, PanelHeaderElidesALongChipNameAndThePanelHasABorder) {
-    test::DashboardRig rig(simulatedMachine);
+    test::ViewRig rig(simulatedMachine);
     rig.systemInfo.brand = "AMD Ryzen 7 PRO 7840U w/ Radeon 780M Graphics and a longtail";
     ASSERT_EQ(rig.systemInfo.brand.size(), 60u);
     rig.store.reset();  // the store reads the processor's name when it is made
     rig.store = std::make_unique<SensorStore>(
         SensorStore::Ports{rig.iokit, rig.dispatch, rig.clock, rig.systemInfo, rig.defaults});
-    MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
+    MenuPanel panel(*rig.store, *rig.monitor, rig.views, loginItem, std::nullopt);
     panel.show();
     rig.sample();
     settle();
@@ -138,9 +138,9 @@ TEST_F(TrayWidgets, PanelHeaderElidesALongChipNameAndThePanelHasABorder) {
 }
 
 TEST_F(TrayWidgets, AModeChosenInThePanelReachesTheLabelAtOnceAndPersists) {
-    test::DashboardRig rig(simulatedMachine);
-    TrayItem tray(*rig.store, *rig.monitor, rig.defaults);
-    MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
+    test::ViewRig rig(simulatedMachine);
+    TrayItem tray(*rig.store, *rig.monitor, rig.views, rig.trayHosts);
+    MenuPanel panel(*rig.store, *rig.monitor, rig.views, loginItem, std::nullopt);
     rig.sample();
     settle();
     EXPECT_EQ(tray.label().mode, MenuBarMode::both);  // first run: no stored setting
@@ -156,16 +156,16 @@ TEST_F(TrayWidgets, AModeChosenInThePanelReachesTheLabelAtOnceAndPersists) {
     EXPECT_EQ(rig.defaults.strings["menuBarMode"], "icon");
 
     // A later run reads it back.
-    TrayItem restarted(*rig.store, *rig.monitor, rig.defaults);
+    TrayItem restarted(*rig.store, *rig.monitor, rig.views, rig.trayHosts);
     EXPECT_EQ(restarted.label().mode, MenuBarMode::icon);
-    MenuPanel reopened(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
+    MenuPanel reopened(*rig.store, *rig.monitor, rig.views, loginItem, std::nullopt);
     EXPECT_EQ(reopened.findChild<QComboBox*>()->currentIndex(), 2);
 }
 
 TEST_F(TrayWidgets, OpenAtLoginShowsWhatIsReallyRegistered) {
-    test::DashboardRig rig(simulatedMachine);
+    test::ViewRig rig(simulatedMachine);
     {
-        MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
+        MenuPanel panel(*rig.store, *rig.monitor, rig.views, loginItem, std::nullopt);
         auto* toggle = panel.findChild<QCheckBox*>("openAtLogin");
         EXPECT_FALSE(toggle->isChecked());
         toggle->click();
@@ -173,13 +173,13 @@ TEST_F(TrayWidgets, OpenAtLoginShowsWhatIsReallyRegistered) {
         EXPECT_TRUE(fs::exists(scratch / "autostart" / "kestrune.desktop"));
     }
     // A new panel reads the registration at creation.
-    MenuPanel again(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
+    MenuPanel again(*rig.store, *rig.monitor, rig.views, loginItem, std::nullopt);
     EXPECT_TRUE(again.findChild<QCheckBox*>("openAtLogin")->isChecked());
 
     // The autostart folder cannot be made (a file stands where its parent should be): the switch stays off.
     std::ofstream(scratch / "config") << "not a folder";
     XdgAutostart broken(scratch / "config" / "autostart", "/usr/bin/kestrune");
-    MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, broken, std::nullopt);
+    MenuPanel panel(*rig.store, *rig.monitor, rig.views, broken, std::nullopt);
     auto* toggle = panel.findChild<QCheckBox*>("openAtLogin");
     toggle->click();
     EXPECT_FALSE(toggle->isChecked());
@@ -187,9 +187,9 @@ TEST_F(TrayWidgets, OpenAtLoginShowsWhatIsReallyRegistered) {
 }
 
 TEST_F(TrayWidgets, LabelAndPanelRedrawOncePerPublishedChange) {
-    test::DashboardRig rig(simulatedMachine);
-    TrayItem tray(*rig.store, *rig.monitor, rig.defaults);
-    MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
+    test::ViewRig rig(simulatedMachine);
+    TrayItem tray(*rig.store, *rig.monitor, rig.views, rig.trayHosts);
+    MenuPanel panel(*rig.store, *rig.monitor, rig.views, loginItem, std::nullopt);
     panel.show();
     settle();
     const int trayBefore = tray.redrawCount();
@@ -210,7 +210,7 @@ TEST_F(TrayWidgets, LabelAndPanelRedrawOncePerPublishedChange) {
     EXPECT_EQ(panel.renderCount(), panelBefore + 2);
 
     // In icon mode the label reads nothing that samples change, so it is not redrawn.
-    StoredSetting(rig.defaults, "menuBarMode", "both").setValue("icon");
+    StoredSetting(rig.views.settings, "menuBarMode", "both").setValue("icon");
     const int iconRedraws = tray.redrawCount();
     rig.sample();
     settle();
@@ -219,24 +219,14 @@ TEST_F(TrayWidgets, LabelAndPanelRedrawOncePerPublishedChange) {
 
 TEST_F(TrayWidgets, ShellOwnsOneStoreAndMonitorAndOpensOneDashboard) {
     // The rig's ports, with the shell making the store and the monitor on them.
-    test::DashboardRig rig(simulatedMachine);
-    rig.monitor.reset();
-    rig.store.reset();
+    test::ViewRig rig(simulatedMachine);
     auto smcQueues = [&] {
         return std::count_if(rig.dispatch.made.begin(), rig.dispatch.made.end(),
                              [](const auto& q) { return q.first == "kestrune.smc"; });
     };
+    KestruneMacApp::Environment environment = rig.shell(rig.views, loginItem);
     const auto queuesBefore = smcQueues();
-    KestruneMacApp app({{rig.iokit, rig.dispatch, rig.clock, rig.systemInfo, rig.defaults},
-                        {rig.dispatch, rig.path, rig.session, rig.runLoop, rig.tasks, rig.clock,
-                         "https://probe.invalid/cdn-cgi/trace"},
-                        rig.systemInfo,
-                        rig.defaults,
-                        loginItem,
-                        std::nullopt,
-                        nullptr,
-                        [](const std::string&) { return false; },
-                        std::nullopt});
+    KestruneMacApp app(std::move(environment));
     EXPECT_EQ(app.dashboard(), nullptr);  // not opened at start
     EXPECT_EQ(smcQueues(), queuesBefore + 1);
 

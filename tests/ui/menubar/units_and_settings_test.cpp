@@ -23,10 +23,10 @@
 #include "platform/desktop/xdg_autostart.h"
 #include "platform/qt/settings_user_defaults.h"
 #include "platform/simulated/simulated_machine.h"
-#include "platform/ui/display_unit.h"
-#include "support/dashboard_rig.h"
+#include "platform/ui/view_context.h"
 #include "support/gui_test_app.h"
 #include "support/scratch_dir.h"
+#include "support/view_rig.h"
 #include "ui/dashboard/dashboard_view.h"
 #include "ui/dashboard/history_chart.h"
 #include "ui/dashboard/schematic_model.h"
@@ -43,7 +43,6 @@ namespace {
 class UnitsAndSettings : public ::testing::Test {
 protected:
     void SetUp() override { test::guiApp(); }
-    void TearDown() override { DisplayUnit::instance().set(TemperatureUnit::celsius); }
     static void settle() { QApplication::processEvents(); }
 
     static std::vector<std::string> texts(const QWidget& panel, const char* item) {
@@ -56,21 +55,9 @@ protected:
         return std::find(list.begin(), list.end(), text) != list.end();
     }
 
-    // The application on the rig's ports, as the program makes it.
-    std::unique_ptr<KestruneMacApp> makeApp(test::DashboardRig& rig, UserDefaults& defaults) {
-        rig.monitor.reset();
-        rig.store.reset();
-        return std::make_unique<KestruneMacApp>(
-            KestruneMacApp::Environment{{rig.iokit, rig.dispatch, rig.clock, rig.systemInfo, defaults},
-                                        {rig.dispatch, rig.path, rig.session, rig.runLoop, rig.tasks,
-                                         rig.clock, "https://probe.invalid/cdn-cgi/trace"},
-                                        rig.systemInfo,
-                                        defaults,
-                                        loginItem,
-                                        std::nullopt,
-                                        nullptr,
-                                        [](const std::string&) { return false; },
-                                        std::nullopt});
+    // The application on the rig's ports, as the program makes it, with its views on `views`.
+    std::unique_ptr<KestruneMacApp> makeApp(test::ViewRig& rig, ViewContext& views) {
+        return std::make_unique<KestruneMacApp>(rig.shell(views, loginItem));
     }
 
     test::ScratchDir scratch;
@@ -78,18 +65,18 @@ protected:
 };
 
 TEST_F(UnitsAndSettings, PanelAndTrayInFahrenheitAndBackWithoutANewSample) {
-    test::DashboardRig rig;
+    test::ViewRig rig;
     rig.values["Tp01"] = rig.values["Tp05"] = 49.5;
     rig.values["TB0T"] = 36.6;
-    MenuPanel panel(*rig.store, *rig.monitor, rig.defaults, loginItem, std::nullopt);
-    TrayItem tray(*rig.store, *rig.monitor, rig.defaults);
+    MenuPanel panel(*rig.store, *rig.monitor, rig.views, loginItem, std::nullopt);
+    TrayItem tray(*rig.store, *rig.monitor, rig.views, rig.trayHosts);
     panel.show();
     rig.sample();
     settle();
     EXPECT_EQ(tray.label().text(), "50\u00B0 \u00B7 --");
     EXPECT_TRUE(has(texts(panel, "readings"), "49.5 \u00B0C"));
 
-    DisplayUnit::instance().set(TemperatureUnit::fahrenheit);
+    rig.views.unit.set(TemperatureUnit::fahrenheit);
     settle();
     EXPECT_EQ(tray.label().text(), "121\u00B0 \u00B7 --");
     const auto rows = texts(panel, "readings");
@@ -102,13 +89,13 @@ TEST_F(UnitsAndSettings, PanelAndTrayInFahrenheitAndBackWithoutANewSample) {
 }
 
 TEST_F(UnitsAndSettings, DashboardInFahrenheit) {
-    test::DashboardRig rig([](const Clock& clock) { return std::make_shared<SimulatedMachine>(clock); });
+    test::ViewRig rig([](const Clock& clock) { return std::make_shared<SimulatedMachine>(clock); });
     for (int i = 0; i < 150; ++i) rig.sample();  // five minutes in: the long render, running hot
     rig.store->setPinned("Tp01", true);
     rig.probe();
-    DisplayUnit::instance().set(TemperatureUnit::fahrenheit);
+    rig.views.unit.set(TemperatureUnit::fahrenheit);
 
-    DashboardView view(*rig.store, *rig.monitor, rig.systemInfo);
+    DashboardView view(*rig.store, *rig.monitor, rig.systemInfo, rig.views);
     view.resize(1000, 880);
     view.show();
     settle();
@@ -144,7 +131,7 @@ TEST_F(UnitsAndSettings, DashboardInFahrenheit) {
     view.widget()->grab().save(KESTRUNE_BUILD_DIR "/dashboard-fahrenheit.png");
 
     // Back to Celsius: the same window, redrawn at once.
-    DisplayUnit::instance().set(TemperatureUnit::celsius);
+    rig.views.unit.set(TemperatureUnit::celsius);
     settle();
     shown = shownAxes();
     ASSERT_EQ(shown.size(), 1u);
@@ -152,8 +139,8 @@ TEST_F(UnitsAndSettings, DashboardInFahrenheit) {
 }
 
 TEST_F(UnitsAndSettings, SettingsWindowByKeyboardWithAccessibleNamesAndInStepWithThePanel) {
-    test::DashboardRig rig;
-    auto app = makeApp(rig, rig.defaults);
+    test::ViewRig rig;
+    auto app = makeApp(rig, rig.views);
     app->openSettings();
     SettingsWindow* window = app->settingsWindow();
     ASSERT_NE(window, nullptr);
@@ -183,7 +170,7 @@ TEST_F(UnitsAndSettings, SettingsWindowByKeyboardWithAccessibleNamesAndInStepWit
     QTest::keyClick(window->celsiusButton(), Qt::Key_Right);
     EXPECT_TRUE(window->fahrenheitButton()->isChecked());
     EXPECT_EQ(rig.defaults.string(TemperatureUnits::key), "fahrenheit");
-    EXPECT_EQ(DisplayUnit::current(), TemperatureUnit::fahrenheit);
+    EXPECT_EQ(rig.views.unit.current(), TemperatureUnit::fahrenheit);
 
     // Notifications off by the space bar: stored, and the switches per kind wait greyed.
     QTest::keyClick(window->notificationsBox(), Qt::Key_Space);
@@ -245,17 +232,18 @@ TEST_F(UnitsAndSettings, TheUnitIsKeptInTheSettingsFileAndAnythingElseThereReads
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
     {
         SettingsUserDefaults defaults;
-        test::DashboardRig rig;
-        auto app = makeApp(rig, defaults);
+        ViewContext views(defaults);
+        test::ViewRig rig;
+        auto app = makeApp(rig, views);
         app->openSettings();
         app->settingsWindow()->fahrenheitButton()->click();
     }
-    DisplayUnit::instance().set(TemperatureUnit::celsius);
     {
         SettingsUserDefaults defaults;  // the next run
-        test::DashboardRig rig;
-        auto app = makeApp(rig, defaults);
-        EXPECT_EQ(DisplayUnit::current(), TemperatureUnit::fahrenheit);
+        ViewContext views(defaults);
+        test::ViewRig rig;
+        auto app = makeApp(rig, views);
+        EXPECT_EQ(views.unit.current(), TemperatureUnit::fahrenheit);
         app->openSettings();
         EXPECT_TRUE(app->settingsWindow()->fahrenheitButton()->isChecked());
     }
@@ -268,11 +256,12 @@ TEST_F(UnitsAndSettings, TheUnitIsKeptInTheSettingsFileAndAnythingElseThereReads
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write("[General]\ntemperatureUnit=" + value + "\nnotifications=maybe\n");
         }
-        DisplayUnit::instance().set(TemperatureUnit::fahrenheit);
         SettingsUserDefaults defaults;
-        test::DashboardRig rig;
-        auto app = makeApp(rig, defaults);
-        EXPECT_EQ(DisplayUnit::current(), TemperatureUnit::celsius);
+        ViewContext views(defaults);
+        views.unit.set(TemperatureUnit::fahrenheit);
+        test::ViewRig rig;
+        auto app = makeApp(rig, views);
+        EXPECT_EQ(views.unit.current(), TemperatureUnit::celsius);
         const AlertOptions options = AlertOptions::read(defaults);
         EXPECT_EQ(options.unit, TemperatureUnit::celsius);
         EXPECT_TRUE(options.enabled);  // an unreadable switch is on

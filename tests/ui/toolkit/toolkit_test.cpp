@@ -56,10 +56,11 @@ TEST_F(ToolkitTest, EverySymbolDrawsInItsColourAndUnknownNamesDrawNothing) {
 
 TEST_F(ToolkitTest, EveryBindingToAKeyHearsAWriteAtOnce) {
     test::MemoryUserDefaults defaults, otherDefaults;
-    StoredSetting panel(defaults, "menuBarMode", "both");
-    StoredSetting label(defaults, "menuBarMode", "both");
-    StoredSetting otherKey(defaults, "pinnedKey", "x");
-    StoredSetting otherStore(otherDefaults, "menuBarMode", "both");
+    SettingHub hub(defaults), otherHub(otherDefaults);
+    StoredSetting panel(hub, "menuBarMode", "both");
+    StoredSetting label(hub, "menuBarMode", "both");
+    StoredSetting otherKey(hub, "pinnedKey", "x");
+    StoredSetting otherStore(otherHub, "menuBarMode", "both");
     EXPECT_EQ(label.value(), "both");  // missing key reads as the default
 
     int labelHeard = 0, othersHeard = 0;

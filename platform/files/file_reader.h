@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kestrune::sysfs {
+namespace kestrune::files {
 
 // The whole file as it is, NUL bytes included; none when it cannot be read, is not a regular file (a
 // FIFO or a device would block or never end) or is larger than 1 MiB (nothing the program reads comes
@@ -26,4 +26,4 @@ std::vector<std::string> listFolder(const std::filesystem::path& path);
 // `text` without leading or trailing white space and NUL bytes.
 std::string_view trim(std::string_view text);
 
-}  // namespace kestrune::sysfs
+}  // namespace kestrune::files

@@ -1,4 +1,4 @@
-#include "platform/sysfs/sysfs_reader.h"
+#include "platform/files/file_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <charconv>
 #include <system_error>
 
-namespace kestrune::sysfs {
+namespace kestrune::files {
 
 namespace {
 constexpr std::size_t maxFileSize = 1 << 20;
@@ -74,4 +74,4 @@ std::vector<std::string> listFolder(const std::filesystem::path& path) {
     return names;
 }
 
-}  // namespace kestrune::sysfs
+}  // namespace kestrune::files

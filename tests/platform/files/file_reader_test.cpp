@@ -1,4 +1,4 @@
-#include "platform/sysfs/sysfs_reader.h"
+#include "platform/files/file_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ void put(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-TEST(SysfsReaderTest, TextAndNumbersAsTheKernelWritesThem) {
+TEST(FileReaderTest, TextAndNumbersAsTheKernelWritesThem) {
     test::ScratchDir dir;
     const struct {
         std::string bytes;
@@ -38,29 +38,29 @@ TEST(SysfsReaderTest, TextAndNumbersAsTheKernelWritesThem) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         put(dir / "attr", c.bytes);
-        EXPECT_EQ(sysfs::readFile(dir / "attr"), c.bytes);
-        EXPECT_EQ(sysfs::readText(dir / "attr"), c.text);
-        EXPECT_EQ(sysfs::readInteger(dir / "attr"), c.number);
+        EXPECT_EQ(files::readFile(dir / "attr"), c.bytes);
+        EXPECT_EQ(files::readText(dir / "attr"), c.text);
+        EXPECT_EQ(files::readInteger(dir / "attr"), c.number);
     }
-    EXPECT_EQ(sysfs::readText(dir / "missing"), std::nullopt);
-    EXPECT_EQ(sysfs::readInteger(dir / "missing"), std::nullopt);
-    EXPECT_EQ(sysfs::readText(dir.path()), std::nullopt);  // a folder reads as nothing
+    EXPECT_EQ(files::readText(dir / "missing"), std::nullopt);
+    EXPECT_EQ(files::readInteger(dir / "missing"), std::nullopt);
+    EXPECT_EQ(files::readText(dir.path()), std::nullopt);  // a folder reads as nothing
 }
 
-TEST(SysfsReaderTest, WholeFilesPastOnePageAndNothingPastTheLimit) {
+TEST(FileReaderTest, WholeFilesPastOnePageAndNothingPastTheLimit) {
     test::ScratchDir dir;
     const std::string cpuinfo(20000, 'x');  // many cores make a long cpuinfo
     put(dir / "cpuinfo", cpuinfo);
-    EXPECT_EQ(sysfs::readFile(dir / "cpuinfo"), cpuinfo);
+    EXPECT_EQ(files::readFile(dir / "cpuinfo"), cpuinfo);
     put(dir / "huge", std::string((1 << 20) + 1, 'x'));
-    EXPECT_EQ(sysfs::readFile(dir / "huge"), std::nullopt);
+    EXPECT_EQ(files::readFile(dir / "huge"), std::nullopt);
 }
 
-TEST(SysfsReaderTest, FoldersListSortedAndAMissingOneIsEmpty) {
+TEST(FileReaderTest, FoldersListSortedAndAMissingOneIsEmpty) {
     test::ScratchDir dir;
     for (const char* name : {"hwmon2", "hwmon10", "BAT0"}) put(dir / name, "");
-    EXPECT_EQ(sysfs::listFolder(dir.path()), (std::vector<std::string>{"BAT0", "hwmon10", "hwmon2"}));
-    EXPECT_TRUE(sysfs::listFolder(dir / "missing").empty());
+    EXPECT_EQ(files::listFolder(dir.path()), (std::vector<std::string>{"BAT0", "hwmon10", "hwmon2"}));
+    EXPECT_TRUE(files::listFolder(dir / "missing").empty());
 }
 
 }  // namespace
