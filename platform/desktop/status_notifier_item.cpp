@@ -265,6 +265,13 @@ void StatusNotifierItem::itemUnregistered(const QString& item) {
 
 void StatusNotifierItem::dropped() {
     if (!registered_) return;
+    if (!askedAgain_) {
+        // GNOME's extension now and then fails to set up its side of a new item and drops it (it logs
+        // "While initalizing proxy for ..."); asked once more, it shows the item.
+        askedAgain_ = true;
+        registerWithWatcher();
+        return;
+    }
     registered_ = false;
     static bool told = false;
     if (!told) {

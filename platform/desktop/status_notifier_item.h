@@ -118,6 +118,7 @@ private:
     QString serviceName_;
     bool exported_ = false;
     bool registered_ = false;
+    bool askedAgain_ = false;
     SniPixmaps icon_;
     QString tipTitle_;
     QString tipText_;

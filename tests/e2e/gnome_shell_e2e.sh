@@ -29,10 +29,19 @@ if [ "${1:-}" != --inside ]; then
 <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/><allow user="*"/></policy></busconfig>
 CONF
   dbus-daemon --config-file="$work/system.conf" --fork --print-pid >"$work/system_bus.pid"
-  status=0
-  DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus" HOME="$work" XDG_CONFIG_HOME="$work/config" \
-    XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run" \
-    timeout --foreground --kill-after=5 150 dbus-run-session -- bash "$0" --inside "$program" "$out" "$work" || status=$?
+  # GNOME Shell without a GPU on a loaded machine now and then crashes by itself (about one start in
+  # five here, inside its extension's proxy set-up): a session whose shell died is run once more, and
+  # a second crash fails the test.
+  for attempt in 1 2; do
+    status=0
+    rm -rf "$work/config" "$work/data" "$work/cache" "$work/run"/*
+    DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus" HOME="$work" XDG_CONFIG_HOME="$work/config" \
+      XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run" \
+      timeout --foreground --kill-after=5 150 dbus-run-session -- bash "$0" --inside "$program" "$out" "$work" \
+      || status=$?
+    [ "$status" -eq 3 ] && [ "$attempt" -eq 1 ] && { echo "GNOME Shell crashed; once more" >&2; continue; }
+    break
+  done
   kill "$(cat "$work/system_bus.pid")" 2>/dev/null || true
   [ "$status" -eq 124 ] && echo "HUNG: the whole session ran past 150 s" >&2
   exit "$status"
@@ -47,6 +56,10 @@ fail() {
   for log in shell app; do
     [ -f "$work/$log.log" ] && { echo "--- $log output"; tail -n 40 "$work/$log.log"; } >&2
   done
+  if [ -n "${shell_pid:-}" ] && ! kill -0 "$shell_pid" 2>/dev/null; then
+    echo "GNOME Shell itself has ended" >&2
+    exit 3
+  fi
   exit 1
 }
 items() {  # what the extension's watcher lists now (the item by its name, or by its unique name once looked at)
@@ -59,7 +72,8 @@ limited 5 gdbus call --system -d org.freedesktop.DBus -o /org/freedesktop/DBus -
   >/dev/null || fail "no system bus at $DBUS_SYSTEM_BUS_ADDRESS"
 limited 10 gsettings set org.gnome.shell enabled-extensions "['$extension']"
 gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x800 --unsafe-mode >"$work/shell.log" 2>&1 &
-pids+=($!)
+shell_pid=$!
+pids+=("$shell_pid")
 for _ in $(seq 60); do items >/dev/null && break; sleep 0.5; done
 items >/dev/null || fail "the extension's watcher did not come up within 30 s"
 for _ in $(seq 60); do [ -S "$XDG_RUNTIME_DIR/wayland-0" ] && break; sleep 0.5; done
@@ -78,8 +92,12 @@ step "still listed once the extension has read what it needs, and once the progr
 sleep 8
 listed || fail "dropped: $(items)"
 grep -q "does not show the item" "$work/app.log" && fail "the program thinks it is not shown"
-# Nothing the shell or its extension logs is about the item (a property it asked for and did not get).
-if grep -n "org.kde.StatusNotifierItem" "$work/shell.log" >&2; then fail "the shell logged the lines above"; fi
+# Nothing the shell or its extension logs is about the item (a property it asked for and did not get),
+# but for the extension's own failure to set up a new item now and then ("While initalizing proxy ...:
+# Argument two may not be null", with any item), after which the program registers once more.
+if grep -n "org.kde.StatusNotifierItem" "$work/shell.log" | grep -v "While initalizing proxy" >&2; then
+  fail "the shell logged the lines above"
+fi
 
 step "the top bar shows it"
 shot="$out/gnome-shell.png"
