@@ -43,13 +43,8 @@ fi
 program=$3
 out=$4
 here=$(dirname "$(realpath "$0")")
-work=$(mktemp -d)
 source "$here/steps.sh"
-finish() {
-  stop_programs
-  rm -rf "$work"
-}
-trap finish EXIT
+work_folder
 fail() {
   echo "FAIL on $shell in step \"$current\": $*" >&2
   [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && limited 5 gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.ListNames >&2 || true
@@ -60,15 +55,6 @@ fail() {
   exit 1
 }
 x() { limited 10 "$@"; }
-wait_for() {  # seconds, command...: polls until the command succeeds, for that long by the clock
-  local end=$((SECONDS + $1))
-  shift
-  while [ "$SECONDS" -lt "$end" ]; do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.2
-  done
-  return 1
-}
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"
@@ -192,12 +178,15 @@ CONF
 esac
 wait_for 30 watcher || fail "the panel's StatusNotifierWatcher did not come up within 30 s"
 echo "$shell: its watcher up $((SECONDS - started)) s after start" | tee "$out/$shell.txt"
-# The panel has settled when two pictures a second apart are the same (a clock may tick in between).
+# The panel has settled when three pictures a second apart are the same (Plasma draws its wallpaper and
+# some of its tray's own icons late).
+same() { [ "$(limited 15 compare -metric AE "$work/$1" "$work/$2" null: 2>&1)" = 0 ]; }
 settled() {
   screenshot "$work/before.png" || return 1
   sleep 1
-  screenshot "$work/again.png" || return 1
-  [ "$(limited 15 compare -metric AE "$work/before.png" "$work/again.png" null: 2>&1)" = 0 ]
+  screenshot "$work/again.png" && same before.png again.png || return 1
+  sleep 1
+  screenshot "$work/before.png" && same before.png again.png
 }
 wait_for 40 settled || fail "the screen did not settle"
 

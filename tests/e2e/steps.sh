@@ -28,3 +28,16 @@ limited() {  # seconds, command...: the command, ended (and named) if it outlive
   fi
   return "$status"
 }
+wait_for() {  # seconds, command...: polls until the command succeeds, for that long by the clock
+  local end=$((SECONDS + $1))
+  shift
+  while [ "$SECONDS" -lt "$end" ]; do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+work_folder() {  # a private folder in $work, removed with the programs ended when the script exits
+  work=$(mktemp -d)
+  trap 'stop_programs; rm -rf "$work"' EXIT
+}

@@ -21,13 +21,8 @@ fi
 program=$2
 out=$3
 here=$(dirname "$(realpath "$0")")
-work=$(mktemp -d)
 source "$here/steps.sh"
-finish() {
-  stop_programs
-  rm -rf "$work"
-}
-trap finish EXIT
+work_folder
 # Messages go to standard error too, so one from inside a command substitution is not swallowed.
 fail() {
   echo "FAIL in step \"$current\": $*" >&2
@@ -65,15 +60,6 @@ mount --bind "$work/hosts" /etc/hosts
 python3 "$here/trace_server.py" "$work/server.pem" "$work/server.key" "$work/requests" >"$work/server.log" 2>&1 &
 pids+=($!)
 
-wait_for() {  # seconds, command...: polls until the command succeeds, for that long by the clock
-  local end=$((SECONDS + $1))
-  shift
-  while [ "$SECONDS" -lt "$end" ]; do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
 wait_for 10 grep -q ready "$work/server.log" || fail "trace server did not start: $(cat "$work/server.log")"
 
 step "a private display"

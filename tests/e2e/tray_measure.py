@@ -50,6 +50,25 @@ def contrast(a, b):
     return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
 
 
+def ink_of_pixmaps(text):
+    # gdbus prints each pixmap as (width, height, [byte 0x.., ...]): ARGB, big-endian.
+    opaque = Counter()
+    for match in re.finditer(r"\((\d+), (\d+), \[([^\]]*)\]\)", text):
+        values = [int(v, 16) for v in re.findall(r"0x([0-9a-f]{2})", match.group(3))]
+        for i in range(0, len(values) - 3, 4):
+            if values[i] >= 250:
+                opaque[tuple(values[i + 1:i + 4])] += 1
+    if not opaque:
+        return None, 0
+    light = Counter({c: n for c, n in opaque.items() if luminance(c) > 0.18})
+    dark = Counter({c: n for c, n in opaque.items() if luminance(c) <= 0.18})
+    minor = min(sum(light.values()), sum(dark.values()))
+    outlined = minor >= 0.15 * sum(opaque.values())
+    # An outline is a dark ring around light digits.
+    ink = light if outlined else opaque
+    return ink.most_common(1)[0][0], int(outlined)
+
+
 def main():
     width, height, before = load(sys.argv[1])
     w2, h2, after = load(sys.argv[2])
@@ -81,7 +100,23 @@ def main():
             run = []
         run.append(x)
     runs.append(run)
-    item = max(runs, key=len)
+    # The item's own ink, where its picture is given: the run holding most pixels of that colour is the
+    # item (a panel may draw something of its own late, such as Plasma's keyboard layout); else the widest.
+    ink_colour = None
+    if len(sys.argv) > 4:
+        with open(sys.argv[4]) as pixmaps:
+            ink_colour, _ = ink_of_pixmaps(pixmaps.read())
+
+    def inked(run):
+        if ink_colour is None:
+            return 0
+        return sum(1 for x in run for y in range(changed_columns[x][0], changed_columns[x][1] + 1)
+                   if sum(abs(a - b) for a, b in zip(pixel(after, x, y), ink_colour)) <= 24)
+
+    item = max(runs, key=lambda run: (inked(run), len(run)))
+    if ink_colour is not None and inked(item) == 0:
+        print("found=0")  # what changed is not the item, or not yet
+        return
     left, right = item[0], item[-1]
     top = min(changed_columns[x][0] for x in item)
     bottom = max(changed_columns[x][1] for x in item)
@@ -94,24 +129,6 @@ def main():
             counts[pixel(after, x, y)] += 1
     background = counts.most_common(1)[0][0]
     background_luminance = luminance(background)
-
-    def ink_of_pixmaps(text):
-        # gdbus prints each pixmap as (width, height, [byte 0x.., ...]): ARGB, big-endian.
-        opaque = Counter()
-        for match in re.finditer(r"\((\d+), (\d+), \[([^\]]*)\]\)", text):
-            values = [int(v, 16) for v in re.findall(r"0x([0-9a-f]{2})", match.group(3))]
-            for i in range(0, len(values) - 3, 4):
-                if values[i] >= 250:
-                    opaque[tuple(values[i + 1:i + 4])] += 1
-        if not opaque:
-            return None, 0
-        light = Counter({c: n for c, n in opaque.items() if luminance(c) > 0.18})
-        dark = Counter({c: n for c, n in opaque.items() if luminance(c) <= 0.18})
-        minor = min(sum(light.values()), sum(dark.values()))
-        outlined = minor >= 0.15 * sum(opaque.values())
-        # An outline is a dark ring around light digits.
-        ink = light if outlined else opaque
-        return ink.most_common(1)[0][0], int(outlined)
 
     # The digits stand to the right of the thermometer, which is about half as wide as it is high.
     box_height = bottom - top + 1
