@@ -109,6 +109,23 @@ light=$(limited 15 convert "$shot" -crop 300x32+900+0 +repage -colorspace Gray -
 [ "${light%.*}" -ge 40 ] || fail "no light pixels where the item stands ($light)"
 echo "light pixels of the item: $light"
 
+step "the item's Activate opens the panel"
+# A headless shell has no pointer to click with; the test asks the item what the extension's click would.
+# The item's own bus name.
+service=$(items | grep -o "org.kde.StatusNotifierItem-$app-[0-9]*" | head -n 1 || true)
+# Once looked at, a host may list it by its unique name instead: the program's own connection.
+[ -n "$service" ] || service=$(limited 5 gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+  -m org.freedesktop.DBus.GetNameOwner org.kestrune.Kestrune | grep -o ":[0-9.]*" || true)
+limited 5 gdbus call --session -d "$service" -o /StatusNotifierItem -m org.kde.StatusNotifierItem.Activate 1000 16 \
+  >/dev/null || fail "the item did not take Activate"
+windows() {  # the titles of the shell's windows, as its own script engine lists them
+  limited 5 gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.gnome.Shell.Eval \
+    'global.get_window_actors().map(a => a.meta_window.get_title()).join("|")'
+}
+for _ in $(seq 50); do windows | grep -q "Kestrune" && break; sleep 0.2; done
+windows | grep -q "Kestrune" || fail "no panel window: $(windows)"
+echo "activate: the panel opened"
+
 step "quit ends the program with status 0"
 kill -TERM "$app"
 status=0

@@ -204,8 +204,11 @@ wait_for 10 listed || fail "not listed within 10 s: $(watcher)"
 step "the panel shows it"
 # The digits come with the first sample: a counted sample, then the picture.
 wait_for 20 grep -q '^kestrune_sample_timestamp_seconds' "$work/metrics" || fail "no sample"
-# The item's bus name as the watcher lists it: a well-known or unique name, then "/path" or "@/path".
-service=$(watcher | grep -o "[:a-zA-Z][-a-zA-Z0-9._]*[0-9]@\?/StatusNotifierItem" | head -n 1 | sed 's|@\?/.*||')
+# The item's own bus name (a panel lists other programs' items too).
+service=$(watcher | grep -o "org.kde.StatusNotifierItem-$app-[0-9]*" | head -n 1 || true)
+# Once looked at, a host may list it by its unique name instead: the program's own connection.
+[ -n "$service" ] || service=$(limited 5 gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+  -m org.freedesktop.DBus.GetNameOwner org.kestrune.Kestrune | grep -o ":[0-9.]*" || true)
 item() { x gdbus call --session -d "$service" -o /StatusNotifierItem -m org.freedesktop.DBus.Properties.Get \
   org.kde.StatusNotifierItem "$1"; }
 measured() {
