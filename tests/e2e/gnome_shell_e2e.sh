@@ -71,11 +71,13 @@ step "GNOME Shell, headless, with the AppIndicator extension"
 limited 5 gdbus call --system -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.ListNames \
   >/dev/null || fail "no system bus at $DBUS_SYSTEM_BUS_ADDRESS"
 limited 10 gsettings set org.gnome.shell enabled-extensions "['$extension']"
+started=$SECONDS
 gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x800 --unsafe-mode >"$work/shell.log" 2>&1 &
 shell_pid=$!
 pids+=("$shell_pid")
 for _ in $(seq 60); do items >/dev/null && break; sleep 0.5; done
 items >/dev/null || fail "the extension's watcher did not come up within 30 s"
+echo "its watcher up $((SECONDS - started)) s after start"
 for _ in $(seq 60); do [ -S "$XDG_RUNTIME_DIR/wayland-0" ] && break; sleep 0.5; done
 [ -S "$XDG_RUNTIME_DIR/wayland-0" ] || fail "no Wayland display"
 
