@@ -21,6 +21,11 @@ QColor controlBackground(const QPalette& palette);
 // sRGB 0.5 grey.
 QColor standardGrey();
 
+// The relative luminance of an opaque colour (0 black to 1 white), and the contrast ratio between two (1 to
+// 21), as legibility guidelines define them.
+double relativeLuminance(const QColor& color);
+double contrastRatio(const QColor& a, const QColor& b);
+
 // Draws the widget's text in `color` (labels, buttons, check boxes).
 void setTextColor(QWidget& widget, const QColor& color);
 

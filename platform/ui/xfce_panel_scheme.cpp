@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/colors.h"
+
 namespace kestrune {
 
 namespace {
@@ -31,10 +33,6 @@ QVariant plain(const QVariant& value) {
     }
     argument.endArray();
     return list;
-}
-
-double channel(double value) {
-    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
 }
 
 }  // namespace
@@ -74,14 +72,14 @@ std::optional<ColorScheme> XfcePanelScheme::fromProperties(const QVariantMap& pa
     if (style == 1) {
         const QVariantList rgba = panel.value(chosen + QStringLiteral("/background-rgba")).toList();
         if (rgba.size() < 3) return std::nullopt;
-        double luminance = 0;
-        const double weights[] = {0.2126, 0.7152, 0.0722};
+        double rgb[3];
         for (int i = 0; i < 3; ++i) {
             bool ok = false;
-            const double value = rgba[i].toDouble(&ok);
-            if (!ok || !std::isfinite(value)) return std::nullopt;
-            luminance += weights[i] * channel(std::clamp(value, 0.0, 1.0));
+            rgb[i] = rgba[i].toDouble(&ok);
+            if (!ok || !std::isfinite(rgb[i])) return std::nullopt;
+            rgb[i] = std::clamp(rgb[i], 0.0, 1.0);
         }
+        const double luminance = relativeLuminance(QColor::fromRgbF(rgb[0], rgb[1], rgb[2]));
         // Above about 0.18 dark ink stands out more than light ink does.
         return luminance > 0.179 ? ColorScheme::light : ColorScheme::dark;
     }

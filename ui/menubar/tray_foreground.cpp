@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/colors.h"
+
 namespace kestrune {
 
 namespace {
@@ -11,14 +13,6 @@ namespace {
 const QColor lightInk(0xf5, 0xf5, 0xf5);
 const QColor darkInk(0x1c, 0x1c, 0x1c);
 const QColor outlineInk(0x10, 0x10, 0x10);
-
-double channel(double value) {
-    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-}
-
-double luminance(const QColor& c) {
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
 
 }  // namespace
 
@@ -41,8 +35,7 @@ int TrayForeground::outlineWidth(int height) {
 }
 
 double TrayForeground::contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return contrastRatio(a, b);
 }
 
 }  // namespace kestrune
