@@ -61,7 +61,8 @@ public:
     static QString watcherProgram();
     // Whether the panel of the program `watcher` fits each item's picture into a square box, whatever
     // its width, so the item is better drawn square for it. Measured: Xfce's, LXQt's and Plasma's (whose
-    // watcher runs in kded5) do; GNOME's, MATE's and waybar keep the picture's width.
+    // watcher runs in kded5) do; GNOME's and waybar keep the picture's width. MATE squares it
+    // too but shows the label beside it, which carries the number.
     static bool squaresPictures(const QString& watcher);
     // A point any client on the bus sent, brought into a range no desktop reaches, so that arithmetic
     // on it (an anchor rectangle, the panel's placement) cannot overflow.

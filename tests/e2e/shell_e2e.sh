@@ -225,7 +225,7 @@ declare -A m
 for field in "${fields[@]}"; do m[${field%%=*}]=${field#*=}; done
 label=$(item XAyatanaLabel | sed -n "s/^(<'\(.*\)'>,)$/\1/p")
 echo "item at ${m[x]},${m[y]} ${m[w]}x${m[h]} on ${m[background]}: digits ${m[contrast]} : 1," \
-  "${m[digit_height]} px high, outlined ${m[outlined]}, ${m[legible]} legible pixels; label $label" \
+  "${m[digit_height]} px high, outlined ${m[outlined]}, ${m[legible]} legible pixels, drawn ink at ${m[screen_contrast]} : 1 on the screen; label $label" \
   | tee -a "$out/$shell.txt"
 
 # Digits a person reads: at least 9 pixels high, wherever the host gives the item a box of 22 pixels or

@@ -50,6 +50,11 @@ def contrast(a, b):
     return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
 
 
+def aspect_of_pixmaps(text):
+    sizes = [(int(w), int(h)) for w, h in re.findall(r"\((\d+), (\d+), \[", text)]
+    return max(sizes, key=lambda size: size[1])[0] / max(sizes, key=lambda size: size[1])[1] if sizes else None
+
+
 def ink_of_pixmaps(text):
     # gdbus prints each pixmap as (width, height, [byte 0x.., ...]): ARGB, big-endian.
     opaque = Counter()
@@ -92,10 +97,11 @@ def main():
     if not changed_columns:
         print("found=0")
         return
-    # Runs of changed columns with gaps of at most 4 pixels; the widest is the item.
+    # Runs of changed columns with gaps of at most 8 pixels (a host's label stands a few pixels from the
+    # picture, and its words a space apart).
     runs, run = [], []
     for x in sorted(changed_columns):
-        if run and x - run[-1] > 4:
+        if run and x - run[-1] > 8:
             runs.append(run)
             run = []
         run.append(x)
@@ -110,8 +116,10 @@ def main():
     def inked(run):
         if ink_colour is None:
             return 0
+        # Changed pixels only: the ink may be near the panel's own colour (light digits on a light panel).
         return sum(1 for x in run for y in range(changed_columns[x][0], changed_columns[x][1] + 1)
-                   if sum(abs(a - b) for a, b in zip(pixel(after, x, y), ink_colour)) <= 24)
+                   if pixel(after, x, y) != pixel(before, x, y)
+                   and sum(abs(a - b) for a, b in zip(pixel(after, x, y), ink_colour)) <= 24)
 
     item = max(runs, key=lambda run: (inked(run), len(run)))
     if ink_colour is not None and inked(item) == 0:
@@ -130,9 +138,18 @@ def main():
     background = counts.most_common(1)[0][0]
     background_luminance = luminance(background)
 
-    # The digits stand to the right of the thermometer, which is about half as wide as it is high.
+    # The digits stand to the right of the thermometer, which is about half as wide as it is high; where
+    # the host draws the label beside the picture (the run is much wider than the picture), the label's
+    # text is what is read, in the host's own colour.
     box_height = bottom - top + 1
     digits_left = left + box_height * 3 // 5 if right - left + 1 > box_height * 3 // 2 else left
+    label_shown = 0
+    if len(sys.argv) > 4:
+        with open(sys.argv[4]) as pixmaps:
+            aspect = aspect_of_pixmaps(pixmaps.read())
+        if aspect and right - left + 1 > aspect * box_height * 1.4 + 4:
+            label_shown = 1
+            digits_left = left + int(aspect * box_height)
     lighter, darker = [], []
     for y in range(top, bottom + 1):
         for x in range(digits_left, right + 1):
@@ -145,7 +162,8 @@ def main():
     # Without the picture itself: the contrast that the strongest tenth of the drawn pixels reach (the
     # rest is the anti-aliased edge of each stroke).
     digits_contrast, outlined = (contrasts[len(contrasts) // 10] if contrasts else 1.0), -1
-    if len(sys.argv) > 4:
+    screen_contrast = digits_contrast
+    if len(sys.argv) > 4 and not label_shown:
         with open(sys.argv[4]) as pixmaps:
             colour, outlined = ink_of_pixmaps(pixmaps.read())
         if colour is not None:
@@ -158,7 +176,7 @@ def main():
     print(f"found=1 x={left} y={top} w={right - left + 1} h={box_height} "
           f"background=#{background[0]:02x}{background[1]:02x}{background[2]:02x} "
           f"outlined={int(outlined)} contrast={digits_contrast:.1f} digit_height={digit_height} "
-          f"legible={legible}")
+          f"legible={legible} label_shown={label_shown} screen_contrast={screen_contrast:.1f}")
     if len(sys.argv) > 3 and sys.argv[3]:
         subprocess.run(["convert", sys.argv[2], "-crop",
                         f"{right - left + 17}x{box_height + 9}+{max(0, left - 8)}+{max(0, top - 4)}",
