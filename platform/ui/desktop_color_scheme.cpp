@@ -5,14 +5,70 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFileSystemWatcher>
 
+#include "platform/ui/x11_properties.h"
 #include "platform/ui/xfce_panel_scheme.h"
 
 namespace kestrune {
 
-DesktopColorScheme::DesktopColorScheme(QObject* parent) : QObject(parent) {
+namespace {
+
+// The GTK theme an XSETTINGS manager (MATE's, Xfce's, LXDE's settings daemon) gives the screen's GTK
+// programs, the panel among them; none without an X11 display or a manager.
+std::optional<QString> xsettingsThemeName() {
+    xcb_connection_t* connection = x11::connection();
+    if (!connection) return std::nullopt;
+    const xcb_window_t manager = x11::selectionOwner(connection, x11::screenSelection("_XSETTINGS_S"));
+    if (manager == XCB_WINDOW_NONE) return std::nullopt;
+    const xcb_atom_t type = x11::atom(connection, "_XSETTINGS_SETTINGS");
+    if (type == XCB_ATOM_NONE) return std::nullopt;
+    // A manager's settings are a few kilobytes; more is not read.
+    const auto settings = x11::property(connection, manager, "_XSETTINGS_SETTINGS", type, 64 * 1024);
+    if (!settings || settings->format != 8) return std::nullopt;
+    return panel_themes::xsettingsString(settings->data, "Net/ThemeName");
+}
+
+}  // namespace
+
+DesktopColorScheme::DesktopColorScheme(QObject* parent)
+    : DesktopColorScheme(QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP")),
+                         panel_themes::Folders::fromEnvironment(), parent) {}
+
+DesktopColorScheme::DesktopColorScheme(const QString& currentDesktop, const panel_themes::Folders& folders,
+                                       QObject* parent)
+    : QObject(parent), desktop_(panel_themes::desktopFrom(currentDesktop)), folders_(folders) {
     xfcePanel_ = new XfcePanelScheme(this);
     connect(xfcePanel_, &XfcePanelScheme::changed, this, &DesktopColorScheme::changed);
+    if (desktop_ == panel_themes::Desktop::lxqt || desktop_ == panel_themes::Desktop::plasma) {
+        // Both desktops replace a settings file whole when it changes, which changes its folder.
+        themeFiles_ = new QFileSystemWatcher(this);
+        QStringList folders{folders_.configHome};
+        if (desktop_ == panel_themes::Desktop::lxqt) folders << folders_.configHome + QStringLiteral("/lxqt");
+        for (const QString& folder : folders)
+            if (!folder.isEmpty() && QDir(folder).exists()) themeFiles_->addPath(folder);
+        connect(themeFiles_, &QFileSystemWatcher::directoryChanged, this,
+                &DesktopColorScheme::readPanelTheme);
+        readPanelTheme();
+    }
+    askPortal();
+}
+
+void DesktopColorScheme::readPanelTheme() {
+    const auto next = desktop_ == panel_themes::Desktop::lxqt ? panel_themes::lxqtScheme(folders_)
+                                                              : panel_themes::plasmaScheme(folders_);
+    // LXQt's own folder may be made after the program starts.
+    const QString lxqt = folders_.configHome + QStringLiteral("/lxqt");
+    if (desktop_ == panel_themes::Desktop::lxqt && !folders_.configHome.isEmpty() &&
+        !themeFiles_->directories().contains(lxqt) && QDir(lxqt).exists())
+        themeFiles_->addPath(lxqt);
+    if (next == panelTheme_) return;
+    panelTheme_ = next;
+    emit changed();
+}
+
+void DesktopColorScheme::askPortal() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     // Matched on the portal's path and interface from any sender: the portal may start, or start again,
@@ -36,6 +92,13 @@ DesktopColorScheme::DesktopColorScheme(QObject* parent) : QObject(parent) {
 
 std::optional<ColorScheme> DesktopColorScheme::scheme() const {
     if (auto panel = xfcePanel_ ? xfcePanel_->scheme() : std::nullopt) return panel;
+    if (panelTheme_) return panelTheme_;
+    if (scheme_ == ColorScheme::dark || scheme_ == ColorScheme::light) return scheme_;
+    // Asked at each drawing, as the tray's own colours are: a theme changed in the settings shows with
+    // the next reading.
+    if (desktop_ == panel_themes::Desktop::gtkPanel)
+        if (const auto theme = xsettingsThemeName(); theme && !theme->isEmpty())
+            return panel_themes::gtkThemeScheme(*theme);
     return scheme_;
 }
 

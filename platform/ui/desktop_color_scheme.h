@@ -1,11 +1,17 @@
 #pragma once
 // Whether the tray's panel is light or dark, as the desktop tells it: the panel host's own settings where
-// it keeps them where they can be read (Xfce), else the desktop-wide preference from the settings portal
-// on the session bus; kept current as the user changes either. Absent where nothing tells.
+// it keeps them where they can be read (Xfce's in xfconf, LXQt's and Plasma's themes in their files),
+// else the desktop-wide preference from the settings portal on the session bus, else, on a desktop whose
+// panel is drawn in the GTK theme (MATE), that theme's name; kept current as the user changes them.
+// Absent where nothing tells.
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
 #include <optional>
+
+#include "platform/ui/panel_themes.h"
+
+class QFileSystemWatcher;
 
 namespace kestrune {
 
@@ -23,8 +29,12 @@ public:
     static constexpr const char* appearance = "org.freedesktop.appearance";
     static constexpr const char* key = "color-scheme";
 
-    // Asks the portal without waiting: the answer arrives as `changed`.
+    // Asks the portal without waiting: the answer arrives as `changed`. The desktop is the one
+    // XDG_CURRENT_DESKTOP names.
     explicit DesktopColorScheme(QObject* parent = nullptr);
+    // For a given desktop (XDG_CURRENT_DESKTOP's form) and XDG folders.
+    DesktopColorScheme(const QString& currentDesktop, const panel_themes::Folders& folders,
+                       QObject* parent = nullptr);
 
     // The panel's own colours tell more than the desktop's preference (a dark panel on a light desktop).
     std::optional<ColorScheme> scheme() const;
@@ -41,9 +51,16 @@ private slots:
 
 private:
     void set(std::optional<ColorScheme> scheme);
+    void askPortal();
+    // Reads the LXQt or Plasma theme files again (they are replaced whole when their settings change).
+    void readPanelTheme();
 
     std::optional<ColorScheme> scheme_;
     XfcePanelScheme* xfcePanel_ = nullptr;
+    panel_themes::Desktop desktop_ = panel_themes::Desktop::other;
+    panel_themes::Folders folders_;
+    QFileSystemWatcher* themeFiles_ = nullptr;
+    std::optional<ColorScheme> panelTheme_;
 };
 
 }  // namespace kestrune

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/colors.h"
+#include "platform/ui/panel_themes.h"
 
 namespace kestrune {
 
@@ -79,14 +79,11 @@ std::optional<ColorScheme> XfcePanelScheme::fromProperties(const QVariantMap& pa
             if (!ok || !std::isfinite(rgb[i])) return std::nullopt;
             rgb[i] = std::clamp(rgb[i], 0.0, 1.0);
         }
-        const double luminance = relativeLuminance(QColor::fromRgbF(rgb[0], rgb[1], rgb[2]));
-        // Above about 0.18 dark ink stands out more than light ink does.
-        return luminance > 0.179 ? ColorScheme::light : ColorScheme::dark;
+        return panel_themes::schemeOf(QColor::fromRgbF(rgb[0], rgb[1], rgb[2]));
     }
     if (style != 0) return std::nullopt;  // a picture: no one colour to measure
     if (panel.value(QStringLiteral("/panels/dark-mode")).toBool()) return ColorScheme::dark;
-    return theme.endsWith(QLatin1String("-dark"), Qt::CaseInsensitive) ? ColorScheme::dark
-                                                                       : ColorScheme::light;
+    return panel_themes::gtkThemeScheme(theme);
 }
 
 void XfcePanelScheme::ask() {

@@ -1,7 +1,7 @@
 #pragma once
 // Whether Xfce's panel that holds the status tray is dark or light, from the panel's own settings in
 // xfconf: its solid background colour where it has one, else the dark mode it follows or its GTK theme
-// (a name ending in "-dark", else GTK's light default). Xfce's tray tells its items nothing of its
+// (by its name: a dark one, else GTK's light default). Xfce's tray tells its items nothing of its
 // colours, and on the default light panel a light picture is left to its outline.
 #include <QDBusMessage>
 #include <QObject>

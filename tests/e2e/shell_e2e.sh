@@ -16,7 +16,7 @@ shell=$1
 if [ "${2:-}" != --inside ]; then
   case "$shell" in
     xfce) needs="xfce4-panel" ;;
-    mate) needs="mate-panel" ;;
+    mate) needs="mate-panel mate-settings-daemon" ;;
     lxqt) needs="lxqt-panel" ;;
     plasma) needs="plasmashell kwin_x11" ;;
     sway) needs="sway waybar grim wtype" ;;
@@ -131,6 +131,13 @@ XML
     ;;
   mate)
     export XDG_CURRENT_DESKTOP=MATE
+    # As in MATE's session, its settings daemon first: it gives GTK programs (the panel, and through
+    # XSETTINGS any program) the theme.
+    mate-settings-daemon >"$work/settings.log" 2>&1 &
+    pids+=($!)
+    settings_up() { x gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+      -m org.freedesktop.DBus.NameHasOwner org.mate.SettingsDaemon | grep -q true; }
+    wait_for 15 settings_up || fail "MATE's settings daemon did not start: $(tail -n 5 "$work/settings.log")"
     mate-panel >"$work/shell.log" 2>&1 &
     pids+=($!)
     ;;
@@ -225,16 +232,19 @@ declare -A m
 for field in "${fields[@]}"; do m[${field%%=*}]=${field#*=}; done
 label=$(item XAyatanaLabel | sed -n "s/^(<'\(.*\)'>,)$/\1/p")
 echo "item at ${m[x]},${m[y]} ${m[w]}x${m[h]} on ${m[background]}: digits ${m[contrast]} : 1," \
-  "${m[digit_height]} px high, outlined ${m[outlined]}, ${m[legible]} legible pixels, drawn ink at ${m[screen_contrast]} : 1 on the screen; label $label" \
+  "${m[digit_height]} px high, outlined ${m[outlined]}, ${m[legible]} legible pixels, drawn ink at ${m[screen_contrast]} : 1 on the screen," \
+  "the picture's ink ${m[picture_contrast]} : 1; label $label" \
   | tee -a "$out/$shell.txt"
 
 # Digits a person reads: at least 9 pixels high, wherever the host gives the item a box of 22 pixels or
-# more; and where the host tells the panel's colours (Xfce), the digits' own ink at 4.5 : 1 or more,
-# not only their outline. Elsewhere the contrast is measured and recorded.
+# more; and where the desktop tells the panel's colours (Xfce's and LXQt's settings, MATE's theme,
+# Plasma's colour scheme), the digits' own ink at 4.5 : 1 or more, not only their outline. On waybar,
+# which tells nothing, the contrast is measured and recorded.
 [ "${m[digit_height]}" -ge 9 ] || [ "${m[h]}" -lt 11 ] || fail "digits ${m[digit_height]} px high"
-if [ "$shell" = xfce ]; then
+if [ "$shell" != sway ]; then
   [ "${m[outlined]}" = 0 ] || fail "the digits are outlined where the panel's colour is known"
-  python3 -c "import sys; sys.exit(float('${m[contrast]}') < 4.5)" || fail "digits at ${m[contrast]} : 1"
+  python3 -c "import sys; sys.exit(min(float('${m[contrast]}'), float('${m[picture_contrast]}')) < 4.5)" \
+    || fail "digits at ${m[contrast]} : 1, the picture's ink at ${m[picture_contrast]} : 1"
 fi
 
 step "a click on the item opens the panel next to it"

@@ -162,12 +162,16 @@ def main():
     # Without the picture itself: the contrast that the strongest tenth of the drawn pixels reach (the
     # rest is the anti-aliased edge of each stroke).
     digits_contrast, outlined = (contrasts[len(contrasts) // 10] if contrasts else 1.0), -1
-    screen_contrast = digits_contrast
-    if len(sys.argv) > 4 and not label_shown:
+    screen_contrast = picture_contrast = digits_contrast
+    # The picture's own ink against the panel; where the host shows the label beside it, the digits
+    # measured above are the label's, drawn by the host.
+    if len(sys.argv) > 4:
         with open(sys.argv[4]) as pixmaps:
             colour, outlined = ink_of_pixmaps(pixmaps.read())
         if colour is not None:
-            digits_contrast = contrast(colour, background)
+            picture_contrast = contrast(colour, background)
+            if not label_shown:
+                digits_contrast = picture_contrast
     strong = [(x, y) for x, y, p in ink if contrast(p, background) >= 1.5]
     rows = sorted({y for _, y in strong})
     digit_height = rows[-1] - rows[0] + 1 if rows else 0
@@ -176,7 +180,8 @@ def main():
     print(f"found=1 x={left} y={top} w={right - left + 1} h={box_height} "
           f"background=#{background[0]:02x}{background[1]:02x}{background[2]:02x} "
           f"outlined={int(outlined)} contrast={digits_contrast:.1f} digit_height={digit_height} "
-          f"legible={legible} label_shown={label_shown} screen_contrast={screen_contrast:.1f}")
+          f"legible={legible} label_shown={label_shown} screen_contrast={screen_contrast:.1f} "
+          f"picture_contrast={picture_contrast:.1f}")
     if len(sys.argv) > 3 and sys.argv[3]:
         subprocess.run(["convert", sys.argv[2], "-crop",
                         f"{right - left + 17}x{box_height + 9}+{max(0, left - 8)}+{max(0, top - 4)}",

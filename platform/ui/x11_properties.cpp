@@ -1,0 +1,68 @@
+#include "platform/ui/x11_properties.h"
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <cstdlib>
+
+namespace kestrune::x11 {
+
+xcb_connection_t* connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, const std::string& name) {
+    auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str());
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    if (!reply) return XCB_ATOM_NONE;
+    const xcb_atom_t result = reply->atom;
+    std::free(reply);
+    return result;
+}
+
+std::string screenSelection(const std::string& prefix) {
+    // Qt opens the default screen, the one DISPLAY names after its dot.
+    const char* display = std::getenv("DISPLAY");
+    std::string screen = "0";
+    if (display) {
+        const std::string name(display);
+        const auto dot = name.rfind('.');
+        const auto colon = name.rfind(':');
+        if (dot != std::string::npos && colon != std::string::npos && dot > colon)
+            screen = name.substr(dot + 1);
+    }
+    return prefix + screen;
+}
+
+xcb_window_t selectionOwner(xcb_connection_t* connection, const std::string& selection) {
+    const xcb_atom_t name = atom(connection, selection);
+    if (name == XCB_ATOM_NONE) return XCB_WINDOW_NONE;
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, name), nullptr);
+    if (!owner) return XCB_WINDOW_NONE;
+    const xcb_window_t window = owner->owner;
+    std::free(owner);
+    return window;
+}
+
+std::optional<Property> property(xcb_connection_t* connection, xcb_window_t window, const std::string& name,
+                                 xcb_atom_t type, std::uint32_t maxBytes) {
+    if (window == XCB_WINDOW_NONE) return std::nullopt;
+    const xcb_atom_t key = atom(connection, name);
+    if (key == XCB_ATOM_NONE) return std::nullopt;
+    // The length is asked in 32-bit units.
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, key, type, 0, (maxBytes + 3) / 4), nullptr);
+    if (!reply) return std::nullopt;
+    std::optional<Property> result;
+    if (reply->type == type && reply->format != 0) {
+        const int length = xcb_get_property_value_length(reply);
+        result = Property{QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                                     std::min<int>(length, static_cast<int>(maxBytes))),
+                          reply->format};
+    }
+    std::free(reply);
+    return result;
+}
+
+}  // namespace kestrune::x11
