@@ -191,6 +191,13 @@ bool StatusNotifierItem::squaresPictures(const QString& watcher) {
            watcher == QLatin1String("kded5") || xfceTray.match(watcher).hasMatch();
 }
 
+bool StatusNotifierItem::showsLabel(const QString& watcher) {
+    // MATE's notification area runs as its own applet process; the kernel keeps 15 characters of a
+    // process's name ("notification-area-applet").
+    return watcher == QLatin1String("gnome-shell") || watcher == QLatin1String("notification-ar") ||
+           watcher == QLatin1String("notification-area-applet");
+}
+
 bool StatusNotifierItem::watcherPresent() {
     auto bus = QDBusConnection::sessionBus();
     return bus.isConnected() && bus.interface()->isServiceRegistered(watcherService);

@@ -61,9 +61,12 @@ public:
     static QString watcherProgram();
     // Whether the panel of the program `watcher` fits each item's picture into a square box, whatever
     // its width, so the item is better drawn square for it. Measured: Xfce's, LXQt's and Plasma's (whose
-    // watcher runs in kded5) do; GNOME's and waybar keep the picture's width. MATE squares it
-    // too but shows the label beside it, which carries the number.
+    // watcher runs in kded5) do; GNOME's, MATE's and waybar keep the picture's width.
     static bool squaresPictures(const QString& watcher);
+    // Whether the panel of `watcher` shows the item's label beside its picture: GNOME Shell's
+    // AppIndicator extension and MATE's notification area do, in their own text, so there the picture
+    // need not repeat the number.
+    static bool showsLabel(const QString& watcher);
     // A point any client on the bus sent, brought into a range no desktop reaches, so that arithmetic
     // on it (an anchor rectangle, the panel's placement) cannot overflow.
     static constexpr int peerCoordinateLimit = 1 << 24;

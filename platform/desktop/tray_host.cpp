@@ -26,10 +26,15 @@ public:
         });
         connect(item_, &StatusNotifierItem::availabilityChanged, this, [this](bool shown) {
             // Each registration may be with another watcher (a panel restarted, another desktop's).
-            if (shown &&
-                StatusNotifierItem::squaresPictures(StatusNotifierItem::watcherProgram()) != square_) {
-                square_ = !square_;
-                if (last_) show(*last_);
+            if (shown) {
+                const QString watcher = StatusNotifierItem::watcherProgram();
+                const TrayShape shape = StatusNotifierItem::squaresPictures(watcher) ? TrayShape::square
+                                        : StatusNotifierItem::showsLabel(watcher)    ? TrayShape::besideLabel
+                                                                                     : TrayShape::wide;
+                if (shape != shape_) {
+                    shape_ = shape;
+                    if (last_) show(*last_);
+                }
             }
             emit availabilityChanged(shown);
         });
@@ -40,9 +45,10 @@ public:
     void show(const TrayPicture& picture) override {
         last_ = picture;
         SniPixmaps pixmaps;
-        for (int height : picture.heights)
-            pixmaps.append(
-                SniPixmap::from(picture.draw(height, square_ ? TrayShape::square : TrayShape::wide)));
+        // Beside an empty label the picture carries the number after all.
+        const TrayShape shape =
+            shape_ == TrayShape::besideLabel && picture.text.isEmpty() ? TrayShape::wide : shape_;
+        for (int height : picture.heights) pixmaps.append(SniPixmap::from(picture.draw(height, shape)));
         item_->setIcon(pixmaps);
         item_->setToolTip("Kestrune", picture.toolTipText());
         item_->setLabel(picture.text, picture.guide);
@@ -50,7 +56,7 @@ public:
 
 private:
     StatusNotifierItem* item_;
-    bool square_ = false;
+    TrayShape shape_ = TrayShape::wide;
     std::optional<TrayPicture> last_;
 };
 

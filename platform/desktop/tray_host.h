@@ -13,9 +13,10 @@
 
 namespace kestrune {
 
-// How a host shows the picture: at its own width; fitted in a square; or fitted in a square in an XEmbed
-// tray, which may tell the colour its icons are drawn in.
-enum class TrayShape { wide, square, xembed };
+// How a host shows the picture: at its own width; fitted in a square; at its own width beside the host's
+// own text of the label (the symbol alone says enough there); or fitted in a square in an XEmbed tray,
+// which may tell the colour its icons are drawn in.
+enum class TrayShape { wide, square, besideLabel, xembed };
 
 // What a host shows: the label text, the longest text the label takes in its mode (so a host can keep
 // the width steady), and the picture, drawn on demand at each height in `heights` in a shape; and a line that

@@ -80,6 +80,13 @@ items >/dev/null || fail "the extension's watcher did not come up within 30 s"
 echo "its watcher up $((SECONDS - started)) s after start"
 for _ in $(seq 60); do [ -S "$XDG_RUNTIME_DIR/wayland-0" ] && break; sleep 0.5; done
 [ -S "$XDG_RUNTIME_DIR/wayland-0" ] || fail "no Wayland display"
+screenshot() {
+  limited 15 gdbus call --session -d org.gnome.Shell.Screenshot -o /org/gnome/Shell/Screenshot \
+    -m org.gnome.Shell.Screenshot.Screenshot false false "$1" >/dev/null
+}
+# The top bar without the item, to find the item as what changes.
+sleep 1
+screenshot "$work/before.png" || fail "no screenshot"
 
 step "the program registers its item with the extension"
 WAYLAND_DISPLAY=wayland-0 QT_QPA_PLATFORM=wayland "$program" --simulate >"$work/app.log" 2>&1 &
@@ -103,21 +110,33 @@ fi
 
 step "the top bar shows it"
 shot="$out/gnome-shell.png"
-limited 15 gdbus call --session -d org.gnome.Shell.Screenshot -o /org/gnome/Shell/Screenshot \
-  -m org.gnome.Shell.Screenshot.Screenshot false false "$shot" >/dev/null || fail "no screenshot"
+screenshot "$shot" || fail "no screenshot"
 limited 15 convert "$shot" -crop 1280x32+0+0 +repage "$out/gnome-shell-top-bar.png"
 # Right of the clock, before the system menu: the item's light digits on the dark bar.
 light=$(limited 15 convert "$shot" -crop 300x32+900+0 +repage -colorspace Gray -threshold 70% -format '%[fx:mean*w*h]' info:)
 [ "${light%.*}" -ge 40 ] || fail "no light pixels where the item stands ($light)"
 echo "light pixels of the item: $light"
+# Measured as on the other shells: the label's text as the shell draws it, and the picture's own ink
+# (the thermometer, light in a dark outline: the shell tells the item nothing, and its bar is dark).
+# The item's own bus name; once looked at, a host may list it by its unique name instead.
+service=$(items | grep -o "org.kde.StatusNotifierItem-$app-[0-9]*" | head -n 1 || true)
+[ -n "$service" ] || service=$(limited 5 gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+  -m org.freedesktop.DBus.GetNameOwner org.kestrune.Kestrune | grep -o ":[0-9.]*" || true)
+limited 5 gdbus call --session -d "$service" -o /StatusNotifierItem -m org.freedesktop.DBus.Properties.Get \
+  org.kde.StatusNotifierItem IconPixmap >"$work/pixmaps" || fail "no IconPixmap"
+limited 30 python3 "$(dirname "$(realpath "$0")")/tray_measure.py" "$work/before.png" "$shot" \
+  "$out/gnome-shell-item.png" "$work/pixmaps" scaled >"$work/measure" || true
+declare -A m
+read -r -a fields <"$work/measure" || true
+for field in "${fields[@]}"; do m[${field%%=*}]=${field#*=}; done
+[ "${m[found]:-0}" = 1 ] || fail "the item not found on the bar: $(cat "$work/measure")"
+echo "item at ${m[x]},${m[y]} ${m[w]}x${m[h]} on ${m[background]}: label ${m[contrast]} : 1, ${m[digit_height]} px high," \
+  "the picture's ink ${m[picture_contrast]} : 1, outlined ${m[outlined]}" | tee "$out/gnome-shell.txt"
+python3 -c "import sys; sys.exit(min(float('${m[contrast]}'), float('${m[picture_contrast]}')) < 4.5)" \
+  || fail "the label at ${m[contrast]} : 1, the picture's ink at ${m[picture_contrast]} : 1"
 
 step "the item's Activate opens the panel"
 # A headless shell has no pointer to click with; the test asks the item what the extension's click would.
-# The item's own bus name.
-service=$(items | grep -o "org.kde.StatusNotifierItem-$app-[0-9]*" | head -n 1 || true)
-# Once looked at, a host may list it by its unique name instead: the program's own connection.
-[ -n "$service" ] || service=$(limited 5 gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
-  -m org.freedesktop.DBus.GetNameOwner org.kestrune.Kestrune | grep -o ":[0-9.]*" || true)
 limited 5 gdbus call --session -d "$service" -o /StatusNotifierItem -m org.kde.StatusNotifierItem.Activate 1000 16 \
   >/dev/null || fail "the item did not take Activate"
 windows() {  # the titles of the shell's windows, as its own script engine lists them

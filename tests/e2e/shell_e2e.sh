@@ -131,6 +131,7 @@ XML
     ;;
   mate)
     export XDG_CURRENT_DESKTOP=MATE
+    beside=label  # its own text of the label, right of the picture
     # As in MATE's session, its settings daemon first: it gives GTK programs (the panel, and through
     # XSETTINGS any program) the theme.
     mate-settings-daemon >"$work/settings.log" 2>&1 &
@@ -184,7 +185,10 @@ CONF
     ;;
 esac
 wait_for 30 watcher || fail "the panel's StatusNotifierWatcher did not come up within 30 s"
-echo "$shell: its watcher up $((SECONDS - started)) s after start" | tee "$out/$shell.txt"
+watcher_pid=$(x gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+  -m org.freedesktop.DBus.GetConnectionUnixProcessID org.kde.StatusNotifierWatcher | grep -o "[0-9]\+" | tail -n 1)
+echo "$shell: its watcher up $((SECONDS - started)) s after start, in $(cat "/proc/$watcher_pid/comm")" \
+  | tee "$out/$shell.txt"
 # The panel has settled when three pictures a second apart are the same (Plasma draws its wallpaper and
 # some of its tray's own icons late).
 same() { [ "$(limited 15 compare -metric AE "$work/$1" "$work/$2" null: 2>&1)" = 0 ]; }
@@ -222,7 +226,7 @@ measured() {
   screenshot "$work/after.png" || return 1
   item IconPixmap >"$work/pixmaps" || return 1
   python3 "$here/tray_measure.py" "$work/before.png" "$work/after.png" "$out/$shell-item.png" "$work/pixmaps" \
-    >"$work/measure"
+    ${beside:+"$beside"} >"$work/measure"
   grep -q 'found=1' "$work/measure"
 }
 wait_for 15 measured || fail "nothing changed on the screen: $(cat "$work/measure" 2>/dev/null)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Finds the tray item in a screenshot and measures how legible its digits are.
 
-    tray_measure.py BEFORE.png AFTER.png CROP.png [PIXMAPS]
+    tray_measure.py BEFORE.png AFTER.png CROP.png [PIXMAPS [scaled|label]]
 
 BEFORE is the screen before the program started, AFTER the screen with its item. The item is the largest
 group of columns that changed (a clock may change too, elsewhere). Prints one line of `key=value` pairs:
@@ -10,7 +10,9 @@ many of their pixels reach 4.5 : 1 against the panel, and the contrast of the di
 read from PIXMAPS, the item's `IconPixmap` as `gdbus` prints it, where given: the picture the program
 handed the host, whose outline (a dark ring around light digits) is told apart from the digits there,
 since on the screen the host's scaling blurs the two. Without it, the strongest tenth of the drawn
-pixels. CROP receives a close-up of the item.
+pixels. CROP receives a close-up of the item. "scaled": the host draws the picture smaller than any of the
+pixmaps, so its ink is not looked for on the screen (the widest run of changed columns is the item);
+"label": the host shows the label's text to the right of the picture, a little further off than a gap.
 """
 import re
 import subprocess
@@ -109,7 +111,7 @@ def main():
     # The item's own ink, where its picture is given: the run holding most pixels of that colour is the
     # item (a panel may draw something of its own late, such as Plasma's keyboard layout); else the widest.
     ink_colour = None
-    if len(sys.argv) > 4:
+    if len(sys.argv) > 4 and sys.argv[5:6] != ["scaled"]:
         with open(sys.argv[4]) as pixmaps:
             ink_colour, _ = ink_of_pixmaps(pixmaps.read())
 
@@ -125,6 +127,9 @@ def main():
     if ink_colour is not None and inked(item) == 0:
         print("found=0")  # what changed is not the item, or not yet
         return
+    following = runs.index(item) + 1
+    if sys.argv[5:6] == ["label"] and following < len(runs) and runs[following][0] - item[-1] <= 16:
+        item = item + runs[following]
     left, right = item[0], item[-1]
     top = min(changed_columns[x][0] for x in item)
     bottom = max(changed_columns[x][1] for x in item)

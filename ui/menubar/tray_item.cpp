@@ -76,8 +76,9 @@ TrayForeground TrayItem::foreground(bool xembed) const {
 
 QImage TrayItem::image(int height, TrayShape shape) const {
     const TrayForeground colors = foreground(shape == TrayShape::xembed);
-    const bool square = shape != TrayShape::wide;
-    const QString digits = QString::fromStdString(label_.temperature);
+    const bool square = shape == TrayShape::square || shape == TrayShape::xembed;
+    const QString digits =
+        shape == TrayShape::besideLabel ? QString() : QString::fromStdString(label_.temperature);
     const QFont font = monospacedDigits(roleFont(TextRole::body));
     const QImage picture = square ? TrayIconImage::renderSquare(height, digits, colors.fill, font)
                                   : TrayIconImage::render(height, digits, colors.fill, font);

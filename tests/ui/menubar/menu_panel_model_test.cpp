@@ -160,12 +160,16 @@ TEST(PanelPlacement, TheClickPointTakesThePointersCoordinateWhereTheHostSendsNon
         EXPECT_EQ(StatusNotifierItem::clickPoint(row.host, row.pointer), row.click) << row.host.x();
 }
 
-TEST(PanelPlacement, HostsThatSquareEveryPictureAreKnownByTheirWatchersName) {
+TEST(PanelPlacement, HostsThatSquareEveryPictureOrShowTheLabelAreKnownByTheirWatchersName) {
     for (const char* watcher : {"panel-2-systray", "panel-13-systray", "xfce4-panel", "lxqt-panel", "kded5"})
         EXPECT_TRUE(StatusNotifierItem::squaresPictures(watcher)) << watcher;
     for (const char* watcher :
          {"", "gnome-shell", "notification-ar", "waybar", "panel-x-systray", "panel-2-systray2"})
         EXPECT_FALSE(StatusNotifierItem::squaresPictures(watcher)) << watcher;
+    for (const char* watcher : {"gnome-shell", "notification-ar", "notification-area-applet"})
+        EXPECT_TRUE(StatusNotifierItem::showsLabel(watcher)) << watcher;
+    for (const char* watcher : {"", "gnome-shell2", "notification", "waybar", "kded5", "panel-2-systray"})
+        EXPECT_FALSE(StatusNotifierItem::showsLabel(watcher)) << watcher;
 }
 
 TEST(PanelPlacement, AnyPointAPeerSendsLandsOnTheScreen) {

@@ -31,6 +31,7 @@ public:
         shown = picture.text;
         tip = picture.toolTipText();
         ++pictures;
+        last = picture;
         if (!picture.heights.empty()) lastImage = picture.draw(picture.heights.front(), TrayShape::wide);
     }
     void answer(bool available) { emit availabilityChanged(available); }
@@ -41,6 +42,7 @@ public:
     QString shown;
     QString tip;
     QImage lastImage;
+    TrayPicture last;
 
 private:
     bool starts_;
@@ -155,6 +157,13 @@ TEST_F(TrayItemTest, EveryLiveHostGetsEachNewLabelAndRelaysClicks) {
     EXPECT_EQ(hosts.notifier->shown, text);
     EXPECT_EQ(hosts.embedded->shown, text);
     EXPECT_EQ(hosts.embedded->lastImage.height(), TrayIconImage::heights[0]);
+    // Each host's shape: the number beside the symbol, the number alone in a square, and beside a host's
+    // own text of the label the symbol alone, the square the symbol takes.
+    const TrayPicture& picture = hosts.notifier->last;
+    EXPECT_GT(picture.draw(22, TrayShape::wide).width(), 22);
+    EXPECT_EQ(picture.draw(22, TrayShape::square).size(), QSize(22, 22));
+    EXPECT_EQ(picture.draw(22, TrayShape::besideLabel).size(), QSize(22, 22));
+    EXPECT_NE(picture.draw(22, TrayShape::besideLabel), picture.draw(22, TrayShape::square));
 
     hosts.embedded->click(QRect(10, 0, 24, 24));
     ASSERT_EQ(clicks.count(), 1);
