@@ -79,6 +79,8 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString AttentionIconName READ empty)
     Q_PROPERTY(kestrune::SniPixmaps AttentionIconPixmap READ noPixmaps)
     Q_PROPERTY(QString AttentionMovieName READ empty)
+    // KDE's addition, where named icons are looked for; LXQt's panel asks for it and logs its absence.
+    Q_PROPERTY(QString IconThemePath READ empty)
     Q_PROPERTY(kestrune::SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
     Q_PROPERTY(QDBusObjectPath Menu READ menu)

@@ -301,4 +301,11 @@ wait_for 10 sh -c "! kill -0 $app" || fail "the program did not quit"
 status=0
 wait "$app" || status=$?
 [ "$status" -eq 0 ] || fail "status $status"
+cp "$work/shell.log" "$out/$shell-shell.log"
+step "the shell logged nothing about the item"
+# Nothing the shell logged names the item (a property it asked for and did not get, a call that
+# failed), but for a host's note that the item left the bus at the end.
+if grep -n "StatusNotifierItem-$app-\|org.kestrune\|Kestrune" "$work/shell.log" | grep -v "\" unregistered$" >&2; then
+  fail "the shell logged the lines above about the item"
+fi
 echo "PASS"
