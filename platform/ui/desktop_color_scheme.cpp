@@ -1,11 +1,14 @@
 #include "platform/ui/desktop_color_scheme.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDir>
+#include <QFile>
 #include <QFileSystemWatcher>
 
 #include "platform/ui/x11_properties.h"
@@ -53,6 +56,34 @@ DesktopColorScheme::DesktopColorScheme(const QString& currentDesktop, const pane
         readPanelTheme();
     }
     askPortal();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
+        auto* watcher =
+            new QDBusServiceWatcher(watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &DesktopColorScheme::askTrayHost);
+        askTrayHost();
+    }
+}
+
+void DesktopColorScheme::askTrayHost() {
+    auto call = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                               "org.freedesktop.DBus", "GetConnectionUnixProcessID");
+    call << QStringLiteral("org.kde.StatusNotifierWatcher");
+    auto* pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answer) {
+        answer->deleteLater();
+        const QDBusMessage reply = answer->reply();
+        std::optional<QColor> box;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(reply.arguments().first().toUInt()));
+            if (comm.open(QIODevice::ReadOnly) && comm.read(64).trimmed() == "waybar")
+                box = panel_themes::waybarColor(folders_);
+        }
+        if (box == trayBox_) return;
+        trayBox_ = box;
+        emit changed();
+    });
 }
 
 void DesktopColorScheme::readPanelTheme() {
@@ -91,6 +122,7 @@ void DesktopColorScheme::askPortal() {
 }
 
 std::optional<ColorScheme> DesktopColorScheme::scheme() const {
+    if (trayBox_) return panel_themes::schemeOf(*trayBox_);
     if (auto panel = xfcePanel_ ? xfcePanel_->scheme() : std::nullopt) return panel;
     if (panelTheme_) return panelTheme_;
     if (scheme_ == ColorScheme::dark || scheme_ == ColorScheme::light) return scheme_;

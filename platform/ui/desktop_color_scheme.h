@@ -4,6 +4,7 @@
 // else the desktop-wide preference from the settings portal on the session bus, else, on a desktop whose
 // panel is drawn in the GTK theme (MATE), that theme's name; kept current as the user changes them.
 // Absent where nothing tells.
+#include <QColor>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
@@ -38,6 +39,9 @@ public:
 
     // The panel's own colours tell more than the desktop's preference (a dark panel on a light desktop).
     std::optional<ColorScheme> scheme() const;
+    // The colour behind the tray where the host's settings give one that neither a light nor a dark
+    // scheme describes well (waybar's mid blue tray box); none elsewhere.
+    std::optional<QColor> panelColor() const { return trayBox_; }
 
     // The portal's raw value (0, 1 or 2) as a preference; anything else is no answer.
     static std::optional<ColorScheme> fromPortal(const QVariant& value);
@@ -54,6 +58,8 @@ private:
     void askPortal();
     // Reads the LXQt or Plasma theme files again (they are replaced whole when their settings change).
     void readPanelTheme();
+    // Which program shows the tray, when a watcher registers: waybar's box colour is in its style sheet.
+    void askTrayHost();
 
     std::optional<ColorScheme> scheme_;
     XfcePanelScheme* xfcePanel_ = nullptr;
@@ -61,6 +67,7 @@ private:
     panel_themes::Folders folders_;
     QFileSystemWatcher* themeFiles_ = nullptr;
     std::optional<ColorScheme> panelTheme_;
+    std::optional<QColor> trayBox_;
 };
 
 }  // namespace kestrune

@@ -217,6 +217,60 @@ std::optional<ColorScheme> plasmaPanelScheme(const QString& plasmarc, const QStr
                                                                        : ColorScheme::light;
 }
 
+namespace {
+
+// A colour as CSS writes it: a name or #hex, rgb() or rgba() with alpha 0..1.
+std::optional<QColor> cssColor(const QString& value) {
+    static const QRegularExpression rgb(QStringLiteral("^rgba?\\s*\\(([^)]*)\\)$"));
+    const QString text = value.trimmed();
+    if (const auto match = rgb.match(text); match.hasMatch()) {
+        const auto parts = QStringView(match.capturedView(1)).split(QLatin1Char(','));
+        if (parts.size() != 3 && parts.size() != 4) return std::nullopt;
+        std::array<double, 4> rgba{0, 0, 0, 1};
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const auto part = component(parts[i], i == 3 ? 1.0 : 255.0);
+            if (!part) return std::nullopt;
+            rgba[static_cast<std::size_t>(i)] = *part;
+        }
+        return QColor::fromRgbF(float(rgba[0]), float(rgba[1]), float(rgba[2]), float(rgba[3]));
+    }
+    // GTK's own forms (@name, alpha(), shade(), gradients) are not followed.
+    if (text.contains(QLatin1Char('(')) || text.startsWith(QLatin1Char('@'))) return std::nullopt;
+    const QColor named = QColor::fromString(text);
+    if (!named.isValid()) return std::nullopt;
+    return named;
+}
+
+}  // namespace
+
+std::optional<QColor> waybarTrayColor(const QString& styleSheet) {
+    static const QRegularExpression comment(QStringLiteral("/\\*.*?\\*/"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression rule(QStringLiteral("([^{}]+)\\{([^{}]*)\\}"));
+    static const QRegularExpression background(
+        QStringLiteral("(?:^|[;\\s])background(?:-color)?\\s*:\\s*([^;]+)"));
+    QString sheet = styleSheet;
+    sheet.remove(comment);
+    std::optional<QString> tray, bar;
+    for (auto it = rule.globalMatch(sheet); it.hasNext();) {
+        const auto match = it.next();
+        const auto declaration = background.match(match.captured(2));
+        if (!declaration.hasMatch()) continue;
+        for (const QString& selector : match.captured(1).split(QLatin1Char(','))) {
+            // Later rules win, as in the cascade; a rule for a state (".passive", ":hover") is not the box.
+            if (selector.trimmed() == QLatin1String("#tray")) tray = declaration.captured(1);
+            if (selector.trimmed() == QLatin1String("window#waybar")) bar = declaration.captured(1);
+        }
+    }
+    const std::optional<QString> chosen = tray ? tray : bar;
+    if (!chosen) return std::nullopt;
+    const auto color = cssColor(chosen->trimmed().remove(QStringLiteral("!important")));
+    if (!color || color->alphaF() < 0.5) return std::nullopt;
+    const double alpha = color->alphaF();
+    auto over = [alpha](double c) { return float(c * alpha + 0.5 * (1.0 - alpha)); };
+    return QColor::fromRgbF(over(color->redF()), over(color->greenF()), over(color->blueF()));
+}
+
 Folders Folders::fromEnvironment() {
     auto variable = [](const char* name) { return QString::fromLocal8Bit(qgetenv(name)); };
     auto list = [&](const char* name, const char* fallback) {
@@ -268,6 +322,17 @@ std::optional<ColorScheme> lxqtScheme(const Folders& folders) {
         const QString sheet =
             readText(dir + QStringLiteral("/lxqt/themes/") + *theme + QStringLiteral("/lxqt-panel.qss"));
         if (!sheet.isEmpty()) return lxqtPanelScheme(sheet);
+    }
+    return std::nullopt;
+}
+
+std::optional<QColor> waybarColor(const Folders& folders) {
+    QStringList sheets;
+    if (!folders.configHome.isEmpty()) sheets << folders.configHome + QStringLiteral("/waybar/style.css");
+    for (const QString& dir : folders.configDirs) sheets << dir + QStringLiteral("/waybar/style.css");
+    for (const QString& sheet : sheets) {
+        const QString text = readText(sheet);
+        if (!text.isEmpty()) return waybarTrayColor(text);
     }
     return std::nullopt;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Whether a desktop's panel is light or dark, read from what that desktop keeps: the GTK theme's name
 // (MATE's and LXDE's panels are GTK, and tell it through XSETTINGS), LXQt's theme (its panel's style
-// sheet) and Plasma's (its panel style and colour scheme). None of these hosts tells its tray items the
-// panel's colours, so without them a light picture is left to its outline on a light panel.
+// sheet), Plasma's (its panel style and colour scheme) and waybar's style sheet. None of these hosts tells
+// its tray items the panel's colours, so without them a light picture is left to its outline on a light
+// panel.
 #include <QByteArrayView>
 #include <QColor>
 #include <QString>
@@ -46,6 +47,11 @@ std::optional<ColorScheme> lxqtPanelScheme(const QString& styleSheet);
 // follows); either may be empty (not written yet: Plasma's defaults). None for a style not known here.
 std::optional<ColorScheme> plasmaPanelScheme(const QString& plasmarc, const QString& kdeglobals);
 
+// The colour behind waybar's tray from its GTK style sheet: the last `#tray` rule's background, else the
+// bar's (`window#waybar`); none where it is a named colour, a picture or mostly transparent. CSS gives
+// alpha as 0..1.
+std::optional<QColor> waybarTrayColor(const QString& styleSheet);
+
 // Where the XDG folders are; the environment's by default.
 struct Folders {
     QString configHome;
@@ -59,5 +65,7 @@ struct Folders {
 // `<data dir>/lxqt`, as LXQt's own session does.
 std::optional<ColorScheme> lxqtScheme(const Folders& folders);
 std::optional<ColorScheme> plasmaScheme(const Folders& folders);
+// waybar's style sheet where waybar looks for it first: the user's, else the system's.
+std::optional<QColor> waybarColor(const Folders& folders);
 
 }  // namespace kestrune::panel_themes

@@ -241,15 +241,13 @@ echo "item at ${m[x]},${m[y]} ${m[w]}x${m[h]} on ${m[background]}: digits ${m[co
   | tee -a "$out/$shell.txt"
 
 # Digits a person reads: at least 9 pixels high, wherever the host gives the item a box of 22 pixels or
-# more; and where the desktop tells the panel's colours (Xfce's and LXQt's settings, MATE's theme,
-# Plasma's colour scheme), the digits' own ink at 4.5 : 1 or more, not only their outline. On waybar,
-# which tells nothing, the contrast is measured and recorded.
+# more; and, since each of these desktops tells the panel's colours somewhere (Xfce's and LXQt's
+# settings, MATE's theme, Plasma's colour scheme, waybar's style sheet), the digits' own ink at 4.5 : 1
+# or more, not only their outline.
 [ "${m[digit_height]}" -ge 9 ] || [ "${m[h]}" -lt 11 ] || fail "digits ${m[digit_height]} px high"
-if [ "$shell" != sway ]; then
-  [ "${m[outlined]}" = 0 ] || fail "the digits are outlined where the panel's colour is known"
-  python3 -c "import sys; sys.exit(min(float('${m[contrast]}'), float('${m[picture_contrast]}')) < 4.5)" \
-    || fail "digits at ${m[contrast]} : 1, the picture's ink at ${m[picture_contrast]} : 1"
-fi
+[ "${m[outlined]}" = 0 ] || fail "the digits are outlined where the panel's colour is known"
+python3 -c "import sys; sys.exit(min(float('${m[contrast]}'), float('${m[picture_contrast]}')) < 4.5)" \
+  || fail "digits at ${m[contrast]} : 1, the picture's ink at ${m[picture_contrast]} : 1"
 
 step "a click on the item opens the panel next to it"
 cx=$((m[x] + m[w] / 2))

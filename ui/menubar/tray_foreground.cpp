@@ -17,11 +17,17 @@ const QColor outlineInk(0x10, 0x10, 0x10);
 }  // namespace
 
 TrayForeground TrayForeground::choose(const std::optional<QColor>& trayColor,
-                                      std::optional<ColorScheme> scheme) {
+                                      std::optional<ColorScheme> scheme, const std::optional<QColor>& panel) {
     if (trayColor && trayColor->isValid()) {
         QColor fill = *trayColor;
         fill.setAlpha(255);
         return {fill, std::nullopt};
+    }
+    if (panel && panel->isValid()) {
+        const QColor soft = contrast(darkInk, *panel) >= contrast(lightInk, *panel) ? darkInk : lightInk;
+        if (contrast(soft, *panel) >= 4.5) return {soft, std::nullopt};
+        const QColor black(Qt::black), white(Qt::white);
+        return {contrast(black, *panel) >= contrast(white, *panel) ? black : white, std::nullopt};
     }
     if (scheme == ColorScheme::dark) return {lightInk, std::nullopt};
     if (scheme == ColorScheme::light) return {darkInk, std::nullopt};

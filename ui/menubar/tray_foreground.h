@@ -16,8 +16,10 @@ struct TrayForeground {
     std::optional<QColor> outline;
 
     // `trayColor`: the XEmbed tray's own foreground, where it sets one. `scheme`: the desktop's
-    // preference, where a portal told it.
-    static TrayForeground choose(const std::optional<QColor>& trayColor, std::optional<ColorScheme> scheme);
+    // preference, where a portal told it. `panel`: the colour behind the item, where the host's settings
+    // give it; on a mid-tone the ink is pure black or white, whichever stands out more.
+    static TrayForeground choose(const std::optional<QColor>& trayColor, std::optional<ColorScheme> scheme,
+                                 const std::optional<QColor>& panel = std::nullopt);
 
     // The outline's width in pixels for a picture `height` pixels high, growing with the picture so it
     // stays visible when the host scales the picture down.

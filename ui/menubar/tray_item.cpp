@@ -71,7 +71,8 @@ QString TrayItem::labelGuide(MenuBarMode mode) {
 TrayForeground TrayItem::foreground(bool xembed) const {
     // The application's palette says nothing about the panel, so it is not asked.
     return TrayForeground::choose(xembed ? XEmbedTrayColors::foreground() : std::nullopt,
-                                  colorScheme_ ? colorScheme_->scheme() : std::nullopt);
+                                  colorScheme_ ? colorScheme_->scheme() : std::nullopt,
+                                  colorScheme_ && !xembed ? colorScheme_->panelColor() : std::nullopt);
 }
 
 QImage TrayItem::image(int height, TrayShape shape) const {

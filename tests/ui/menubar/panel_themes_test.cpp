@@ -189,6 +189,44 @@ TEST(PanelThemes, PlasmaPanelFromItsStyleAndColourScheme) {
         EXPECT_EQ(panel_themes::plasmaPanelScheme(row.plasmarc, row.kdeglobals), row.scheme) << row.what;
 }
 
+// waybar's default style sheet, cut down (its comments hold rules that do not count), and the forms a
+// user's own takes.
+TEST(PanelThemes, WaybarsTrayBoxFromItsStyleSheet) {
+    const QString defaults =
+        "* { font-size: 13px; }\n"
+        "window#waybar {\n    background-color: rgba(43, 48, 59, 0.5);\n    transition-property: "
+        "background-color;\n}\n"
+        "/*\nwindow#waybar.solo {\n    background-color: #FFFFFF;\n}\n*/\n"
+        "#tray,\n#mode,\n#mpd {\n    padding: 0 10px;\n    color: #ffffff;\n}\n"
+        "#tray {\n    background-color: #2980b9;\n}\n"
+        "#tray > .passive {\n    -gtk-icon-effect: dim;\n}\n"
+        "#tray > .needs-attention {\n    background-color: #eb4d4b;\n}\n";
+    struct Row {
+        const char* what;
+        QString sheet;
+        std::optional<QColor> color;
+    };
+    const Row rows[] = {
+        {"waybar's own", defaults, QColor(0x29, 0x80, 0xb9)},
+        {"a later rule wins", defaults + "#tray { background: #101010; }", QColor(0x10, 0x10, 0x10)},
+        {"the bar's where the tray has none", "window#waybar { background: rgb(250, 250, 250); }",
+         QColor(250, 250, 250)},
+        {"a translucent bar over what is behind it",
+         "window#waybar { background-color: rgba(0, 0, 0, 0.5); }", QColor::fromRgbF(0.25f, 0.25f, 0.25f)},
+        {"mostly transparent", "#tray { background-color: rgba(255, 255, 255, 0.2); }", std::nullopt},
+        {"a GTK colour name", "@define-color bg #000;\n#tray { background-color: @bg; }", std::nullopt},
+        {"commented out", "/* #tray { background-color: #000; } */", std::nullopt},
+        {"nothing", "", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        const auto color = panel_themes::waybarTrayColor(row.sheet);
+        ASSERT_EQ(color.has_value(), row.color.has_value()) << row.what;
+        if (color) {
+            EXPECT_EQ(color->rgb(), row.color->rgb()) << row.what;
+        }
+    }
+}
+
 void write(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     // Replaced whole, as the desktops' own settings writers do.

@@ -33,7 +33,8 @@ TEST(TrayForeground, ChoiceByWhatTheDesktopTellsAndLegibleOnThePanelsItIsMeantFo
         std::optional<QColor> tray;
         std::optional<ColorScheme> scheme;
         bool outlined;
-        std::vector<QColor> panels;  // where the choice must read at 4.5 : 1 or better
+        std::vector<QColor> panels;                  // where the choice must read at 4.5 : 1 or better
+        std::optional<QColor> panel = std::nullopt;  // the colour behind the item, where the host gives it
     };
     const Row rows[] = {
         {"nothing known",
@@ -47,9 +48,24 @@ TEST(TrayForeground, ChoiceByWhatTheDesktopTellsAndLegibleOnThePanelsItIsMeantFo
         // The tray's own word wins over the desktop's preference.
         {"tray says white", QColor(Qt::white), ColorScheme::light, false, {darkPanel}},
         {"tray says black", QColor(Qt::black), ColorScheme::dark, false, {lightPanel}},
+        // A known colour behind the item: the softer ink where it reads, else pure black or white.
+        {"waybar's blue tray box",
+         std::nullopt,
+         ColorScheme::light,
+         false,
+         {QColor(0x29, 0x80, 0xb9)},
+         QColor(0x29, 0x80, 0xb9)},
+        {"a mid grey",
+         std::nullopt,
+         std::nullopt,
+         false,
+         {QColor(0x76, 0x76, 0x76)},
+         QColor(0x76, 0x76, 0x76)},
+        {"a light box", std::nullopt, ColorScheme::dark, false, {lightPanel}, lightPanel},
+        {"a dark box", std::nullopt, std::nullopt, false, {darkPanel}, darkPanel},
     };
     for (const Row& row : rows) {
-        const TrayForeground colors = TrayForeground::choose(row.tray, row.scheme);
+        const TrayForeground colors = TrayForeground::choose(row.tray, row.scheme, row.panel);
         EXPECT_EQ(colors.outline.has_value(), row.outlined) << row.what;
         if (row.tray) {
             EXPECT_EQ(colors.fill, *row.tray) << row.what;
@@ -57,6 +73,9 @@ TEST(TrayForeground, ChoiceByWhatTheDesktopTellsAndLegibleOnThePanelsItIsMeantFo
         for (const QColor& panel : row.panels)
             EXPECT_GE(legibility(colors, panel), 4.5) << row.what << " on " << panel.name().toStdString();
     }
+    EXPECT_EQ(TrayForeground::choose(std::nullopt, std::nullopt, lightPanel).fill, QColor(0x1c, 0x1c, 0x1c));
+    EXPECT_EQ(TrayForeground::choose(std::nullopt, std::nullopt, QColor(0x29, 0x80, 0xb9)).fill,
+              QColor(Qt::black));
     // The fault this mends: dark ink on the default dark panel.
     EXPECT_LT(TrayForeground::contrast(QColor(Qt::black), darkPanel), 2.0);
     EXPECT_NEAR(TrayForeground::contrast(QColor(Qt::black), QColor(Qt::white)), 21.0, 1e-9);
