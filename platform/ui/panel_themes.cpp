@@ -129,25 +129,39 @@ std::optional<double> component(QStringView text, double full) {
     return std::clamp(share ? value / 100.0 : value / full, 0.0, 1.0);
 }
 
+// rgb(r, g, b) or rgba(r, g, b, a), the colours 0..255 and alpha out of `alphaFull` (Qt's style sheets
+// take 255, CSS 1); none for anything else.
+std::optional<QColor> rgbFunction(const QString& text, double alphaFull) {
+    static const QRegularExpression rgb(QStringLiteral("^rgba?\\s*\\(([^)]*)\\)$"));
+    const auto match = rgb.match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    const auto parts = QStringView(match.capturedView(1)).split(QLatin1Char(','));
+    if (parts.size() != 3 && parts.size() != 4) return std::nullopt;
+    std::array<double, 4> rgba{0, 0, 0, 1};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const auto part = component(parts[i], i == 3 ? alphaFull : 255.0);
+        if (!part) return std::nullopt;
+        rgba[static_cast<std::size_t>(i)] = *part;
+    }
+    return QColor::fromRgbF(float(rgba[0]), float(rgba[1]), float(rgba[2]), float(rgba[3]));
+}
+
+// A panel's colour as the eye meets it: what shows through a translucent panel is unknown, so a mid grey
+// stands for it; none where the panel is mostly transparent.
+std::optional<QColor> overMidGrey(const std::optional<QColor>& color) {
+    if (!color || color->alphaF() < 0.5) return std::nullopt;
+    const double alpha = color->alphaF();
+    auto over = [alpha](double c) { return float(c * alpha + 0.5 * (1.0 - alpha)); };
+    return QColor::fromRgbF(over(color->redF()), over(color->greenF()), over(color->blueF()));
+}
+
 }  // namespace
 
 std::optional<QColor> styleSheetColor(const QString& value) {
     const QString text = value.trimmed();
-    static const QRegularExpression rgb(QStringLiteral("^rgba?\\s*\\(([^)]*)\\)$"));
     static const QRegularExpression stop(
         QStringLiteral("stop\\s*:\\s*[0-9.]+\\s+(#[0-9a-fA-F]+|rgba?\\s*\\([^)]*\\)|[a-zA-Z]+)"));
-    if (const auto match = rgb.match(text); match.hasMatch()) {
-        const auto parts = QStringView(match.capturedView(1)).split(QLatin1Char(','));
-        if (parts.size() != 3 && parts.size() != 4) return std::nullopt;
-        std::array<double, 4> rgba{0, 0, 0, 1};
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            // Qt's style sheets give alpha as 0..255, like the colours.
-            const auto part = component(parts[i], 255.0);
-            if (!part) return std::nullopt;
-            rgba[static_cast<std::size_t>(i)] = *part;
-        }
-        return QColor::fromRgbF(float(rgba[0]), float(rgba[1]), float(rgba[2]), float(rgba[3]));
-    }
+    if (text.startsWith(QLatin1String("rgb"))) return rgbFunction(text, 255.0);
     if (text.startsWith(QLatin1String("qlineargradient"), Qt::CaseInsensitive) ||
         text.startsWith(QLatin1String("qradialgradient"), Qt::CaseInsensitive)) {
         double sum[4] = {0, 0, 0, 0};
@@ -180,12 +194,9 @@ std::optional<ColorScheme> lxqtPanelScheme(const QString& styleSheet) {
     if (!match.hasMatch()) return std::nullopt;
     const auto value = background.match(match.captured(1));
     if (!value.hasMatch()) return std::nullopt;
-    const auto color = styleSheetColor(value.captured(1));
-    if (!color || color->alphaF() < 0.5) return std::nullopt;
-    // What shows through a translucent panel is unknown; a mid grey stands for it.
-    const double alpha = color->alphaF();
-    auto over = [alpha](double c) { return float(c * alpha + 0.5 * (1.0 - alpha)); };
-    return schemeOf(QColor::fromRgbF(over(color->redF()), over(color->greenF()), over(color->blueF())));
+    const auto color = overMidGrey(styleSheetColor(value.captured(1)));
+    if (!color) return std::nullopt;
+    return schemeOf(*color);
 }
 
 std::optional<ColorScheme> plasmaPanelScheme(const QString& plasmarc, const QString& kdeglobals) {
@@ -221,19 +232,8 @@ namespace {
 
 // A colour as CSS writes it: a name or #hex, rgb() or rgba() with alpha 0..1.
 std::optional<QColor> cssColor(const QString& value) {
-    static const QRegularExpression rgb(QStringLiteral("^rgba?\\s*\\(([^)]*)\\)$"));
     const QString text = value.trimmed();
-    if (const auto match = rgb.match(text); match.hasMatch()) {
-        const auto parts = QStringView(match.capturedView(1)).split(QLatin1Char(','));
-        if (parts.size() != 3 && parts.size() != 4) return std::nullopt;
-        std::array<double, 4> rgba{0, 0, 0, 1};
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            const auto part = component(parts[i], i == 3 ? 1.0 : 255.0);
-            if (!part) return std::nullopt;
-            rgba[static_cast<std::size_t>(i)] = *part;
-        }
-        return QColor::fromRgbF(float(rgba[0]), float(rgba[1]), float(rgba[2]), float(rgba[3]));
-    }
+    if (text.startsWith(QLatin1String("rgb"))) return rgbFunction(text, 1.0);
     // GTK's own forms (@name, alpha(), shade(), gradients) are not followed.
     if (text.contains(QLatin1Char('(')) || text.startsWith(QLatin1Char('@'))) return std::nullopt;
     const QColor named = QColor::fromString(text);
@@ -264,11 +264,7 @@ std::optional<QColor> waybarTrayColor(const QString& styleSheet) {
     }
     const std::optional<QString> chosen = tray ? tray : bar;
     if (!chosen) return std::nullopt;
-    const auto color = cssColor(chosen->trimmed().remove(QStringLiteral("!important")));
-    if (!color || color->alphaF() < 0.5) return std::nullopt;
-    const double alpha = color->alphaF();
-    auto over = [alpha](double c) { return float(c * alpha + 0.5 * (1.0 - alpha)); };
-    return QColor::fromRgbF(over(color->redF()), over(color->greenF()), over(color->blueF()));
+    return overMidGrey(cssColor(chosen->trimmed().remove(QStringLiteral("!important"))));
 }
 
 Folders Folders::fromEnvironment() {
