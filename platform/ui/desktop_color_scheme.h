@@ -1,9 +1,9 @@
 #pragma once
 // Whether the tray's panel is light or dark, as the desktop tells it: the panel host's own settings where
-// it keeps them where they can be read (Xfce's in xfconf, LXQt's and Plasma's themes in their files),
-// else the desktop-wide preference from the settings portal on the session bus, else, on a desktop whose
-// panel is drawn in the GTK theme (MATE), that theme's name; kept current as the user changes them.
-// Absent where nothing tells.
+// it keeps them where they can be read (Xfce's in xfconf, LXQt's and Plasma's themes in their files,
+// waybar's style sheet where waybar shows the tray), else the desktop-wide preference from the settings
+// portal on the session bus, else, on a desktop whose panel is drawn in the GTK theme (MATE), that
+// theme's name; kept current as the user changes them. Absent where nothing tells.
 #include <QColor>
 #include <QDBusMessage>
 #include <QDBusVariant>
