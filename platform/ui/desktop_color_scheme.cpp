@@ -1,15 +1,16 @@
 #include "platform/ui/desktop_color_scheme.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDir>
-#include <QFile>
 #include <QFileSystemWatcher>
+#include <string>
+
+#include "platform/files/file_reader.h"
 
 #include "platform/ui/x11_properties.h"
 #include "platform/ui/xfce_panel_scheme.h"
@@ -27,8 +28,8 @@ std::optional<QString> xsettingsThemeName() {
     if (manager == XCB_WINDOW_NONE) return std::nullopt;
     const xcb_atom_t type = x11::atom(connection, "_XSETTINGS_SETTINGS");
     if (type == XCB_ATOM_NONE) return std::nullopt;
-    // A manager's settings are a few kilobytes; more is not read.
-    const auto settings = x11::property(connection, manager, "_XSETTINGS_SETTINGS", type, 64 * 1024);
+    // The property's type is its own name. A manager's settings are a few kilobytes; more is not read.
+    const auto settings = x11::property(connection, manager, type, type, 64 * 1024);
     if (!settings || settings->format != 8) return std::nullopt;
     return panel_themes::xsettingsString(settings->data, "Net/ThemeName");
 }
@@ -47,10 +48,8 @@ DesktopColorScheme::DesktopColorScheme(const QString& currentDesktop, const pane
     if (desktop_ == panel_themes::Desktop::lxqt || desktop_ == panel_themes::Desktop::plasma) {
         // Both desktops replace a settings file whole when it changes, which changes its folder.
         themeFiles_ = new QFileSystemWatcher(this);
-        QStringList folders{folders_.configHome};
-        if (desktop_ == panel_themes::Desktop::lxqt) folders << folders_.configHome + QStringLiteral("/lxqt");
-        for (const QString& folder : folders)
-            if (!folder.isEmpty() && QDir(folder).exists()) themeFiles_->addPath(folder);
+        if (!folders_.configHome.isEmpty() && QDir(folders_.configHome).exists())
+            themeFiles_->addPath(folders_.configHome);
         connect(themeFiles_, &QFileSystemWatcher::directoryChanged, this,
                 &DesktopColorScheme::readPanelTheme);
         readPanelTheme();
@@ -76,9 +75,9 @@ void DesktopColorScheme::askTrayHost() {
         const QDBusMessage reply = answer->reply();
         std::optional<QColor> box;
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-            QFile comm(QStringLiteral("/proc/%1/comm").arg(reply.arguments().first().toUInt()));
-            if (comm.open(QIODevice::ReadOnly) && comm.read(64).trimmed() == "waybar")
-                box = panel_themes::waybarColor(folders_);
+            const auto program =
+                files::readText("/proc/" + std::to_string(reply.arguments().first().toUInt()) + "/comm");
+            if (program == "waybar") box = panel_themes::waybarColor(folders_);
         }
         if (box == trayBox_) return;
         trayBox_ = box;
@@ -89,7 +88,7 @@ void DesktopColorScheme::askTrayHost() {
 void DesktopColorScheme::readPanelTheme() {
     const auto next = desktop_ == panel_themes::Desktop::lxqt ? panel_themes::lxqtScheme(folders_)
                                                               : panel_themes::plasmaScheme(folders_);
-    // LXQt's own folder may be made after the program starts.
+    // LXQt's own folder, now or once it is made.
     const QString lxqt = folders_.configHome + QStringLiteral("/lxqt");
     if (desktop_ == panel_themes::Desktop::lxqt && !folders_.configHome.isEmpty() &&
         !themeFiles_->directories().contains(lxqt) && QDir(lxqt).exists())

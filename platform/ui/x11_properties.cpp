@@ -45,11 +45,9 @@ xcb_window_t selectionOwner(xcb_connection_t* connection, const std::string& sel
     return window;
 }
 
-std::optional<Property> property(xcb_connection_t* connection, xcb_window_t window, const std::string& name,
+std::optional<Property> property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t key,
                                  xcb_atom_t type, std::uint32_t maxBytes) {
-    if (window == XCB_WINDOW_NONE) return std::nullopt;
-    const xcb_atom_t key = atom(connection, name);
-    if (key == XCB_ATOM_NONE) return std::nullopt;
+    if (window == XCB_WINDOW_NONE || key == XCB_ATOM_NONE) return std::nullopt;
     // The length is asked in 32-bit units.
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, key, type, 0, (maxBytes + 3) / 4), nullptr);

@@ -24,7 +24,7 @@ struct Property {
     QByteArray data;
     int format = 0;
 };
-std::optional<Property> property(xcb_connection_t* connection, xcb_window_t window, const std::string& name,
+std::optional<Property> property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
                                  xcb_atom_t type, std::uint32_t maxBytes);
 
 }  // namespace kestrune::x11

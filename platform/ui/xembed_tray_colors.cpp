@@ -32,7 +32,8 @@ std::optional<QColor> XEmbedTrayColors::foreground() {
     const auto [connection, manager] = trayManager();
     if (manager == XCB_WINDOW_NONE) return std::nullopt;
     // Four colours of three components.
-    const auto colors = x11::property(connection, manager, "_NET_SYSTEM_TRAY_COLORS", XCB_ATOM_CARDINAL, 48);
+    const auto colors = x11::property(connection, manager, x11::atom(connection, "_NET_SYSTEM_TRAY_COLORS"),
+                                      XCB_ATOM_CARDINAL, 48);
     if (!colors || colors->format != 32) return std::nullopt;
     std::uint32_t values[12] = {};
     const auto count = std::min<std::size_t>(static_cast<std::size_t>(colors->data.size()) / 4, 12);

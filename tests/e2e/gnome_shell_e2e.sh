@@ -85,8 +85,7 @@ screenshot() {
     -m org.gnome.Shell.Screenshot.Screenshot false false "$1" >/dev/null
 }
 # The top bar without the item, to find the item as what changes.
-sleep 1
-screenshot "$work/before.png" || fail "no screenshot"
+wait_for 40 settled || fail "the top bar did not settle"
 
 step "the program registers its item with the extension"
 WAYLAND_DISPLAY=wayland-0 QT_QPA_PLATFORM=wayland "$program" --simulate >"$work/app.log" 2>&1 &
@@ -126,13 +125,11 @@ limited 5 gdbus call --session -d "$service" -o /StatusNotifierItem -m org.freed
   org.kde.StatusNotifierItem IconPixmap >"$work/pixmaps" || fail "no IconPixmap"
 limited 30 python3 "$(dirname "$(realpath "$0")")/tray_measure.py" "$work/before.png" "$shot" \
   "$out/gnome-shell-item.png" "$work/pixmaps" scaled >"$work/measure" || true
-declare -A m
-read -r -a fields <"$work/measure" || true
-for field in "${fields[@]}"; do m[${field%%=*}]=${field#*=}; done
+read_measures "$work/measure"
 [ "${m[found]:-0}" = 1 ] || fail "the item not found on the bar: $(cat "$work/measure")"
 echo "item at ${m[x]},${m[y]} ${m[w]}x${m[h]} on ${m[background]}: label ${m[contrast]} : 1, ${m[digit_height]} px high," \
   "the picture's ink ${m[picture_contrast]} : 1, outlined ${m[outlined]}" | tee "$out/gnome-shell.txt"
-python3 -c "import sys; sys.exit(min(float('${m[contrast]}'), float('${m[picture_contrast]}')) < 4.5)" \
+legible "${m[contrast]}" "${m[picture_contrast]}" \
   || fail "the label at ${m[contrast]} : 1, the picture's ink at ${m[picture_contrast]} : 1"
 
 step "the item's Activate opens the panel"

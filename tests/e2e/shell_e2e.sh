@@ -189,16 +189,7 @@ watcher_pid=$(x gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop
   -m org.freedesktop.DBus.GetConnectionUnixProcessID org.kde.StatusNotifierWatcher | grep -o "[0-9]\+" | tail -n 1)
 echo "$shell: its watcher up $((SECONDS - started)) s after start, in $(cat "/proc/$watcher_pid/comm")" \
   | tee "$out/$shell.txt"
-# The panel has settled when three pictures a second apart are the same (Plasma draws its wallpaper and
-# some of its tray's own icons late).
-same() { [ "$(limited 15 compare -metric AE "$work/$1" "$work/$2" null: 2>&1)" = 0 ]; }
-settled() {
-  screenshot "$work/before.png" || return 1
-  sleep 1
-  screenshot "$work/again.png" && same before.png again.png || return 1
-  sleep 1
-  screenshot "$work/before.png" && same before.png again.png
-}
+# Plasma draws its wallpaper and some of its tray's own icons late.
 wait_for 40 settled || fail "the screen did not settle"
 
 step "the program's item is listed within 10 s"
@@ -231,9 +222,7 @@ measured() {
 }
 wait_for 15 measured || fail "nothing changed on the screen: $(cat "$work/measure" 2>/dev/null)"
 cp "$work/after.png" "$out/$shell.png"
-read -r -a fields <"$work/measure"
-declare -A m
-for field in "${fields[@]}"; do m[${field%%=*}]=${field#*=}; done
+read_measures "$work/measure"
 label=$(item XAyatanaLabel | sed -n "s/^(<'\(.*\)'>,)$/\1/p")
 echo "item at ${m[x]},${m[y]} ${m[w]}x${m[h]} on ${m[background]}: digits ${m[contrast]} : 1," \
   "${m[digit_height]} px high, outlined ${m[outlined]}, ${m[legible]} legible pixels, drawn ink at ${m[screen_contrast]} : 1 on the screen," \
@@ -246,7 +235,7 @@ echo "item at ${m[x]},${m[y]} ${m[w]}x${m[h]} on ${m[background]}: digits ${m[co
 # or more, not only their outline.
 [ "${m[digit_height]}" -ge 9 ] || [ "${m[h]}" -lt 11 ] || fail "digits ${m[digit_height]} px high"
 [ "${m[outlined]}" = 0 ] || fail "the digits are outlined where the panel's colour is known"
-python3 -c "import sys; sys.exit(min(float('${m[contrast]}'), float('${m[picture_contrast]}')) < 4.5)" \
+legible "${m[contrast]}" "${m[picture_contrast]}" \
   || fail "digits at ${m[contrast]} : 1, the picture's ink at ${m[picture_contrast]} : 1"
 
 step "a click on the item opens the panel next to it"

@@ -37,6 +37,25 @@ wait_for() {  # seconds, command...: polls until the command succeeds, for that 
   done
   return 1
 }
+# The screen has settled when three pictures a second apart are the same; the last is left in
+# $work/before.png. The script defines `screenshot FILE`.
+same() { [ "$(limited 15 compare -metric AE "$work/$1" "$work/$2" null: 2>&1)" = 0 ]; }
+settled() {
+  screenshot "$work/before.png" || return 1
+  sleep 1
+  screenshot "$work/again.png" && same before.png again.png || return 1
+  sleep 1
+  screenshot "$work/before.png" && same before.png again.png
+}
+read_measures() {  # file: tray_measure.py's key=value line, into the array m
+  declare -gA m=()
+  local fields field
+  read -r -a fields <"$1" || true
+  for field in "${fields[@]}"; do m[${field%%=*}]=${field#*=}; done
+}
+legible() {  # contrast...: whether each reaches 4.5 : 1
+  python3 -c "import sys; sys.exit(min(float(v) for v in sys.argv[1:]) < 4.5)" "$@"
+}
 work_folder() {  # a private folder in $work, removed with the programs ended when the script exits
   work=$(mktemp -d)
   trap 'stop_programs; rm -rf "$work"' EXIT
