@@ -29,12 +29,17 @@ if [ "${2:-}" != --inside ]; then
   out=$(realpath -m "$3")
   mkdir -p "$out"
   if [ "$shell" = sway ] && [ "$(id -u)" -eq 0 ]; then
-    # sway refuses to run as root: the whole session runs as nobody, its pictures in a folder of its own.
+    # sway refuses to run as root: the whole session runs as nobody, its pictures in a folder of its own,
+    # with its own copies of these scripts and the program (the checkout may be closed to other users).
     own=$(mktemp -d)
-    chown 65534:65534 "$own"
+    mkdir "$own/scripts" "$own/out"
+    cp "$(dirname "$(realpath "$0")")"/* "$own/scripts/"
+    cp "$program" "$own/kestrune"
+    chown -R 65534:65534 "$own"
     status=0
-    setpriv --reuid=65534 --regid=65534 --clear-groups -- bash "$0" "$shell" --inside "$program" "$own" || status=$?
-    cp -r "$own"/. "$out"/ 2>/dev/null || true
+    setpriv --reuid=65534 --regid=65534 --clear-groups -- bash "$own/scripts/$(basename "$0")" "$shell" --inside \
+      "$own/kestrune" "$own/out" || status=$?
+    cp -r "$own/out"/. "$out"/ 2>/dev/null || true
     rm -rf "$own"
     exit "$status"
   fi
