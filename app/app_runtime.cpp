@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "core/sampling/sensor_keys_upgrade.h"
+#include "core/smc/smc_sensors.h"
 #include "platform/desktop/process_launch.h"
 #include "platform/desktop/update_launcher.h"
 #include "platform/dispatch/bounded_call.h"
@@ -56,9 +58,8 @@ std::unique_ptr<SystemInfo> makeSystemInfo(StandInIOKit& iokit, std::shared_ptr<
         iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(machine));
         return std::make_unique<SimulatedSystemInfo>(*machine);
     }
-    // Without sensors there is no service, and the store shows its own error text.
+    // Without sensors there is no controller either, and the store shows its own error text.
     sources = machineSourcesWithin(AppRuntime::startBound);
-    if (sources) iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(sources));
     return std::make_unique<LinuxSystemInfo>();
 }
 
@@ -85,28 +86,36 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
                          "Kestrune quits\n",
                    stderr);
     }
+    // The SMC client reads the simulated laptop (or says why there is nothing to read); the machine's
+    // own sources are read directly.
+    if (!sources_) controller_ = std::make_unique<SmcSensors>(iokit_);
+    std::map<std::string, std::string> renames;
     if (sources_) {
         hwmonWatch_ = std::make_unique<HwmonWatch>([sources = sources_.get()] { sources->machineChanged(); });
         sources_->setWatched(hwmonWatch_->watching());
+        // Settings and history an earlier version wrote on this machine name sensors by keys it made
+        // up; they are moved to the sensors' identities once, before anything reads them.
+        renames = sources_->legacyKeys();
+        SensorKeysUpgrade::run(defaults_, renames);
     }
     // A connection kept from another network may be dead without knowing it. The watcher is joined
     // when the connection monitor goes, before the session does.
     pathMonitor_.setNetworkChangeHandler([this] { session_.startFresh(); });
     // The history file: written on its own queue, read by the dashboard through a second connection.
     if (auto file = SqliteHistoryDatabase::defaultPath(environment)) {
-        history_ = std::make_unique<HistoryRecorder>(HistoryRecorder::Ports{
-            dispatch_, clock_, std::make_unique<SqliteHistoryDatabase>(*file, clock_)});
+        auto database = std::make_unique<SqliteHistoryDatabase>(*file, clock_);
+        database->renameSensors(std::move(renames));
+        history_ =
+            std::make_unique<HistoryRecorder>(HistoryRecorder::Ports{dispatch_, clock_, std::move(database)});
         historyReader_ =
             std::make_unique<SqliteHistoryDatabase>(*file, clock_, SqliteHistoryDatabase::Mode::read);
     }
-    // The machine's sources name their sensors, say what stalls, what joined and what sleeps.
     app_ = std::make_unique<KestruneMacApp>(KestruneMacApp::Environment{
-        .store = {.iokit = iokit_,
+        .store = {.sources = sources_ ? static_cast<SensorSources&>(*sources_) : *controller_,
                   .dispatch = dispatch_,
                   .clock = clock_,
                   .systemInfo = *systemInfo_,
-                  .defaults = defaults_,
-                  .sources = sources_.get()},
+                  .defaults = defaults_},
         .connection = {.dispatch = dispatch_,
                        .pathMonitor = pathMonitor_,
                        .session = session_,

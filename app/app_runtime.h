@@ -33,6 +33,7 @@
 namespace kestrune {
 
 class SourcesProvider;
+class SmcSensors;
 class SimulatedMachine;
 class SystemInfo;
 
@@ -79,7 +80,8 @@ private:
     ViewContext views_;  // the settings and the unit every view shares
     StandInIOKit iokit_;
     std::shared_ptr<SimulatedMachine> machine_;  // --simulate only
-    std::shared_ptr<SourcesProvider> sources_;   // on a real machine with sensors; also names them
+    std::shared_ptr<SourcesProvider> sources_;   // on a real machine with sensors
+    std::unique_ptr<SmcSensors> controller_;     // without them: the SMC client
     std::unique_ptr<SystemInfo> systemInfo_;
     std::unique_ptr<HwmonWatch> hwmonWatch_;  // with sources_: tells them when chips come or go
     NetlinkPathMonitor pathMonitor_;

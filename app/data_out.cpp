@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/sampling/sensor_keys_upgrade.h"
+#include "core/smc/smc_sensors.h"
 #include "platform/clock/system_clock.h"
 #include "platform/desktop/xdg_autostart.h"
 #include "platform/export/one_shot.h"
@@ -36,14 +38,20 @@ int runDataOut(const CommandLine& command,
             systemInfo = std::make_unique<SimulatedSystemInfo>(*machine);
         } else {
             sources = makeMachineSources();
-            if (sources) iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(sources));
             systemInfo = std::make_unique<LinuxSystemInfo>();
         }
         // Sensors the user hid in the window are hidden here too; without a settings folder none is.
         std::optional<SettingsUserDefaults> settings;
         if (XdgAutostart::autostartDirectory(environment)) settings.emplace();
-        result = machineJson(iokit, *systemInfo, clock, std::chrono::seconds(10),
-                             {sources.get(), settings ? &*settings : nullptr});
+        SmcSensors controller(iokit);
+        SensorSources& sensors = sources ? static_cast<SensorSources&>(*sources) : controller;
+        // Settings an earlier version wrote name sensors by its keys: read as the upgrade would leave
+        // them, and left as they are.
+        const auto renames = sources ? sources->legacyKeys() : std::map<std::string, std::string>{};
+        std::optional<SensorKeysUpgrade::Reading> upgraded;
+        if (settings) upgraded.emplace(*settings, renames);
+        result = machineJson(sensors, *systemInfo, clock, std::chrono::seconds(10),
+                             upgraded ? &*upgraded : nullptr);
     } else {
         const auto path = SqliteHistoryDatabase::defaultPath(environment);
         if (!path) {

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/iokit/smc_encode.h"
 #include "platform/sources/machine_sources.h"
 #include "support/udisks_standin.h"
 
@@ -111,24 +110,17 @@ void BM_HwmonSteadyStateSampleOfThirtySensors(benchmark::State& state) {
         options.powerSupplyRoot = (machine / "no_power_supply").string();
         provider = makeMachineSources(options);
     }
-    // The readings the client asks for at every sample: every key but the two counts.
-    std::vector<std::uint32_t> sensors;
-    if (provider) {
-        for (const auto& key : provider->allocation().keys()) {
-            if (key.source) sensors.push_back(smc_encode::code(key.key));
-        }
-    }
-    if (sensors.size() == 30 + drives) {
+    // A sample's reads: every source in one batch, each sensor once, what sleeps looked at first.
+    const std::size_t sensors = provider ? provider->offered().size() : 0;
+    if (sensors == 30 + drives) {
         long before = readCalls();
         long samples = 0;
         for (auto _ : state) {
-            // What sleeps is asked once before each sample's reads.
-            benchmark::DoNotOptimize(provider->asleep());
-            for (std::uint32_t code : sensors) benchmark::DoNotOptimize(provider->readValue(code));
+            benchmark::DoNotOptimize(provider->read({}));
             ++samples;
         }
         long reads = readCalls() - before - 1;  // less the read of /proc/self/io itself
-        state.counters["sensors"] = static_cast<double>(sensors.size());
+        state.counters["sensors"] = static_cast<double>(sensors);
         state.counters["drives"] = static_cast<double>(drives);
         state.counters["reads/sample"] =
             samples ? static_cast<double>(reads) / static_cast<double>(samples) : 0;

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/sampling/sampler.h"
+#include "core/smc/smc_sensors.h"
 #include "fakes/manual_clock.h"
 #include "platform/iokit/apple_smc_service.h"
 #include "platform/iokit/stand_in_iokit.h"
@@ -16,7 +17,8 @@ void BM_SamplerSteadyState(benchmark::State& state) {
     auto machine = std::make_shared<SimulatedMachine>(clock);
     StandInIOKit iokit;
     iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(machine));
-    Sampler sampler(iokit);
+    SmcSensors controller(iokit);
+    Sampler sampler(controller);
     // Past discovery and past the key that stops answering.
     for (int i = 0; i <= SimulatedMachine::failingKeyReads; ++i) sampler.sample();
 

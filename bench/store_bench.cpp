@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/sampling/sensor_store.h"
+#include "core/smc/smc_sensors.h"
 #include "fakes/fake_iokit.h"
 #include "support/fake_dispatch.h"
 #include "support/memory_user_defaults.h"
@@ -36,7 +37,8 @@ void BM_StoreApplySixtyReadings(benchmark::State& state) {
     test::FakeDispatch dispatch(clock);
     BenchSystemInfo systemInfo;
     test::MemoryUserDefaults defaults;
-    SensorStore store({iokit, dispatch, clock, systemInfo, defaults});
+    SmcSensors controller(iokit);
+    SensorStore store({controller, dispatch, clock, systemInfo, defaults});
     store.observe([] {});  // the view bridge listens
 
     dispatch.runQueues();  // one sample taken; its main-thread task is waiting

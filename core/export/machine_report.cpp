@@ -111,7 +111,7 @@ MachineReport MachineReport::from(const SensorStore& store, std::string machine)
     r.chip = store.chip();
     r.thermalState = static_cast<int>(store.thermalState());
     for (const Sensor& s : store.sensors())
-        r.sensors.push_back({s, s.label(), std::string(SensorGroup::of(s.key).rawValue())});
+        r.sensors.push_back({s, s.label(), std::string(s.group.rawValue())});
     r.fans = store.fans();
     r.systemPower = store.systemPower();
     static_cast<Summaries&>(r) = now;

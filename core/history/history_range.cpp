@@ -74,7 +74,7 @@ std::string sensorColumn(const std::string& key, const std::vector<Sensor>& sens
     const auto it =
         std::find_if(sensors.begin(), sensors.end(), [&](const Sensor& s) { return s.key == key; });
     if (it == sensors.end()) return key + " (°C)";
-    return it->label() + " · " + key + " · " + std::string(SensorGroup::of(key).rawValue()) +
+    return it->label() + " · " + key + " · " + std::string(it->group.rawValue()) +
            (it->hidden ? " · hidden" : "") + (it->asleep ? " · asleep" : "") + " (°C)";
 }
 

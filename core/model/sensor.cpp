@@ -1,6 +1,7 @@
 #include "core/model/sensor.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace kestrune {
@@ -87,13 +88,48 @@ std::string Sensor::label() const {
     if (!name.empty()) return name;
     for (const auto& [k, name] : labels)
         if (k == key) return std::string(name);
-    return std::string(SensorGroup::of(key).rawValue()) + " sensor";
+    return std::string(group.rawValue()) + " sensor";
+}
+
+bool keyOrder(std::string_view a, std::string_view b) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    // The end of the run of digits at `at`, if it stands as a number of its own: a controller's key
+    // ("Tp0a") is compared as bytes, a channel's number ("temp10") as a number.
+    auto number = [&](std::string_view s, std::size_t at) -> std::optional<std::size_t> {
+        std::size_t end = at;
+        while (end < s.size() && digit(s[end])) ++end;
+        if (end < s.size() && letter(s[end])) return std::nullopt;
+        return end;
+    };
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            const auto ea = number(a, i), eb = number(b, j);
+            if (ea && eb) {
+                std::size_t ia = i, jb = j;
+                while (ia < *ea - 1 && a[ia] == '0') ++ia;
+                while (jb < *eb - 1 && b[jb] == '0') ++jb;
+                if (*ea - ia != *eb - jb) return *ea - ia < *eb - jb;
+                if (const int c = a.substr(ia, *ea - ia).compare(b.substr(jb, *eb - jb)); c != 0)
+                    return c < 0;
+                if (*ea - i != *eb - j) return *ea - i < *eb - j;
+                i = *ea;
+                j = *eb;
+                continue;
+            }
+        }
+        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
 }
 
 bool groupAsleep(const std::vector<Sensor>& sensors, SensorGroup group) {
     bool any = false;
     for (const Sensor& sensor : sensors) {
-        if (sensor.hidden || SensorGroup::of(sensor.key) != group) continue;
+        if (sensor.hidden || sensor.group != group) continue;
         if (!sensor.asleep) return false;
         any = true;
     }

@@ -32,6 +32,8 @@ private:
 };
 
 struct Sensor {
+    // Who the sensor is: its source's identity for it (a controller's key on a machine with one). Every
+    // setting and stored series is kept under it.
     std::string key;
     double value = 0;
     std::string name{};   // the driver's name of a sensor under a key we made up; empty for a controller's
@@ -42,6 +44,9 @@ struct Sensor {
     // For a value its device gives only now and then and that stands until the next (a drive in
     // standby keeps its last SMART reading): when the device gave it, in seconds since 1970.
     std::optional<std::int64_t> readAt{};
+    // The component it is filed under, as its source says; unless given, the one its key names, which
+    // is right for a controller's own key.
+    SensorGroup group = SensorGroup::of(key);
 
     // The display name: the driver's name, else a well-known key's own name, else its group's title and
     // " sensor".
@@ -54,6 +59,10 @@ struct Sensor {
 
     friend bool operator==(const Sensor&, const Sensor&) = default;
 };
+
+// The order sensors are listed in, by key: as bytes compare, except that runs of digits compare as
+// numbers, so that a chip's channels keep their order ("…/temp2" before "…/temp10").
+bool keyOrder(std::string_view a, std::string_view b);
 
 // Whether a group reads as asleep rather than unread: it has sensors that are not hidden, and every
 // one of them sleeps. Its summary is then absent because its device sleeps, not because reading failed.

@@ -18,20 +18,14 @@ std::optional<double> largest(const std::vector<double>& values) {
 }
 
 const std::string hotspotKey = "TCMz";
-}  // namespace
 
-Readings liveReadings(const std::vector<Sensor>& sensors) {
-    Readings live;
-    for (const Sensor& sensor : sensors)
-        if (sensor.live()) live.emplace_hint(live.end(), sensor.key, sensor.value);
-    return live;
-}
-
-Snapshot::Snapshot(Date date, Readings r) : date(date), readings(std::move(r)) {
-    // One pass over the readings instead of one per summary value: this runs on every sample.
+// The values each summary is made from, gathered in one pass instead of one per summary value: this
+// runs on every sample.
+struct Gathered {
     std::vector<double> cpuValues, cpuAll, gpuValues, ssdValues, batteryValues;
-    for (const auto& [key, value] : readings) {
-        switch (SensorGroup::of(key)) {
+
+    void add(const std::string& key, SensorGroup group, double value) {
+        switch (group) {
             case SensorGroup::cpu:
                 cpuAll.push_back(value);
                 if (key != hotspotKey) cpuValues.push_back(value);
@@ -49,14 +43,37 @@ Snapshot::Snapshot(Date date, Readings r) : date(date), readings(std::move(r)) {
                 break;
         }
     }
-    cpu = mean(cpuValues);
-    if (auto it = readings.find(hotspotKey); it != readings.end())
-        cpuHotspot = it->second;
-    else
-        cpuHotspot = largest(cpuAll);
-    gpu = mean(gpuValues);
-    ssd = largest(ssdValues);
-    battery = mean(batteryValues);
+
+    void summarise(Summaries& s, const Readings& readings) const {
+        s.cpu = mean(cpuValues);
+        if (auto it = readings.find(hotspotKey); it != readings.end())
+            s.cpuHotspot = it->second;
+        else
+            s.cpuHotspot = largest(cpuAll);
+        s.gpu = mean(gpuValues);
+        s.ssd = largest(ssdValues);
+        s.battery = mean(batteryValues);
+    }
+};
+}  // namespace
+
+Snapshot Snapshot::ofSensors(Date date, const std::vector<Sensor>& sensors) {
+    Snapshot s;
+    s.date = date;
+    Gathered g;
+    for (const Sensor& sensor : sensors) {
+        if (!sensor.live()) continue;
+        s.readings.emplace_hint(s.readings.end(), sensor.key, sensor.value);
+        g.add(sensor.key, sensor.group, sensor.value);
+    }
+    g.summarise(s, s.readings);
+    return s;
+}
+
+Snapshot::Snapshot(Date date, Readings r) : date(date), readings(std::move(r)) {
+    Gathered g;
+    for (const auto& [key, value] : readings) g.add(key, SensorGroup::of(key), value);
+    g.summarise(*this, readings);
 }
 
 const Snapshot& Snapshot::empty() {

@@ -11,16 +11,17 @@
 
 namespace kestrune {
 
-// Temperatures in degrees Celsius by controller key.
+// Temperatures in degrees Celsius by sensor identity.
 using Readings = std::map<std::string, double>;
-
-// The readings of the live sensors only (Sensor::live): what every summary is made from.
-Readings liveReadings(const std::vector<Sensor>& sensors);
 
 struct Snapshot : Summaries {
     Date date;
     Readings readings;
 
+    // The live sensors' readings (Sensor::live) and the summaries made from them, each counted in the
+    // group its sensor is filed under.
+    static Snapshot ofSensors(Date date, const std::vector<Sensor>& sensors);
+    // Readings under controller keys, each counted in the group its key names.
     Snapshot(Date date, Readings readings);
     // Stands before the first sample: the distant past, no readings, nothing derived.
     static const Snapshot& empty();

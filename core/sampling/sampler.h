@@ -1,28 +1,27 @@
 #pragma once
-// Takes one complete sample of the machine. Opens the SMC client lazily and retries at every sample
-// until it opens, discovers the temperature keys, and drops from its loop every key that fails to
-// read. The keys are discovered again every rediscoveryInterval samples, so a key dropped after a
-// passing failure (one EIO) comes back once it answers, and a sensor that appeared is found; where the
-// hardware's key table itself changed (SensorSources::refresh), the client starts over at once. Fans and
-// inputs that have plainly nothing connected stay out. A key whose device sleeps is not read (a read
-// would wake it) and not dropped: it is reported asleep until its device wakes, and read again at the
-// first sample after. Used only from the sampling queue.
+// Takes one complete sample of the machine from its sensor sources, and judges what they gave: a
+// temperature outside what a sensor can read, a fan speed no fan can reach and a power no laptop draws
+// are no reading; a temperature that fails to read is dropped from the sources' reads until the next
+// discovery (every rediscoveryInterval samples), so a key dropped after a passing failure (one EIO)
+// comes back once it answers, and a sensor that appeared is found; fans and inputs that have plainly
+// nothing connected stay out. A sensor whose device sleeps is not read (a read would wake it) and not
+// dropped: it is reported asleep until its device wakes, and read again at the first sample after.
+// Used only from the sampling queue.
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "core/ports/iokit.h"
 #include "core/ports/sensor_sources.h"
 #include "core/sampling/sample_result.h"
-#include "core/smc/smc.h"
 
 namespace kestrune {
 
 class Sampler {
 public:
-    // The ports must outlive the sampler; `sources` may be null. Opens nothing yet.
-    explicit Sampler(IOKit& iokit, SensorSources* sources = nullptr) : iokit_(iokit), sources_(sources) {}
+    // The port must outlive the sampler. Reads nothing yet.
+    explicit Sampler(SensorSources& sources) : sources_(sources) {}
 
     // Speeds above this are no reading: no laptop fan comes near it, a broken one reads in billions.
     static constexpr double maxFanRPM = 100000;
@@ -34,24 +33,36 @@ public:
     // maximum, reads as not reported (0).
     static std::vector<Fan> checkedFans(std::vector<Fan> fans);
 
-    // The temperature keys still sampled, in the controller's index order.
-    const std::vector<std::string>& keys() const { return keys_; }
-    bool isOpen() const { return smc_ != nullptr; }
+    // The temperatures left out of the reads after a failed one, until the next discovery.
+    const std::set<std::string>& dropped() const { return dropped_; }
+    // The temperatures still read, by key.
+    std::vector<std::string> keys() const;
 
 private:
-    void judgeWiring(const std::string& key, double value, SampleResult& result);
-    void describe();
+    // What is made once of one offer: the temperatures in key order, each fan with its limits, the
+    // whole machine's power.
+    struct Layout {
+        std::vector<std::size_t> temperatures;
+        struct FanPlaces {
+            std::size_t speed;
+            std::optional<std::size_t> minimum, maximum;
+        };
+        std::vector<FanPlaces> fans;
+        std::vector<std::size_t> power;
+    };
+    static Layout layoutOf(const std::vector<OfferedSensor>& offer);
+
+    void judgeWiring(const OfferedSensor& sensor, double value, SampleResult& result);
     std::vector<Fan> connectedFans(std::vector<Fan> read);
 
-    IOKit& iokit_;
-    SensorSources* sources_;
-    std::unique_ptr<SMC> smc_;
-    std::vector<std::string> keys_;
+    SensorSources& sources_;
+    std::shared_ptr<const std::vector<OfferedSensor>> offer_;  // what the last sample was read from
+    Layout layout_;
     int samplesSinceDiscovery_ = 0;
-    std::shared_ptr<const SensorDescriptionMap> descriptions_;
+    std::set<std::string> dropped_;
     std::set<std::string> judged_;   // keys whose first reading has been seen
     std::set<std::string> unwired_;  // of those, the ones presumed not wired until they read below the mark
-    std::set<int> spun_;             // fans seen turning since start
+    std::set<std::string> spun_;     // fans seen turning since start
 };
 
 }  // namespace kestrune

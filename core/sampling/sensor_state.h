@@ -1,7 +1,6 @@
 #pragma once
 // Everything the store publishes about the machine's sensors at one sample. Made whole on the sampling
 // queue and handed to the main thread by copy, so the main thread only swaps it in.
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,14 +17,12 @@ namespace kestrune {
 
 struct SensorState {
     Snapshot current = Snapshot::empty();  // the sample's readings and summary values
-    std::vector<Sensor> sensors;           // the readings, sorted by key, with their drivers' names
+    std::vector<Sensor> sensors;  // the readings, in key order (keyOrder), with their names and groups
     std::vector<Fan> fans;
     std::optional<double> systemPower;  // watts
     ThermalState thermalState = ThermalState::nominal;
     std::optional<std::string> error;  // why the sample is incomplete
-    // What the platform says of its made-up keys, and the keys presumed not wired to anything.
-    std::shared_ptr<const SensorDescriptionMap> descriptions;
-    std::set<std::string> unwired;
+    std::set<std::string> unwired;     // the keys presumed not wired to anything
 
     // The state of one sample taken at `date`.
     static SensorState of(const SampleResult& sample, Date date, ThermalState thermalState);

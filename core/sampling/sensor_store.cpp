@@ -42,7 +42,7 @@ std::string chipName(SystemInfo& info) {
 SensorStore::SensorStore(Ports ports)
     : ports_(ports),
       chip_(chipName(ports.systemInfo)),
-      sampler_(std::make_unique<Sampler>(ports.iokit, ports.sources)),
+      sampler_(std::make_unique<Sampler>(ports.sources)),
       queue_(ports.dispatch.makeSerialQueue(queueLabel, QualityOfService::utility)) {
     if (auto stored = ports_.defaults.stringArray(pinnedSensorsKey)) pinned_ = usablePins(*stored);
     hidden_ = storedKeys(hiddenSensorsKey);
@@ -72,7 +72,10 @@ SensorStore::~SensorStore() {
 void SensorStore::apply(const SensorState& state) {
     notifyWillChange();
     state_ = state;
-    namesFromDrivers_ = state_.descriptions && !state_.descriptions->empty();
+    namesFromDrivers_ =
+        std::any_of(state_.sensors.begin(), state_.sensors.end(),
+                    [](const Sensor& s) { return !s.name.empty(); }) ||
+        std::any_of(state_.fans.begin(), state_.fans.end(), [](const Fan& f) { return !f.name.empty(); });
     applyHidden();
     if (!state_.sensors.empty()) {
         history_.push_back(state_.current);
@@ -82,7 +85,7 @@ void SensorStore::apply(const SensorState& state) {
 
 std::vector<std::string> SensorStore::usablePins(const std::vector<std::string>& stored) {
     auto isKey = [](const std::string& key) {
-        return key.size() == 4 &&
+        return !key.empty() && key.size() <= keyLength &&
                std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
     };
     std::vector<std::string> pins;
@@ -103,13 +106,14 @@ void SensorStore::applyHidden() {
         anyHidden = anyHidden || sensor.hidden;
     }
     if (!anyHidden) return;
-    state_.current = Snapshot(state_.current.date, liveReadings(state_.sensors));
+    state_.current = Snapshot::ofSensors(state_.current.date, state_.sensors);
 }
 
 std::string SensorStore::shortName(const std::string& key) const {
     const auto& sensors = state_.sensors;
-    auto it = std::lower_bound(sensors.begin(), sensors.end(), key,
-                               [](const Sensor& sensor, const std::string& k) { return sensor.key < k; });
+    auto it =
+        std::lower_bound(sensors.begin(), sensors.end(), key,
+                         [](const Sensor& sensor, const std::string& k) { return keyOrder(sensor.key, k); });
     if (it != sensors.end() && it->key == key && !it->name.empty()) return it->name;
     return key;
 }
@@ -125,7 +129,6 @@ bool SensorStore::isHidden(const std::string& key) const {
 // A stored list that does not read as one counts as empty; its entries are taken as plain strings, as
 // many as a machine could have sensors, and nothing longer than a key could be.
 std::vector<std::string> SensorStore::storedKeys(const char* name) const {
-    static constexpr std::size_t keyLength = 32;
     auto stored = ports_.defaults.stringArray(name);
     std::vector<std::string> keys;
     if (!stored) return keys;
@@ -147,7 +150,7 @@ void SensorStore::setHidden(const std::string& key, bool hide) {
     ports_.defaults.setStringArray(shownSensorsKey, shown_);
     if (state_.sensors.empty()) return;  // nothing read yet
     for (Sensor& sensor : state_.sensors) sensor.hidden = isHidden(sensor.key);
-    state_.current = Snapshot(state_.current.date, liveReadings(state_.sensors));
+    state_.current = Snapshot::ofSensors(state_.current.date, state_.sensors);
     // The history keeps what was visible when it was taken; only the present changes at once.
     if (!history_.empty() && history_.back().date == state_.current.date) history_.back() = state_.current;
 }

@@ -17,7 +17,6 @@
 #include "core/model/thermal_state.h"
 #include "core/ports/clock.h"
 #include "core/ports/dispatch.h"
-#include "core/ports/iokit.h"
 #include "core/ports/sensor_sources.h"
 #include "core/ports/system_info.h"
 #include "core/ports/user_defaults.h"
@@ -32,14 +31,11 @@ class SensorStore : public Observable {
 public:
     // Each port must outlive the store.
     struct Ports {
-        IOKit& iokit;
+        SensorSources& sources;
         Dispatch& dispatch;
         Clock& clock;
         SystemInfo& systemInfo;
         UserDefaults& defaults;
-        // Names the keys the platform made up, what stopped answering, when the key table changed and
-        // which sensors sleep; optional.
-        SensorSources* sources = nullptr;
     };
 
     static constexpr std::size_t historyLimit = 300;  // ten minutes at one sample every 2 seconds
@@ -50,6 +46,8 @@ public:
     static constexpr const char* shownSensorsKey = "shownSensors";
     // More stored keys than any machine has sensors is not a list this program wrote.
     static constexpr std::size_t storedKeyLimit = 512;
+    // A key longer than any identity a source gives is not one this program wrote.
+    static constexpr std::size_t keyLength = 128;
 
     // Starts sampling at once: the first sample is taken on the work queue right away. Until it is
     // applied every value is empty and the thermal state nominal.
@@ -60,7 +58,7 @@ public:
     SensorStore& operator=(const SensorStore&) = delete;
 
     const Snapshot& current() const { return state_.current; }
-    // Sorted by key, hidden ones included (and marked); every summary leaves the hidden ones out.
+    // In key order (keyOrder), hidden ones included (and marked); every summary leaves the hidden ones out.
     const std::vector<Sensor>& sensors() const { return state_.sensors; }
     const std::vector<Fan>& fans() const { return state_.fans; }
     const std::deque<Snapshot>& history() const { return history_; }  // oldest first
@@ -72,12 +70,13 @@ public:
     // What names a key where room is short (the chart's legend): the driver's name of its sensor, else
     // the key itself.
     std::string shortName(const std::string& key) const;
-    // Whether sensor names come from the platform's drivers rather than the catalogue.
+    // Whether sensor names come from the sources' drivers rather than the catalogue.
     bool namesFromDrivers() const { return namesFromDrivers_; }
 
     void setPinned(const std::string& key, bool pin);
-    // What a stored pin list can be trusted for: each key once, a key being four printable ASCII
-    // characters, at most pinLimit of them in their stored order. The rest is ignored, not rewritten.
+    // What a stored pin list can be trusted for: each key once, a key being printable ASCII of at most
+    // keyLength characters, at most pinLimit of them in their stored order. The rest is ignored, not
+    // rewritten.
     static std::vector<std::string> usablePins(const std::vector<std::string>& stored);
     // Hides a sensor or shows it again, including one presumed unwired; kept between runs.
     void setHidden(const std::string& key, bool hide);

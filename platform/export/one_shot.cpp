@@ -32,31 +32,14 @@ private:
     UserDefaults* settings_;
 };
 
-// One sample neither follows the key table as it changes nor waits to name a stuck read: it asks the
-// sources only for names and for what sleeps.
-class NamesAndSleepOnly : public SensorSources {
-public:
-    explicit NamesAndSleepOnly(SensorSources* sources) : sources_(sources) {}
-    SensorDescriptionMap describe() override {
-        return sources_ ? sources_->describe() : SensorDescriptionMap{};
-    }
-    std::set<std::string> asleep() override {
-        return sources_ ? sources_->asleep() : std::set<std::string>{};
-    }
-
-private:
-    SensorSources* sources_;
-};
-
 }  // namespace
 
-std::optional<MachineReport> sampleMachine(IOKit& iokit, SystemInfo& systemInfo, Clock& clock,
-                                           std::chrono::milliseconds timeout, OneShotPorts ports) {
+std::optional<MachineReport> sampleMachine(SensorSources& sources, SystemInfo& systemInfo, Clock& clock,
+                                           std::chrono::milliseconds timeout, UserDefaults* settings) {
     MainTaskQueue main;
     ThreadDispatch dispatch(main);
-    HiddenSensorsOnly defaults(ports.settings);
-    NamesAndSleepOnly sources(ports.sources);
-    SensorStore store({iokit, dispatch, clock, systemInfo, defaults, &sources});
+    HiddenSensorsOnly defaults(settings);
+    SensorStore store({sources, dispatch, clock, systemInfo, defaults});
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto sampled = [&store] {
         return store.current().date != Snapshot::empty().date || store.errorMessage();
@@ -72,9 +55,9 @@ std::optional<MachineReport> sampleMachine(IOKit& iokit, SystemInfo& systemInfo,
     return report;
 }
 
-OneShotOutput machineJson(IOKit& iokit, SystemInfo& systemInfo, Clock& clock,
-                          std::chrono::milliseconds timeout, OneShotPorts ports) {
-    auto report = sampleMachine(iokit, systemInfo, clock, timeout, ports);
+OneShotOutput machineJson(SensorSources& sources, SystemInfo& systemInfo, Clock& clock,
+                          std::chrono::milliseconds timeout, UserDefaults* settings) {
+    auto report = sampleMachine(sources, systemInfo, clock, timeout, settings);
     if (!report) {
         MachineReport none;
         none.date = clock.now();

@@ -8,7 +8,6 @@
 
 #include "core/export/machine_report.h"
 #include "core/ports/clock.h"
-#include "core/ports/iokit.h"
 #include "core/ports/sensor_sources.h"
 #include "core/ports/system_info.h"
 #include "core/ports/user_defaults.h"
@@ -21,25 +20,19 @@ struct OneShotOutput {
     std::string err;  // for standard error
 };
 
-// What a one-shot sample sees beside the controller, so that it names and hides sensors as the window
-// does: of the machine's sources only their names for the keys they made up and what sleeps (so that
-// no sleeping device is woken for one sample), and of the user's settings only the hidden and shown
-// sensors. Settings are never written. Either may be absent.
-struct OneShotPorts {
-    SensorSources* sources = nullptr;
-    UserDefaults* settings = nullptr;
-};
-
-// Takes one sample through the same store the application uses, on plain threads. None when no sample
-// came within `timeout`.
-std::optional<MachineReport> sampleMachine(IOKit& iokit, SystemInfo& systemInfo, Clock& clock,
-                                           std::chrono::milliseconds timeout, OneShotPorts ports = {});
+// Takes one sample of `sources` through the same store the application uses, on plain threads. Of
+// the user's `settings` (which may be absent) only the hidden and shown sensors are read, so that it
+// hides sensors as the window does; settings are never written. None when no sample came within
+// `timeout`.
+std::optional<MachineReport> sampleMachine(SensorSources& sources, SystemInfo& systemInfo, Clock& clock,
+                                           std::chrono::milliseconds timeout,
+                                           UserDefaults* settings = nullptr);
 
 // Takes one sample through the same store the application uses, on plain threads, and reports it.
 // Status 1 (with an "error" field) when the machine gave no sensor. `timeout` bounds the wait.
-OneShotOutput machineJson(IOKit& iokit, SystemInfo& systemInfo, Clock& clock,
+OneShotOutput machineJson(SensorSources& sources, SystemInfo& systemInfo, Clock& clock,
                           std::chrono::milliseconds timeout = std::chrono::seconds(10),
-                          OneShotPorts ports = {});
+                          UserDefaults* settings = nullptr);
 
 // The stored summaries of the last `since` ("24h", "7d", "30d") from the history file at `path`.
 // Status 2 for a `since` it does not understand, 1 when there is no history file.

@@ -147,6 +147,9 @@ const std::vector<const char*>& migrations() {
         "CREATE INDEX minutes_by_hour ON minutes(hour);"
         "CREATE TABLE connections(time INTEGER PRIMARY KEY, link TEXT NOT NULL, median_ms REAL,"
         " jitter_ms REAL, loss_percent REAL NOT NULL, verdict TEXT NOT NULL, score INTEGER NOT NULL);",
+        // 1 -> 2: sensors' series are kept under their identities; the renames come with the step
+        // (SqliteHistoryDatabase::renameSensors), as only the machine knows them.
+        "",
     };
     return steps;
 }
@@ -265,6 +268,23 @@ std::optional<std::filesystem::path> SqliteHistoryDatabase::setAside(const char*
     return aside;
 }
 
+// Each sensor series an earlier version kept under a made-up key goes on under its sensor's identity.
+// A name already taken is left as it is rather than failing the upgrade.
+bool SqliteHistoryDatabase::renameSeries(std::string& why) {
+    Statement rename(db_, "UPDATE OR IGNORE series SET name = ? WHERE name = ?");
+    for (const auto& [from, to] : sensorRenames_) {
+        rename.reset();
+        rename.bind(1, HistorySeries::sensor(to));
+        rename.bind(2, HistorySeries::sensor(from));
+        const int rc = rename.step();
+        if (rc != SQLITE_DONE) {
+            why = friendly(rc);
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<std::string> SqliteHistoryDatabase::migrate() {
     Statement version(db_, "PRAGMA user_version");
     if (version.step() != SQLITE_ROW) return std::string("cannot read the schema version");
@@ -277,7 +297,8 @@ std::optional<std::string> SqliteHistoryDatabase::migrate() {
         // The version pragma takes no parameter; the number is this program's own, never outside input.
         const std::string setVersion = "PRAGMA user_version = " + std::to_string(v + 1) +
                                        "; PRAGMA application_id = " + std::to_string(applicationId) + ";";
-        if (!exec(db_, steps[static_cast<std::size_t>(v)], &why) || !exec(db_, setVersion.c_str(), &why)) {
+        if (!exec(db_, steps[static_cast<std::size_t>(v)], &why) || (v == 1 && !renameSeries(why)) ||
+            !exec(db_, setVersion.c_str(), &why)) {
             exec(db_, "ROLLBACK");
             return why;
         }

@@ -26,7 +26,7 @@ public:
                 // a missing file reads as empty
     };
 
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
     static constexpr int applicationId = 0x4B535452;  // "KSTR"
 
     // `clock` names a file that is set aside (its date, UTC); it must outlive the database.
@@ -39,6 +39,10 @@ public:
     // without either variable.
     static std::optional<std::filesystem::path> defaultPath(
         const std::function<std::optional<std::string>(const char*)>& environment);
+
+    // Before open(): the made-up keys an earlier version kept sensors' series under, each with the
+    // identity of its sensor on this machine, for the upgrade of a file that version wrote.
+    void renameSensors(std::map<std::string, std::string> renames) { sensorRenames_ = std::move(renames); }
 
     OpenResult open() override;
     std::optional<std::string> write(const HistoryBatch& batch,
@@ -60,6 +64,7 @@ private:
     void openForReading();
     std::optional<std::filesystem::path> setAside(const char* kind, std::string& why);
     std::optional<std::string> migrate();
+    bool renameSeries(std::string& why);
     // Opens the file, setting aside one it cannot use; an error text, or none with the file open.
     std::optional<std::string> openUsableFile(std::string& replacedBecause);
     std::optional<std::string> prepareForWriting();
@@ -76,6 +81,7 @@ private:
     Mode mode_;
     sqlite3* db_ = nullptr;
     std::map<std::string, long long> seriesIds_;
+    std::map<std::string, std::string> sensorRenames_;
     std::map<const char*, std::unique_ptr<Statement>> statements_;
 };
 

@@ -35,7 +35,10 @@ struct HwmonChip {
 
     std::string name;    // the chip's name as its driver gives it: "coretemp", "BAT0"
     std::string device;  // where the hwmon folder's `device` link points; empty for a virtual chip
-    std::string path;    // the hwmon folder as the kernel numbered it this boot; not stable across boots
+    // What tells the device apart across boots and hardware changes (see device_address.h); empty for
+    // a virtual chip.
+    std::string address;
+    std::string path;  // the hwmon folder as the kernel numbered it this boot; not stable across boots
     // Whether the device behind the chip has runtime power management, so that it may sleep: then its
     // power state is looked at before its files are read (see device_power.h), and nothing else of it
     // is read while listing (its alarm limits are left unread).

@@ -211,8 +211,11 @@ std::string fanName(const HwmonChip::Feature& feature) {
     return "Fan " + number;
 }
 
-// The chip's name and the device behind it: what tells one chip from another across boots.
+// The chip's name and the device behind it: what tells one chip from another across boots and
+// hardware changes ("nvme@0000:03:00.0"). A chip with no device is "virtual"; two of one name are told
+// apart by the provider.
 std::string chipId(const HwmonChip& chip) {
+    if (!chip.address.empty()) return chip.name + "@" + chip.address;
     const auto slash = chip.device.rfind('/');
     return chip.name + "@" + (chip.device.empty() ? "virtual" : chip.device.substr(slash + 1));
 }
@@ -250,6 +253,7 @@ HwmonOffer HwmonOffer::of(const std::vector<HwmonChip>& chips, std::size_t settl
     const auto order = stableOrder(chips, settled);
     const auto names = chipNames(chips, order);
     const bool controllerFans = controllerReportsFans(chips);
+    std::set<std::string> ownKeys;  // the controllers' temperature keys offered so far
     std::size_t unit = 0;
     for (std::size_t c : order) {
         const HwmonChip& chip = chips[c];
@@ -257,7 +261,9 @@ HwmonOffer HwmonOffer::of(const std::vector<HwmonChip>& chips, std::size_t settl
         const std::string id = chipId(chip);
         std::set<const HwmonChip::DeviceTreeChannel*> used;
         auto offer = [&](OfferedSensor sensor, int handle, std::string_view suffix = {}) {
-            sensor.id = id + "/" + sensor.id + std::string(suffix);
+            // A controller's own key is who the sensor is on every machine with that controller.
+            sensor.id =
+                sensor.controllerKey ? *sensor.controllerKey : id + "/" + sensor.id + std::string(suffix);
             sensor.driver = chip.name;
             sensor.device = chip.device;
             sensor.unit = unit;
@@ -281,8 +287,14 @@ HwmonOffer HwmonOffer::of(const std::vector<HwmonChip>& chips, std::size_t settl
                 sensor.group = groupOf(chip.name, feature.label);
                 sensor.name = temperatureName(kind, names[c], feature);
                 sensor.type = kind.temperatureType;
-                if (auto key = controllerKey(chip, kind, feature, used); key && key->front() == 'T')
+                // A controller's own key is named by the catalogue and filed by the key, as on the
+                // controller itself; a key already taken is an ordinary channel of its chip.
+                if (auto key = controllerKey(chip, kind, feature, used);
+                    key && key->front() == 'T' && ownKeys.insert(*key).second) {
                     sensor.controllerKey = key;
+                    sensor.group = SensorGroup::of(*key);
+                    sensor.name.clear();
+                }
                 if (kind.superIo) {
                     sensor.unwiredFrom = unwiredReading;
                     if (feature.limit && *feature.limit >= plausibleLimitFloor &&

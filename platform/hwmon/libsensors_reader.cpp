@@ -11,6 +11,7 @@
 
 #include "platform/files/device_power.h"
 #include "platform/files/file_reader.h"
+#include "platform/hwmon/device_address.h"
 #include "platform/hwmon/hwmon_offer.h"
 #include "platform/sources/deadline_source.h"
 
@@ -85,6 +86,7 @@ void LibsensorsReader::discover(std::vector<HwmonChip>& chips,
         chip.name = name->prefix ? name->prefix : "";
         chip.path = name->path ? name->path : "";
         chip.device = deviceLink(chip.path).value_or("");
+        chip.address = stableDeviceAddress(chip.path);
         chip.runtimePower = !chip.device.empty() && device_power::managed(chip.path + "/device");
         int featureIndex = 0;
         while (const sensors_feature* feature = sensors_get_features(name, &featureIndex)) {

@@ -42,19 +42,81 @@ IfAbandoned<Result> DeadlineSource::stuckUntilReturned(const std::string& key,
     return {std::move(mark), std::move(clear)};
 }
 
-std::optional<double> DeadlineSource::read(std::size_t sensor) {
-    if (inner_->asleep(sensor)) return std::nullopt;
-    const std::string& key = inner_->offered()[sensor].id;
+// One batch of reads as its reader and the caller share it: how far the reader got, what it read, and
+// whether the caller gave up on it.
+struct DeadlineSource::Batch {
+    std::mutex mutex;
+    std::vector<std::size_t> sensors;
+    std::vector<std::optional<double>> values;
+    std::size_t reading = 0;  // the place in `sensors` being read
+    bool abandoned = false;
+    std::string stuckKey;  // set as the caller gives up
+};
+
+std::vector<std::optional<double>> DeadlineSource::readAll(const std::vector<std::size_t>& wanted) {
+    std::vector<std::optional<double>> out(wanted.size());
+    std::vector<std::size_t> todo;  // places in `wanted` to read
     {
         std::lock_guard lock(shared_->mutex);
         // While a listing is stuck, the reader's state is half made: nothing is read.
-        if (shared_->stuck.count(key) || shared_->stuck.count(listingKey)) return std::nullopt;
+        if (shared_->stuck.count(listingKey)) return out;
+        for (std::size_t k = 0; k < wanted.size(); ++k) {
+            if (inner_->asleep(wanted[k]) || shared_->stuck.count(inner_->offered()[wanted[k]].id)) continue;
+            todo.push_back(k);
+        }
     }
-    auto value = reader_.call(
-        deadline_, [inner = inner_, sensor] { return inner->read(sensor); },
-        stuckUntilReturned<std::optional<double>>(
-            key, [inner = inner_, sensor] { return inner->describe(sensor); }));
-    return value.value_or(std::nullopt);
+    for (std::size_t from = 0; from < todo.size();) {
+        auto batch = std::make_shared<Batch>();
+        for (std::size_t k = from; k < todo.size(); ++k) batch->sensors.push_back(wanted[todo[k]]);
+        batch->values.resize(batch->sensors.size());
+        // Stops at the first read after the caller gave up: what it would read next is read by then on a
+        // fresh reader, and two readers must not race in the source.
+        auto work = [inner = inner_, batch] {
+            for (std::size_t i = 0; i < batch->sensors.size(); ++i) {
+                {
+                    std::lock_guard lock(batch->mutex);
+                    if (batch->abandoned) return false;
+                    batch->reading = i;
+                }
+                auto value = inner->read(batch->sensors[i]);
+                std::lock_guard lock(batch->mutex);
+                if (batch->abandoned) return false;
+                batch->values[i] = value;
+            }
+            return true;
+        };
+        // Marked before the abandoned reader can return, so its return always clears the mark.
+        auto givenUp = [inner = inner_, shared = shared_, batch] {
+            std::string key, name;
+            {
+                std::lock_guard lock(batch->mutex);
+                batch->abandoned = true;
+                const std::size_t sensor = batch->sensors[batch->reading];
+                key = batch->stuckKey = inner->offered()[sensor].id;
+                name = inner->describe(sensor);
+            }
+            std::lock_guard guard(shared->mutex);
+            shared->stuck[key] = name;
+            ++stuckInProcess;
+        };
+        auto returned = [shared = shared_, batch](bool&&) {
+            std::string key;
+            {
+                std::lock_guard lock(batch->mutex);
+                key = batch->stuckKey;
+            }
+            std::lock_guard guard(shared->mutex);
+            shared->stuck.erase(key);
+            --stuckInProcess;
+        };
+        const auto finished = reader_.call(deadline_, std::move(work), IfAbandoned<bool>{givenUp, returned});
+        std::lock_guard lock(batch->mutex);
+        const std::size_t read = finished ? batch->sensors.size() : batch->reading;
+        for (std::size_t i = 0; i < read; ++i) out[todo[from + i]] = batch->values[i];
+        if (finished) break;
+        from += read + 1;  // past the stuck one
+    }
+    return out;
 }
 
 bool DeadlineSource::rediscover() {

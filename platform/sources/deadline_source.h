@@ -1,12 +1,13 @@
 #pragma once
 // Hardware reads with a deadline. A sysfs read can block for ever in the kernel (a sleeping disk, a
 // wedged controller, a driver waiting on firmware), and no timeout can be put on the read itself. So
-// every read runs on a reader thread of its own while the caller waits at most the deadline. A read
-// that misses it counts as failed; its thread is abandoned where it is stuck (it exits by itself if the
-// read ever returns) and the next read gets a fresh reader. While a key's abandoned read has not
-// returned, that key fails at once, so one stuck sensor costs one deadline and one thread, not one per
-// sample. Looking at the machine again (rediscover) runs the same way. A sensor whose device sleeps is
-// not read at all.
+// a sample's reads of the source run as one batch on a reader thread of its own (one hand-off per
+// sample, not one per reading) while the caller waits at most the deadline. A read that misses it
+// counts as failed; its thread is abandoned where it is stuck (it exits by itself if the read ever
+// returns, reading nothing more) and the rest of the batch goes on at once on a fresh reader. While a
+// key's abandoned read has not returned, that key fails at once, so one stuck sensor costs one
+// deadline and one thread, not one per sample. Looking at the machine again (rediscover) runs the same
+// way. A sensor whose device sleeps is not read at all.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -28,7 +29,8 @@ public:
                             std::chrono::milliseconds deadline = defaultDeadline);
 
     const std::vector<OfferedSensor>& offered() const override { return inner_->offered(); }
-    std::optional<double> read(std::size_t sensor) override;
+    std::optional<double> read(std::size_t sensor) override { return readAll({sensor}).front(); }
+    std::vector<std::optional<double>> readAll(const std::vector<std::size_t>& wanted) override;
     // Looking at the devices' power state never blocks: it is the kernel's own bookkeeping.
     void lookAtDevices() override { inner_->lookAtDevices(); }
     bool asleep(std::size_t sensor) const override { return inner_->asleep(sensor); }
@@ -46,6 +48,7 @@ public:
 
 private:
     struct Shared;
+    struct Batch;
 
     // What a stuck listing is marked as (no sensor's identity starts with '#').
     static constexpr const char* listingKey = "#list";

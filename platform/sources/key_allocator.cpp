@@ -174,4 +174,29 @@ const AllocatedKey* KeyAllocation::find(std::string_view key) const {
     return it == keys_.end() ? nullptr : &*it;
 }
 
+std::map<std::string, std::string> legacyKeyMap(const std::vector<OfferedSensor>& offer,
+                                                const std::vector<std::size_t>& starts) {
+    // Each source's own offer, its fans' limits by their place in it, as the allocator was given them.
+    std::vector<std::vector<OfferedSensor>> offers;
+    for (std::size_t s = 0; s < starts.size(); ++s) {
+        const std::size_t end = s + 1 < starts.size() ? starts[s + 1] : offer.size();
+        std::vector<OfferedSensor> own(offer.begin() + static_cast<std::ptrdiff_t>(starts[s]),
+                                       offer.begin() + static_cast<std::ptrdiff_t>(end));
+        for (auto& sensor : own)
+            if (sensor.kind == Kind::fanMinimum || sensor.kind == Kind::fanMaximum)
+                sensor.limits -= starts[s];
+        offers.push_back(std::move(own));
+    }
+    Offers pointers;
+    for (const auto& own : offers) pointers.push_back(&own);
+    std::map<std::string, std::string> out;
+    for (const AllocatedKey& key : KeyAllocation::of(pointers).keys()) {
+        if (!key.source) continue;
+        const OfferedSensor& sensor = offers[*key.source][key.sensor];
+        if (sensor.kind != Kind::temperature || key.key == sensor.id) continue;
+        out.emplace(key.key, sensor.id);
+    }
+    return out;
+}
+
 }  // namespace kestrune

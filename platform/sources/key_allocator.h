@@ -1,9 +1,12 @@
 #pragma once
-// Which four-character key each offered reading is served under, over every source at once. A pure
-// function of the offers: the same sensors get the same keys across restarts, a controller's own key
-// is kept, made-up keys start with their group's prefix (SensorGroup::keyPrefix) and are numbered by
-// unit and channel, fans are numbered in offer order, and the whole machine's power is "PSTR".
+// The four-character keys earlier versions served each offered reading under, over every source at
+// once, so that settings and history they wrote can be upgraded to the sensors' identities on the
+// machine that wrote them (nothing reads a sensor by these keys any more). A pure function of the
+// offers, as those versions computed it: a controller's own key is kept, made-up keys start with their
+// group's prefix (SensorGroup::keyPrefix) and are numbered by unit and channel, fans are numbered in
+// offer order, and the whole machine's power is "PSTR".
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,5 +47,11 @@ public:
 private:
     std::vector<AllocatedKey> keys_;
 };
+
+// Each earlier key that named a temperature, with the identity of its sensor now: `offer` is every
+// source's offer one after the other, the source at `starts[s]` first (fan limits by their place in
+// the whole offer). Keys that stay the same (a controller's own) are left out.
+std::map<std::string, std::string> legacyKeyMap(const std::vector<OfferedSensor>& offer,
+                                                const std::vector<std::size_t>& starts);
 
 }  // namespace kestrune

@@ -1,49 +1,18 @@
 #pragma once
-// Where readings come from: hwmon through libsensors, the battery, and whatever joins them. A source
-// says what it offers as plain values; the key allocator turns every source's offer into the
-// controller keys the stand-in service serves, and reads go back to the source by the sensor's place
-// in its offer. Adding a source is one class that implements this and one line in the wiring.
+// Where readings come from: hwmon through libsensors, the battery, a GPU's library, the disk service,
+// and whatever joins them. A source says what it offers (OfferedSensor: who each sensor is, what it is,
+// its name and group) and reads it; the provider hands every source's readings to the sampler, read in
+// one batch per source per sample. Adding a source is one class that implements this and one line in
+// the wiring (machine_sources.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "core/model/sensor.h"
+#include "core/ports/sensor_sources.h"
 
 namespace kestrune {
-
-struct OfferedSensor {
-    enum class Kind {
-        temperature,  // degrees Celsius
-        fan,          // rpm
-        fanMinimum,   // rpm, the limit of the fan at `limits`
-        fanMaximum,
-        systemPower,  // watts the whole machine draws (never a component's own power)
-    };
-
-    // Stable across restarts and renumbering: the driver, the device and the channel
-    // ("amdgpu@0000:03:00.0/temp1").
-    std::string id;
-    Kind kind = Kind::temperature;
-    SensorGroup group = SensorGroup::other;  // temperatures: the group its key files under
-    // The name shown for it ("Core 0", "edge · amdgpu", "Fan 7"); empty where a controller's own key
-    // is named by the catalogue.
-    std::string name{};
-    std::string driver{};  // "amdgpu", "nvme"
-    std::string device{};  // what the sensor belongs to; empty for a virtual one
-    // Made-up keys are numbered by unit (a chip) within their group: sensors of one unit are offered
-    // one after another.
-    std::size_t unit = 0;
-    // A controller's own key for it, which it keeps; none for a key to make up.
-    std::optional<std::string> controllerKey{};
-    std::string type = "flt";  // the controller type it is served in
-    // For a board input that may float: the first reading from which it counts as not wired.
-    std::optional<double> unwiredFrom{};
-    std::size_t limits = 0;  // fanMinimum, fanMaximum: the place of their fan in the offer
-    // A fan whose driver reports only its share of the maximum: read as a percentage, with a maximum of 100.
-    bool shareOnly = false;
-};
 
 class SensorSource {
 public:
@@ -55,6 +24,14 @@ public:
     // One reading of the sensor at `sensor` in the offer; none when it does not answer or its device
     // sleeps. Never wakes a sleeping device.
     virtual std::optional<double> read(std::size_t sensor) = 0;
+    // One reading of each sensor at `wanted` (places in the offer), in that order: the sample's reads
+    // of this source in one go. By default a read() each.
+    virtual std::vector<std::optional<double>> readAll(const std::vector<std::size_t>& wanted) {
+        std::vector<std::optional<double>> out;
+        out.reserve(wanted.size());
+        for (std::size_t sensor : wanted) out.push_back(read(sensor));
+        return out;
+    }
     // Once before each sample's reads: looks at which devices sleep, without waking any.
     virtual void lookAtDevices() {}
     // Whether the device of `sensor` slept when lookAtDevices last looked.
@@ -71,7 +48,7 @@ public:
     // What the sensor at `sensor` is, as a user would recognise it in an error text.
     virtual std::string describe(std::size_t sensor) const { return offered()[sensor].id; }
     // Looks at the machine again: true when the offer changed (sensors joined, or a sensor's name became
-    // known), so the keys must be made again. Sensors that went keep their place and read nothing.
+    // known). Sensors that went keep their place and read nothing.
     virtual bool rediscover() { return false; }
 };
 

@@ -1,32 +1,34 @@
 #include "platform/sources/sources_provider.h"
 
+#include <algorithm>
+
+#include "platform/sources/key_allocator.h"
+
 namespace kestrune {
 
 SourcesProvider::SourcesProvider(std::vector<std::unique_ptr<SensorSource>> sources)
     : sources_(std::move(sources)) {
-    allocate();
+    gather();
 }
 
-void SourcesProvider::allocate() {
-    // The old entries read the old allocation's keys in place: they go first.
-    keys_.reset();
-    std::vector<const std::vector<OfferedSensor>*> offers;
-    for (const auto& source : sources_) offers.push_back(&source->offered());
-    allocation_ = KeyAllocation::of(offers);
-    std::vector<SmcKeyTable::Entry> entries;
-    entries.reserve(allocation_.keys().size());
-    for (const AllocatedKey& key : allocation_.keys()) {
-        SmcKeyTable::Number value;
-        if (!key.source) {
-            value = [constant = key.constant]() -> std::optional<double> { return constant; };
-        } else {
-            value = [source = sources_[*key.source].get(), sensor = key.sensor] {
-                return source->read(sensor);
-            };
+// Two sensors the sources cannot tell apart (two chips with no device behind them and one name) keep
+// their order: the later one is numbered.
+void SourcesProvider::gather() {
+    auto offer = std::make_shared<std::vector<OfferedSensor>>();
+    starts_.clear();
+    std::map<std::string, int> seen;
+    for (const auto& source : sources_) {
+        const std::size_t start = offer->size();
+        starts_.push_back(start);
+        for (OfferedSensor sensor : source->offered()) {
+            if (const int n = ++seen[sensor.id]; n > 1) sensor.id += "#" + std::to_string(n);
+            if (sensor.kind == OfferedSensor::Kind::fanMinimum ||
+                sensor.kind == OfferedSensor::Kind::fanMaximum)
+                sensor.limits += start;
+            offer->push_back(std::move(sensor));
         }
-        entries.push_back(SmcKeyTable::Entry::number(key.key, key.type, std::move(value)));
     }
-    keys_ = std::make_unique<SmcKeyTable>(std::move(entries));
+    offer_ = std::move(offer);
 }
 
 bool SourcesProvider::refresh(bool periodic) {
@@ -37,17 +39,44 @@ bool SourcesProvider::refresh(bool periodic) {
     bool joined = false;
     for (const auto& source : sources_) joined = source->rediscover() || joined;
     if (!joined) return false;
-    allocate();
+    gather();
     return true;
 }
 
-SensorDescriptionMap SourcesProvider::describe() {
-    SensorDescriptionMap out;
-    for (const AllocatedKey& key : allocation_.keys())
-        if (!key.name.empty())
-            out.emplace(key.key, SensorDescription{
-                                     key.name, key.unwiredFrom, key.shareOnly,
-                                     key.source ? sources_[*key.source]->readAt(key.sensor) : std::nullopt});
+SourceSample SourcesProvider::read(const std::set<std::string>& skip) {
+    SourceSample out;
+    out.sensors = offer_;
+    out.readings.resize(offer_->size());
+    std::vector<std::size_t> wanted;
+    for (std::size_t s = 0; s < sources_.size(); ++s) {
+        SensorSource& source = *sources_[s];
+        const std::size_t start = starts_[s];
+        // What the source offers now may have grown under a listing that returned late: its newcomers
+        // are read once the offer is gathered again.
+        const std::size_t end = s + 1 < starts_.size() ? starts_[s + 1] : offer_->size();
+        const std::size_t count = std::min(end - start, source.offered().size());
+        source.lookAtDevices();
+        wanted.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            SensorReading& reading = out.readings[start + i];
+            reading.readAt = source.readAt(i);
+            if (source.asleep(i)) {
+                reading.asleep = true;
+                continue;
+            }
+            const OfferedSensor& sensor = (*offer_)[start + i];
+            if (!skip.empty() && sensor.kind == OfferedSensor::Kind::temperature && skip.count(sensor.id))
+                continue;
+            wanted.push_back(i);
+        }
+        if (!wanted.empty()) {
+            auto values = source.readAll(wanted);
+            for (std::size_t k = 0; k < wanted.size() && k < values.size(); ++k)
+                out.readings[start + wanted[k]].value = values[k];
+        }
+        auto stuck = source.notAnswering();
+        out.notAnswering.insert(out.notAnswering.end(), stuck.begin(), stuck.end());
+    }
     return out;
 }
 
@@ -60,12 +89,8 @@ std::vector<std::string> SourcesProvider::notAnswering() const {
     return out;
 }
 
-std::set<std::string> SourcesProvider::asleep() {
-    for (const auto& source : sources_) source->lookAtDevices();
-    std::set<std::string> out;
-    for (const AllocatedKey& key : allocation_.keys())
-        if (key.source && sources_[*key.source]->asleep(key.sensor)) out.insert(key.key);
-    return out;
+std::map<std::string, std::string> SourcesProvider::legacyKeys() const {
+    return legacyKeyMap(*offer_, starts_);
 }
 
 }  // namespace kestrune

@@ -1,60 +1,52 @@
 #pragma once
-// Every sensor source of the machine served as one controller's key table to the stand-in AppleSMC
-// service. Each value is read from its source when the client asks for it (one read per key), so a
-// steady-state sample costs one read per sensor and nothing is cached between samples. A reading that
-// fails, or that the key's type cannot hold, does not answer: the client sees a missing value, as it
-// would from a controller key that stops answering.
+// Every sensor source of the machine as the sampler's one port: their offers side by side, each
+// source read in one batch per sample (DeadlineSource makes that one hand-off to its reader), nothing
+// cached between samples. A sensor keeps the identity its source gives it, so what the user set and
+// the history kept of it follow the sensor, whatever joins or goes.
 #include <atomic>
+#include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/ports/sensor_sources.h"
-#include "platform/iokit/smc_key_provider.h"
-#include "platform/iokit/smc_key_table.h"
-#include "platform/sources/key_allocator.h"
 #include "platform/sources/sensor_source.h"
 
 namespace kestrune {
 
-// Also the store's SensorSources: names the keys it made up, says what has stopped answering and what
-// sleeps, and makes its keys again when sensors join. Every call but machineChanged and setWatched
-// comes from the sampling queue.
-class SourcesProvider final : public SmcKeyProvider, public SensorSources {
+// Every call but machineChanged and setWatched comes from the sampling queue (or, before sampling
+// starts, from the thread that made the provider).
+class SourcesProvider final : public SensorSources {
 public:
-    // Sources in the order their sensors are numbered in.
+    // Sources in the order their sensors are offered in.
     explicit SourcesProvider(std::vector<std::unique_ptr<SensorSource>> sources);
 
-    std::uint32_t keyCount() override { return keys_->keyCount(); }
-    std::optional<std::uint32_t> keyAtIndex(std::uint32_t index) override { return keys_->keyAtIndex(index); }
-    std::optional<SMCKeyInfo> keyInfo(std::uint32_t key) override { return keys_->keyInfo(key); }
-    std::optional<std::vector<std::uint8_t>> readValue(std::uint32_t key) override {
-        return keys_->readValue(key);
-    }
-
-    SensorDescriptionMap describe() override;
-    std::vector<std::string> notAnswering() const override;
-    std::set<std::string> asleep() override;
+    SourceSample read(const std::set<std::string>& skip) override;
+    bool refresh(bool periodic) override;
 
     // Any thread: the machine may have changed (a watcher saw a device come or go); the next sample looks.
     void machineChanged() { changed_ = true; }
     // Before sampling starts: whether a watcher tells every change (HwmonWatch). Without one, the
     // sources look again at each periodic discovery instead.
     void setWatched(bool watched) { watched_ = watched; }
-    bool refresh(bool periodic) override;
 
-    const KeyAllocation& allocation() const { return allocation_; }
-    // Whether any source offers anything to serve.
-    bool hasSensor() const { return allocation_.hasSensor(); }
+    // What has stopped answering right now, as a user would recognise it.
+    std::vector<std::string> notAnswering() const;
+    // Every source's offer, one after the other; each identity once.
+    const std::vector<OfferedSensor>& offered() const { return *offer_; }
+    // Whether any source offers anything to read.
+    bool hasSensor() const { return !offer_->empty(); }
+    // The four-character keys earlier versions served these sensors under, each with the identity it
+    // now has: what settings and history written by them are upgraded with (see key_allocator.h).
+    std::map<std::string, std::string> legacyKeys() const;
 
 private:
-    void allocate();
+    void gather();
 
     std::vector<std::unique_ptr<SensorSource>> sources_;
-    KeyAllocation allocation_;  // the served keys read its entries in place
-    std::unique_ptr<SmcKeyTable> keys_;
+    std::shared_ptr<const std::vector<OfferedSensor>> offer_;
+    std::vector<std::size_t> starts_;  // each source's first place in the offer
     std::atomic<bool> changed_{false};
     std::atomic<bool> watched_{false};
 };

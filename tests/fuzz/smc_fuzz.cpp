@@ -9,6 +9,7 @@
 
 #include "core/sampling/sampler.h"
 #include "core/smc/smc.h"
+#include "core/smc/smc_sensors.h"
 
 namespace kestrune {
 namespace {
@@ -84,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     check(text.size() >= 4 && text.size() <= 12);
 
     FuzzedIOKit iokit(data);
-    Sampler sampler(iokit);
+    SmcSensors controller(iokit);
+    Sampler sampler(controller);
     for (int i = 0; i < 3; ++i) {
         SampleResult result = sampler.sample();
         for (const auto& [key, value] : result.readings) check(value >= 1.0 && value <= 130.0);

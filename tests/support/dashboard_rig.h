@@ -1,8 +1,8 @@
 #pragma once
 // A real store and a real connection monitor for the dashboard's widget tests and benchmark, over the
-// stand-in AppleSMC service and fake ports that run only when the test says so: `sample()` takes and
-// applies one sample, `probe()` completes one connection measurement. The key table's values are set
-// through `values`.
+// stand-in AppleSMC service read by the SMC client (or over a machine's own sensor sources) and fake
+// ports that run only when the test says so: `sample()` takes and applies one sample, `probe()`
+// completes one connection measurement. The key table's values are set through `values`.
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -16,6 +16,7 @@
 #include "core/connection/connection_monitor.h"
 #include "core/ports/system_info.h"
 #include "core/sampling/sensor_store.h"
+#include "core/smc/smc_sensors.h"
 #include "fakes/connection_fakes.h"
 #include "fakes/manual_clock.h"
 #include "platform/iokit/apple_smc_service.h"
@@ -78,12 +79,18 @@ struct DashboardRig : ConnectionRig {
         entries.push_back(SmcKeyTable::Entry::flt("PSTR", [this] { return power.value_or(0); }));
         start(std::make_shared<SmcKeyTable>(std::move(entries)));
     }
-    // Any provider, made with the rig's clock at hand (the simulated machine runs on it), what names its
-    // sensors and says which sleep, if anything does (it must outlive the rig), and the machine it runs on.
+    // Any provider, made with the rig's clock at hand (the simulated machine runs on it), and the machine
+    // it runs on.
     explicit DashboardRig(const std::function<std::shared_ptr<SmcKeyProvider>(const Clock&)>& provider,
-                          SensorSources* sources = nullptr, FixedSystemInfo machine = {}) {
+                          FixedSystemInfo machine = {}) {
         systemInfo = std::move(machine);
-        start(provider(clock), sources);
+        start(provider(clock));
+    }
+    // A machine's own sensor sources (they must outlive the rig), and the machine they are on.
+    explicit DashboardRig(SensorSources& sources, FixedSystemInfo machine = {}) {
+        systemInfo = std::move(machine);
+        sources_ = &sources;
+        start(std::make_shared<SmcKeyTable>(std::vector<SmcKeyTable::Entry>{}));
     }
     ~DashboardRig() {
         monitor.reset();
@@ -96,18 +103,24 @@ struct DashboardRig : ConnectionRig {
         started_ = true;
     }
     StandInIOKit iokit;
+    SmcSensors controller{iokit};
     std::shared_ptr<SwitchableService> service;
     FixedSystemInfo systemInfo;
     MemoryUserDefaults defaults;
     std::unique_ptr<SensorStore> store;
 
+    // What the store reads: the SMC client over the service, or the machine's sources.
+    SensorSources& sensors() { return *sources_; }
+
 private:
-    void start(std::shared_ptr<SmcKeyProvider> provider, SensorSources* sources = nullptr) {
+    void start(std::shared_ptr<SmcKeyProvider> provider) {
         service = std::make_shared<SwitchableService>(std::move(provider));
         iokit.registerService("AppleSMC", service);
         store = std::make_unique<SensorStore>(
-            SensorStore::Ports{iokit, dispatch, clock, systemInfo, defaults, sources});
+            SensorStore::Ports{sensors(), dispatch, clock, systemInfo, defaults});
     }
+
+    SensorSources* sources_ = &controller;
 
     bool started_ = false;
 };

@@ -24,7 +24,7 @@ struct ViewRig : DashboardRig {
     KestruneMacApp::Environment shell(ViewContext& context, LoginItem& loginItem) {
         monitor.reset();
         store.reset();
-        return {.store = {iokit, dispatch, clock, systemInfo, context.settings.defaults()},
+        return {.store = {sensors(), dispatch, clock, systemInfo, context.settings.defaults()},
                 .connection = {dispatch, path, session, runLoop, tasks, clock,
                                "https://probe.invalid/cdn-cgi/trace"},
                 .systemInfo = systemInfo,

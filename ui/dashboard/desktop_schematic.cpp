@@ -45,7 +45,7 @@ DesktopSchematic DesktopSchematic::make(const Snapshot& current, const std::vect
     bool hasGpu = false;
     for (const Sensor& sensor : sensors) {
         if (sensor.hidden) continue;
-        switch (SensorGroup::of(sensor.key)) {
+        switch (sensor.group) {
             case SensorGroup::storage:
                 drives.push_back(&sensor);
                 break;

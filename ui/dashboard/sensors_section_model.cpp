@@ -51,7 +51,7 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
         std::optional<double> hottest;
         std::size_t counted = 0;
         for (const Sensor& sensor : sensors) {
-            if (SensorGroup::of(sensor.key) != group || (sensor.hidden && !showHidden)) continue;
+            if (sensor.group != group || (sensor.hidden && !showHidden)) continue;
             if (sensor.live()) {
                 hottest = hottest ? std::max(*hottest, sensor.value) : sensor.value;
                 ++counted;

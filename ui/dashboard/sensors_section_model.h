@@ -41,7 +41,7 @@ struct SensorsSectionModel {
     std::size_t hiddenCount = 0;
     std::string hiddenToggle;  // "Show 3 hidden sensors"; empty when none is hidden
 
-    // `sensors` as the store keeps them (sorted by key), `pinned` the store's pinned keys. Hidden
+    // `sensors` as the store keeps them (in key order), `pinned` the store's pinned keys. Hidden
     // sensors are left out of the count and every maximum, and listed only with `showHidden`. `now`,
     // the time of the sample, is what the age of a value given earlier is told against.
     static SensorsSectionModel make(const std::vector<Sensor>& sensors,

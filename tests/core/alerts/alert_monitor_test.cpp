@@ -2,6 +2,7 @@
 // hot raises each alert once, a change of pins raises nothing, and the connection's alerts follow the
 // monitor's readings. Runs in the sanitizer builds.
 #include "core/alerts/alert_monitor.h"
+#include "core/smc/smc_sensors.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ struct HotRig : test::ConnectionRig {
         iokit.add("F0Ac", "flt", FakeIOKit::flt(4000.0f));
         iokit.add("F1Ac", "flt", FakeIOKit::flt(0.0f));
         iokit.add("F1Mn", "flt", FakeIOKit::flt(1200.0f));  // a fan, not an empty header
-        store = std::make_unique<SensorStore>(SensorStore::Ports{iokit, dispatch, clock, machine, defaults});
+        store =
+            std::make_unique<SensorStore>(SensorStore::Ports{controller, dispatch, clock, machine, defaults});
     }
     ~HotRig() {
         monitor.reset();
@@ -63,6 +65,7 @@ struct HotRig : test::ConnectionRig {
     }
 
     FakeIOKit iokit;
+    SmcSensors controller{iokit};
     NominalMachine machine;
     test::MemoryUserDefaults defaults;
     std::unique_ptr<SensorStore> store;

@@ -52,3 +52,29 @@ TEST(SensorGroupTest, TitlesAreIdentityAndOrder) {
 
 }  // namespace
 }  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+// The sensor list's order: a chip's channels as the driver numbers them, whatever their identity.
+TEST(SensorKeyOrder, RunsOfDigitsCompareAsNumbers) {
+    const std::vector<std::string> ordered = {"TC0P",
+                                              "Tp00",
+                                              "Tp01",
+                                              "Tp09",
+                                              "Tp0T",
+                                              "Tp0a",
+                                              "Tp10",
+                                              "coretemp@coretemp.0/temp2",
+                                              "coretemp@coretemp.0/temp10",
+                                              "nvme@0000:03:00.0/temp1",
+                                              "nvme@0000:3d:00.0/temp1",
+                                              "nvme@0000:3d:00.0/temp1#2",
+                                              "nvme@0000:3d:00.0/temp1#10"};
+    for (std::size_t i = 0; i < ordered.size(); ++i)
+        for (std::size_t j = 0; j < ordered.size(); ++j)
+            EXPECT_EQ(keyOrder(ordered[i], ordered[j]), i < j) << ordered[i] << " / " << ordered[j];
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "core/smc/smc_sensors.h"
 #include "fakes/fake_iokit.h"
+#include "fakes/fake_sensor_sources.h"
 
 namespace kestrune {
 namespace {
 
 using test::FakeIOKit;
+using test::FakeSensorSources;
 constexpr auto flt = FakeIOKit::flt;
 
 SampleResult onlyError(const char* text) {
@@ -36,18 +39,20 @@ TEST(Sampler, RetriesTheOpenAtEverySampleUntilItSucceeds) {
     FakeIOKit iokit;
     addMachine(iokit);
     iokit.services.clear();
-    Sampler sampler(iokit);
+    SmcSensors controller(iokit);
+    Sampler sampler(controller);
     EXPECT_EQ(sampler.sample(), onlyError("Sensor access failed: AppleSMC service not found"));
 
     iokit.services = {{"AppleSMC", 0x1001}};
     iokit.openResult = static_cast<kern_return_t>(0xe00002c1);
     EXPECT_EQ(sampler.sample(),
               onlyError("Sensor access failed: Could not open AppleSMC (error 0xe00002c1)"));
-    EXPECT_FALSE(sampler.isOpen());
+    EXPECT_FALSE(controller.isOpen());
 
     iokit.openResult = kIOReturnSuccess;
     SampleResult full = sampler.sample();
-    EXPECT_EQ(full.readings, (std::map<std::string, double>{{"TB0T", 30.0}, {"TC0P", 45.3}, {"Tg0P", 50.0}}));
+    EXPECT_EQ(full.readings(),
+              (std::map<std::string, double>{{"TB0T", 30.0}, {"TC0P", 45.3}, {"Tg0P", 50.0}}));
     EXPECT_EQ(full.fans, (std::vector<Fan>{{0, 1200, 0, 0}}));
     EXPECT_NEAR(*full.systemPower, 23.456, 1e-5);
     EXPECT_FALSE(full.error);
@@ -56,7 +61,8 @@ TEST(Sampler, RetriesTheOpenAtEverySampleUntilItSucceeds) {
 TEST(Sampler, SteadyStateCostsOneExchangePerKeyPlusPowerAndFans) {
     FakeIOKit iokit;
     addMachine(iokit);
-    Sampler sampler(iokit);
+    SmcSensors controller(iokit);
+    Sampler sampler(controller);
     sampler.sample();
     int before = iokit.exchanges;
     sampler.sample();
@@ -66,17 +72,18 @@ TEST(Sampler, SteadyStateCostsOneExchangePerKeyPlusPowerAndFans) {
 TEST(Sampler, AKeyThatFailsOnceIsDroppedForGood) {
     FakeIOKit iokit;
     addMachine(iokit);
-    Sampler sampler(iokit);
+    SmcSensors controller(iokit);
+    Sampler sampler(controller);
     sampler.sample();
     iokit.find(FakeIOKit::code4("Tg0P"))->valueFails = true;
-    EXPECT_FALSE(sampler.sample().readings.contains("Tg0P"));
+    EXPECT_FALSE(sampler.sample().readings().contains("Tg0P"));
     iokit.find(FakeIOKit::code4("Tg0P"))->valueFails = false;
     int readsBefore = iokit.valueReads[FakeIOKit::code4("Tg0P")];
 
     SampleResult later = sampler.sample();
-    EXPECT_FALSE(later.readings.contains("Tg0P"));
+    EXPECT_FALSE(later.readings().contains("Tg0P"));
     EXPECT_EQ(iokit.valueReads[FakeIOKit::code4("Tg0P")], readsBefore);
-    EXPECT_EQ(sampler.keys(), (std::vector<std::string>{"TC0P", "TB0T"}));
+    EXPECT_EQ(sampler.dropped(), (std::set<std::string>{"Tg0P"}));
 }
 
 TEST(Sampler, PlausibilityRangesAndRounding) {
@@ -93,13 +100,14 @@ TEST(Sampler, PlausibilityRangesAndRounding) {
         FakeIOKit iokit;
         iokit.add("#KEY", "ui32", {0, 0, 0, 2});
         iokit.add("TC0P", "flt", flt(c.reading));
-        Sampler sampler(iokit);
-        auto readings = sampler.sample().readings;
+        SmcSensors controller(iokit);
+        Sampler sampler(controller);
+        auto readings = sampler.sample().readings();
         EXPECT_EQ(readings.contains("TC0P"), c.stored.has_value());
         if (c.stored) {
             EXPECT_DOUBLE_EQ(readings["TC0P"], *c.stored);
         }
-        EXPECT_EQ(sampler.keys(), std::vector<std::string>{"TC0P"});  // implausible is not failed
+        EXPECT_TRUE(sampler.dropped().empty());  // implausible is not failed
     }
 
     const Case powers[] = {
@@ -108,21 +116,24 @@ TEST(Sampler, PlausibilityRangesAndRounding) {
         SCOPED_TRACE(c.reading);
         FakeIOKit iokit;
         iokit.add("PSTR", "flt", flt(c.reading));
-        EXPECT_EQ(Sampler(iokit).sample().systemPower, c.stored);
+        SmcSensors controller(iokit);
+        EXPECT_EQ(Sampler(controller).sample().systemPower, c.stored);
     }
     FakeIOKit noPower;
-    EXPECT_FALSE(Sampler(noPower).sample().systemPower);
+    SmcSensors controller(noPower);
+    EXPECT_FALSE(Sampler(controller).sample().systemPower);
 }
 
 TEST(Sampler, WhenEveryKeyFailsFansAndPowerKeepComing) {
     FakeIOKit iokit;
     addMachine(iokit);
-    Sampler sampler(iokit);
+    SmcSensors controller(iokit);
+    Sampler sampler(controller);
     sampler.sample();
     for (const char* key : {"TC0P", "Tg0P", "TB0T"}) iokit.find(FakeIOKit::code4(key))->valueFails = true;
     for (int i = 0; i < 2; ++i) {
         SampleResult result = sampler.sample();
-        EXPECT_TRUE(result.readings.empty());
+        EXPECT_TRUE(result.sensors.empty());
         EXPECT_EQ(result.error, "Connected, but no temperature sensors were found");
         EXPECT_EQ(result.fans.size(), 1u);
         EXPECT_TRUE(result.systemPower);
@@ -164,77 +175,111 @@ TEST(Sampler, FanSpeedsAndLimitsOutsideWhatAFanCanDoAreNoReading) {
 TEST(Sampler, AKeyDroppedAfterAFailureComesBackAtTheNextDiscovery) {
     FakeIOKit iokit;
     addMachine(iokit);
-    Sampler sampler(iokit);
+    SmcSensors controller(iokit);
+    Sampler sampler(controller);
     sampler.sample();
     auto* key = iokit.find(FakeIOKit::code4("Tg0P"));
     key->valueFails = true;  // one EIO
-    EXPECT_FALSE(sampler.sample().readings.count("Tg0P"));
+    EXPECT_FALSE(sampler.sample().readings().count("Tg0P"));
     key->valueFails = false;
     const int before = iokit.exchanges;
     // Dropped from the loop meanwhile: not asked again until the keys are discovered again.
     for (int i = 2; i < Sampler::rediscoveryInterval; ++i)
-        EXPECT_FALSE(sampler.sample().readings.count("Tg0P"));
+        EXPECT_FALSE(sampler.sample().readings().count("Tg0P"));
     EXPECT_EQ(iokit.exchanges - before, (Sampler::rediscoveryInterval - 2) * (2 + 2 + 3));
-    EXPECT_TRUE(sampler.sample().readings.count("Tg0P"));
-    EXPECT_EQ(sampler.keys().size(), 3u);
+    EXPECT_TRUE(sampler.sample().readings().count("Tg0P"));
+    EXPECT_TRUE(sampler.dropped().empty());
 }
 
 TEST(Sampler, NamesWhatStoppedAnsweringWhileTheRestIsSampled) {
-    struct Stalled : SensorSources {
-        std::vector<std::string> names;
-        std::vector<std::string> notAnswering() const override { return names; }
-    } stalled;
-    FakeIOKit iokit;
-    addMachine(iokit);
-    Sampler sampler(iokit, &stalled);
+    FakeSensorSources sources;
+    for (const char* id :
+         {"coretemp@coretemp.0/temp1", "nvme@0000:03:00.0/temp1", "thinkpad@thinkpad_hwmon/temp1"})
+        sources.add(id, SensorGroup::other), sources.values[id] = 40;
+    Sampler sampler(sources);
     EXPECT_FALSE(sampler.sample().error);
 
-    stalled.names = {"nvme Composite", "coretemp Core 0"};
-    iokit.find(FakeIOKit::code4("TB0T"))->valueFails = true;  // what a missed deadline looks like
+    sources.notAnswering = {"nvme Composite", "coretemp Core 0"};
+    sources.values.erase("nvme@0000:03:00.0/temp1");  // what a missed deadline looks like
     SampleResult result = sampler.sample();
     EXPECT_EQ(result.error, "nvme Composite, coretemp Core 0 stopped answering");
-    EXPECT_EQ(result.readings.size(), 2u);
-    EXPECT_EQ(result.fans.size(), 1u);
+    EXPECT_EQ(result.sensors.size(), 2u);
 
-    stalled.names.clear();
+    sources.notAnswering.clear();
     EXPECT_FALSE(sampler.sample().error);
 }
 
-// What the platform says of its keys, fixed for a test.
-class FixedDescriptions : public SensorSources {
-public:
-    explicit FixedDescriptions(SensorDescriptionMap map) : map_(std::move(map)) {}
-    SensorDescriptionMap describe() override { return map_; }
-
-private:
-    SensorDescriptionMap map_;
-};
+// Every source's readings come with who each sensor is: the sample keeps its identity, name and group,
+// and files a sensor under its source's group whatever its identity looks like.
+TEST(Sampler, ReadingsKeepTheirSourcesIdentityNameAndGroup) {
+    FakeSensorSources sources;
+    sources.add("nvme@0000:03:00.0/temp1", SensorGroup::storage, "Composite · nvme");
+    sources.add("amdgpu@0000:05:00.0/temp1", SensorGroup::gpu, "edge · amdgpu");
+    sources.add("udisks@Samsung_SSD_870/temp", SensorGroup::storage, "Samsung SSD 870");
+    sources.values = {{"nvme@0000:03:00.0/temp1", 35.04}, {"amdgpu@0000:05:00.0/temp1", 51}};
+    sources.asleep = {"amdgpu@0000:05:00.0/temp1"};
+    sources.values["udisks@Samsung_SSD_870/temp"] = 33;
+    sources.readAt["udisks@Samsung_SSD_870/temp"] = 1700000000;
+    Sampler sampler(sources);
+    const SampleResult result = sampler.sample();
+    ASSERT_EQ(result.sensors.size(), 3u);  // sorted by identity
+    EXPECT_EQ(result.sensors[0],
+              (Sensor{"amdgpu@0000:05:00.0/temp1", 0, "edge · amdgpu", false, true, {}, SensorGroup::gpu}));
+    EXPECT_EQ(
+        result.sensors[1],
+        (Sensor{
+            "nvme@0000:03:00.0/temp1", 35.0, "Composite · nvme", false, false, {}, SensorGroup::storage}));
+    EXPECT_EQ(result.sensors[2].readAt, 1700000000);
+    EXPECT_EQ(result.asleep(), (std::set<std::string>{"amdgpu@0000:05:00.0/temp1"}));
+    EXPECT_EQ(sources.reads.count("amdgpu@0000:05:00.0/temp1"), 0u);  // a sleeping device is not read
+    EXPECT_EQ(sources.batches, 1);
+}
 
 TEST(Sampler, AnInputWhoseFirstReadingIsAtItsMarkStaysUnwiredUntilItReadsBelow) {
-    FakeIOKit iokit;
-    iokit.add("#KEY", "ui32", {0, 0, 0, 5});
-    iokit.add("Tx00", "flt", flt(116.5f));  // floating
-    iokit.add("Tx01", "flt", flt(31.0f));   // wired
-    iokit.add("Tx02", "flt", flt(95.5f));   // at its own limit
-    iokit.add("Tp00", "flt", flt(40.0f));   // not a board input: no mark
-    FixedDescriptions descriptions({{"Tx00", {"AUXTIN0 · nct6798", 100.0}},
-                                    {"Tx01", {"SYSTIN · nct6798", 100.0}},
-                                    {"Tx02", {"AUXTIN2 · nct6798", 90.0}},
-                                    {"Tp00", {"Core 0", std::nullopt}}});
-    Sampler sampler(iokit, &descriptions);
+    FakeSensorSources sources;
+    sources.add("nct6798@nct6775.656/temp4", SensorGroup::other, "AUXTIN0 · nct6798").unwiredFrom = 100.0;
+    sources.add("nct6798@nct6775.656/temp1", SensorGroup::other, "SYSTIN · nct6798").unwiredFrom = 100.0;
+    sources.add("nct6798@nct6775.656/temp6", SensorGroup::other, "AUXTIN2 · nct6798").unwiredFrom = 90.0;
+    sources.add("coretemp@coretemp.0/temp2", SensorGroup::cpu, "Core 0");  // not a board input: no mark
+    sources.values = {{"nct6798@nct6775.656/temp4", 116.5},
+                      {"nct6798@nct6775.656/temp1", 31.0},
+                      {"nct6798@nct6775.656/temp6", 95.5},
+                      {"coretemp@coretemp.0/temp2", 40.0}};
+    Sampler sampler(sources);
     auto first = sampler.sample();
-    EXPECT_EQ(first.unwired, (std::set<std::string>{"Tx00", "Tx02"}));
-    EXPECT_EQ(first.readings.size(), 4u);  // read like any other: the store keeps them out of sight
-    ASSERT_TRUE(first.descriptions);
-    EXPECT_EQ(first.descriptions->at("Tp00").name, "Core 0");
+    EXPECT_EQ(first.unwired,
+              (std::set<std::string>{"nct6798@nct6775.656/temp4", "nct6798@nct6775.656/temp6"}));
+    EXPECT_EQ(first.sensors.size(), 4u);  // read like any other: the store keeps them out of sight
 
-    iokit.find(FakeIOKit::code4("Tx02"))->bytes = flt(60.0f);   // something is wired to it after all
-    iokit.find(FakeIOKit::code4("Tx01"))->bytes = flt(120.0f);  // a wired input running hot stays shown
-    EXPECT_EQ(sampler.sample().unwired, (std::set<std::string>{"Tx00"}));
-    iokit.find(FakeIOKit::code4("Tx02"))->bytes = flt(95.5f);
-    auto later = sampler.sample();
-    EXPECT_EQ(later.unwired, (std::set<std::string>{"Tx00"}));
-    EXPECT_EQ(later.descriptions, first.descriptions);  // one map from one opening
+    sources.values["nct6798@nct6775.656/temp6"] = 60.0;   // something is wired to it after all
+    sources.values["nct6798@nct6775.656/temp1"] = 120.0;  // a wired input running hot stays shown
+    EXPECT_EQ(sampler.sample().unwired, (std::set<std::string>{"nct6798@nct6775.656/temp4"}));
+    sources.values["nct6798@nct6775.656/temp6"] = 95.5;
+    EXPECT_EQ(sampler.sample().unwired, (std::set<std::string>{"nct6798@nct6775.656/temp4"}));
+}
+
+// Fans past the ten a controller's keys could number, each with its driver's name, numbered by their
+// place in the offer.
+TEST(Sampler, EveryFanOfferedIsSampledWithItsNameAndLimits) {
+    FakeSensorSources sources;
+    sources.add("coretemp@coretemp.0/temp1", SensorGroup::cpu);
+    sources.values["coretemp@coretemp.0/temp1"] = 40;
+    for (int f = 1; f <= 12; ++f) {
+        const std::string id = "nct6798@nct6775.656/fan" + std::to_string(f);
+        sources.offer.push_back(OfferedSensor{id, OfferedSensor::Kind::fan});
+        sources.offer.back().name = "Fan " + std::to_string(f);
+        sources.values[id] = 600.0 + f;
+        if (f == 12) {
+            const std::size_t fan = sources.offer.size() - 1;
+            sources.offer.push_back(OfferedSensor{id + "_min", OfferedSensor::Kind::fanMinimum});
+            sources.offer.back().limits = fan;
+            sources.values[id + "_min"] = 300;
+        }
+    }
+    Sampler sampler(sources);
+    const auto fans = sampler.sample().fans;
+    ASSERT_EQ(fans.size(), 12u);
+    EXPECT_EQ(fans[11], (Fan{11, 612, 300, 0, "Fan 12"}));
 }
 
 TEST(Sampler, AHeaderThatNeverTurnedAndHasNoMinimumIsNotAFan) {
@@ -246,18 +291,18 @@ TEST(Sampler, AHeaderThatNeverTurnedAndHasNoMinimumIsNotAFan) {
     iokit.add("F1Ac", "flt", flt(0.0f));  // stopped, but it has a minimum: a fan at rest
     iokit.add("F1Mn", "flt", flt(1200.0f));
     iokit.add("F2Ac", "flt", flt(1150.0f));
-    FixedDescriptions descriptions({{"F2Ac", {"Fan 7", std::nullopt}}});
-    Sampler sampler(iokit, &descriptions);
+    SmcSensors controller(iokit);
+    Sampler sampler(controller);
     auto ids = [](const SampleResult& r) {
         std::vector<std::string> out;
         for (const Fan& f : r.fans) out.push_back(std::to_string(f.id) + " " + f.label());
         return out;
     };
-    EXPECT_EQ(ids(sampler.sample()), (std::vector<std::string>{"1 Fan 2", "2 Fan 7"}));
+    EXPECT_EQ(ids(sampler.sample()), (std::vector<std::string>{"1 Fan 2", "2 Fan 3"}));
     iokit.find(FakeIOKit::code4("F0Ac"))->bytes = flt(700.0f);  // it turns: from now on it is listed
-    EXPECT_EQ(ids(sampler.sample()), (std::vector<std::string>{"0 Fan 1", "1 Fan 2", "2 Fan 7"}));
+    EXPECT_EQ(ids(sampler.sample()), (std::vector<std::string>{"0 Fan 1", "1 Fan 2", "2 Fan 3"}));
     iokit.find(FakeIOKit::code4("F0Ac"))->bytes = flt(0.0f);
-    EXPECT_EQ(ids(sampler.sample()), (std::vector<std::string>{"0 Fan 1", "1 Fan 2", "2 Fan 7"}));
+    EXPECT_EQ(ids(sampler.sample()), (std::vector<std::string>{"0 Fan 1", "1 Fan 2", "2 Fan 3"}));
 }
 
 }  // namespace

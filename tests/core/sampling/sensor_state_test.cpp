@@ -18,12 +18,15 @@ std::vector<std::string> keys(const std::vector<Sensor>& sensors, bool asleep) {
 
 TEST(SensorStateTest, ASleepingGpuIsListedAsleepAndRecordsNoValue) {
     SampleResult sample;
-    sample.readings = {{"TH00", 41.0}, {"Tp00", 60.0}, {"Tp01", 62.0}};
-    sample.asleep = {"Tg00", "Tg01"};
+    sample.sensors = {{"TH00", 41.0},
+                      {"Tg00", 0, {}, false, true},
+                      {"Tg01", 0, {}, false, true},
+                      {"Tp00", 60.0},
+                      {"Tp01", 62.0}};
     const Date date = Date::fromUnixSeconds(1'765'800'000);
     const SensorState state = SensorState::of(sample, date, ThermalState::nominal);
 
-    // Merged in key order, with no value that could pass for a reading.
+    // With no value that could pass for a reading.
     ASSERT_EQ(state.sensors.size(), 5u);
     EXPECT_EQ(state.sensors[1].key, "Tg00");
     EXPECT_EQ(keys(state.sensors, true), (std::vector<std::string>{"Tg00", "Tg01"}));
@@ -33,7 +36,7 @@ TEST(SensorStateTest, ASleepingGpuIsListedAsleepAndRecordsNoValue) {
     EXPECT_FALSE(groupAsleep(state.sensors, SensorGroup::battery));  // none at all is not asleep
     EXPECT_EQ(state.current.gpu, std::nullopt);
     EXPECT_EQ(state.current.cpu, 61.0);
-    EXPECT_EQ(liveReadings(state.sensors), sample.readings);
+    EXPECT_EQ(state.current.readings, (Readings{{"TH00", 41.0}, {"Tp00", 60.0}, {"Tp01", 62.0}}));
 
     // The history: no GPU summary and no minute of a sleeping sensor.
     HistoryAccumulator history;

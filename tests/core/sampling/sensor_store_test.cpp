@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/smc/smc_sensors.h"
 #include "fakes/fake_iokit.h"
+#include "fakes/fake_sensor_sources.h"
 #include "support/fake_dispatch.h"
 #include "support/memory_user_defaults.h"
 
@@ -60,7 +62,7 @@ struct Rig {
         iokit.add("F0Ac", "flt", FakeIOKit::flt(1800.0f));
     }
     SensorStore& make() {
-        store.emplace(SensorStore::Ports{iokit, dispatch, clock, systemInfo, defaults});
+        store.emplace(SensorStore::Ports{controller, dispatch, clock, systemInfo, defaults});
         store->observe([this] { ++notices; });
         return *store;
     }
@@ -72,6 +74,7 @@ struct Rig {
     }
 
     FakeIOKit iokit;
+    SmcSensors controller{iokit};
     test::ManualClock clock;
     test::FakeDispatch dispatch{clock};
     FakeSystemInfo systemInfo;
@@ -241,7 +244,7 @@ TEST(SensorStoreTest, StoredPinsAreReadDefensively) {
         EXPECT_EQ(store.pinned().back(), "Tnew");
     }
     {
-        Rig rig;  // only valid keys, each once
+        Rig rig;  // only printable keys no longer than an identity, each once
         rig.defaults.arrays["pinnedSensors"] = {"TB0T",
                                                 "Tp01",
                                                 "TB0T",
@@ -257,7 +260,8 @@ TEST(SensorStoreTest, StoredPinsAreReadDefensively) {
                                                 "@Variant(\\0\\0\\0\\x7f)",
                                                 "T C "};
         auto& store = rig.make();
-        EXPECT_EQ(store.pinned(), (Strings{"TB0T", "Tp01", "T\\tb", "T C "}));
+        EXPECT_EQ(store.pinned(),
+                  (Strings{"TB0T", "Tp01", "TC0", "TC0PX", "T\\tb", "@Variant(\\0\\0\\0\\x7f)", "T C "}));
         EXPECT_EQ(rig.defaults.saves, 0);
     }
     {
@@ -309,19 +313,15 @@ TEST(SensorStoreTest, AResultInFlightWhenTheStoreGoesIsDropped) {
     EXPECT_EQ(rig.notices, 0);
 }
 
-class FixedDescriptions : public SensorSources {
-public:
-    SensorDescriptionMap describe() override { return map; }
-    SensorDescriptionMap map;
-};
-
 TEST(SensorStoreTest, HiddenSensorsCountNowhereAndStayHiddenAcrossRestarts) {
     Rig rig;
-    FixedDescriptions names;
-    names.map = {{"Tp01", {"Core 0", std::nullopt}}, {"TW0P", {"temp1 · iwlwifi_1", 35.0}}};
+    test::FakeSensorSources names;
+    names.add("TW0P", SensorGroup::wireless, "temp1 · iwlwifi_1").unwiredFrom = 35.0;
+    names.add("Tp01", SensorGroup::cpu, "Core 0");
+    names.add("TB0T", SensorGroup::battery);
+    names.values = {{"TW0P", 40.0}, {"Tp01", 60.0}, {"TB0T", 30.0}};
     auto make = [&] {
-        rig.store.emplace(
-            SensorStore::Ports{rig.iokit, rig.dispatch, rig.clock, rig.systemInfo, rig.defaults, &names});
+        rig.store.emplace(SensorStore::Ports{names, rig.dispatch, rig.clock, rig.systemInfo, rig.defaults});
         rig.dispatch.advance(0ms);
         return &*rig.store;
     };
@@ -366,8 +366,8 @@ TEST(SensorStoreTest, StoredHiddenKeysAreReadAsPlainBoundedStrings) {
 
     Rig other;
     Strings stored(SensorStore::storedKeyLimit, "Tz99");
-    stored.front() = std::string(100, 'T');  // longer than any key: ignored
-    stored.push_back("Tp01");                // past the limit: not read
+    stored.front() = std::string(SensorStore::keyLength + 1, 'T');  // longer than any key: ignored
+    stored.push_back("Tp01");                                       // past the limit: not read
     other.defaults.arrays["hiddenSensors"] = stored;
     other.make();
     other.dispatch.advance(0ms);

@@ -8,6 +8,7 @@
 
 #include "core/export/csv_table.h"
 #include "core/sampling/sensor_store.h"
+#include "core/smc/smc_sensors.h"
 #include "fakes/manual_clock.h"
 #include "platform/export/metrics_file.h"
 #include "platform/export/one_shot.h"
@@ -47,6 +48,7 @@ struct SimulatedRig {
     test::ManualClock clock;
     std::shared_ptr<SimulatedMachine> machine;
     StandInIOKit iokit;
+    SmcSensors controller{iokit};
     std::unique_ptr<SimulatedSystemInfo> info;
     SimulatedRig() {
         clock.date = Date::fromUnixSeconds(1'765'800'000);  // 2025-12-15 12:00:00 UTC
@@ -58,7 +60,7 @@ struct SimulatedRig {
 
 TEST(DataOut, JsonIsOneSampleOfTheSimulatedMachine) {
     SimulatedRig rig;
-    const OneShotOutput out = machineJson(rig.iokit, *rig.info, rig.clock);
+    const OneShotOutput out = machineJson(rig.controller, *rig.info, rig.clock);
     EXPECT_EQ(out.status, 0);
     expectGolden(out.out, "simulated.json");
 
@@ -77,7 +79,8 @@ TEST(DataOut, JsonWithoutSensorsSaysWhyAndFails) {
     StandInIOKit iokit;  // no service: a machine without sensors
     SimulatedMachine machine(clock);
     SimulatedSystemInfo info(machine);
-    const OneShotOutput out = machineJson(iokit, info, clock);
+    SmcSensors controller(iokit);
+    const OneShotOutput out = machineJson(controller, info, clock);
     EXPECT_EQ(out.status, 1);
     EXPECT_NE(out.out.find("\"error\": \"Sensor access failed: AppleSMC service not found\""),
               std::string::npos)
@@ -87,7 +90,7 @@ TEST(DataOut, JsonWithoutSensorsSaysWhyAndFails) {
 
 TEST(DataOut, MetricsFileIsValidExpositionFormat) {
     SimulatedRig rig;
-    auto report = sampleMachine(rig.iokit, *rig.info, rig.clock, std::chrono::seconds(10));
+    auto report = sampleMachine(rig.controller, *rig.info, rig.clock, std::chrono::seconds(10));
     ASSERT_TRUE(report);
     report->connection = ConnectionReading{"Wi-Fi", {23.4, 1.8, 20.0}, rig.clock.now()};
     report->sensors.push_back({{"Tx0z", 30.5}, "A \"quoted\" \\ name\nwith a break", "Other"});
@@ -162,15 +165,15 @@ TEST(DataOut, NamesAndHidesSensorsAsTheWindowDoesOnADesktopBoard) {
     clock.date = Date::fromUnixSeconds(1'765'800'000);
     std::shared_ptr<SourcesProvider> provider =
         test::HwmonFixture::provider(test::hwmonMachine("nct-desktop"));
-    StandInIOKit iokit;
-    iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(provider));
+    // Each sensor by the key an earlier version gave it, as its identity now.
+    const auto renames = provider->legacyKeys();
+    auto id = [&renames](const std::string& key) { return renames.count(key) ? renames.at(key) : key; };
     FixedSystemInfo info;
     WritesNothing settings;
-    settings.arrays[SensorStore::hiddenSensorsKey] = {"TH01"};  // "Sensor 1 · nvme", hidden in the window
-    settings.arrays[SensorStore::pinnedSensorsKey] = {"Tp00"};
-    const OneShotPorts ports{provider.get(), &settings};
+    settings.arrays[SensorStore::hiddenSensorsKey] = {id("TH01")};  // "Sensor 1 · nvme", hidden in the window
+    settings.arrays[SensorStore::pinnedSensorsKey] = {id("Tp00")};
 
-    const OneShotOutput out = machineJson(iokit, info, clock, std::chrono::seconds(10), ports);
+    const OneShotOutput out = machineJson(*provider, info, clock, std::chrono::seconds(10), &settings);
     EXPECT_EQ(out.status, 0);
     ScratchDir dir;
     std::ofstream(dir / "sample.json") << out.out;
@@ -180,10 +183,12 @@ import json, sys
 d = json.load(open(sys.argv[1]))
 assert d["chassis"] == "desktop", d["chassis"]
 names = {s["key"]: s["name"] for s in d["sensors"]}
-assert names["Tp02"] == "Core 4" and names["TH00"] == "Composite · nvme" and names["Tx00"] == "SYSTIN · nct6798", names
+key = dict(zip(["Tp02", "TH00", "Tx00"], sys.argv[3].split("|")))
+assert names[key["Tp02"]] == "Core 4" and names[key["TH00"]] == "Composite · nvme", names
+assert names[key["Tx00"]] == "SYSTIN · nct6798", names
 assert not [n for n in names.values() if n.endswith(" sensor")], names
 hidden = sorted(s["key"] for s in d["sensors"] if s["hidden"])
-assert hidden == sys.argv[2].split(), hidden
+assert hidden == sorted(sys.argv[2].split("|")), hidden
 assert all(s["asleep"] is False and "celsius" in s for s in d["sensors"])
 shown = [s for s in d["sensors"] if not s["hidden"]]
 cpu = [s["celsius"] for s in shown if s["group"] == "CPU"]
@@ -195,20 +200,23 @@ print(len(d["sensors"]), len(shown))
 )";
     std::ofstream(dir / "check.py") << check;
     std::string printed;
+    const std::vector<std::string> hidden = {id("TH01"), id("Tp10"), id("Tx01"), id("Tx03"), id("Tx04")};
+    std::string hiddenArgument;
+    for (const auto& key : hidden) hiddenArgument += (hiddenArgument.empty() ? "" : "|") + key;
     EXPECT_EQ(test::runChildOutput({"python3", (dir / "check.py").string(), (dir / "sample.json").string(),
-                                    "TH01 Tp10 Tx01 Tx03 Tx04"},
+                                    hiddenArgument, id("Tp02") + "|" + id("TH00") + "|" + id("Tx00")},
                                    &printed),
               0)
         << out.out;
     // As the sensor list: 23 listed, of which the 4 floating inputs and the user's choice are hidden.
     EXPECT_EQ(printed, "23 18\n");
 
-    auto report = sampleMachine(iokit, info, clock, std::chrono::seconds(10), ports);
+    auto report = sampleMachine(*provider, info, clock, std::chrono::seconds(10), &settings);
     ASSERT_TRUE(report);
     const std::string metrics = report->metrics();
-    for (const char* key : {"TH01", "Tp10", "Tx01", "Tx03", "Tx04"})
-        EXPECT_EQ(metrics.find(std::string("key=\"") + key + "\""), std::string::npos) << key;
-    EXPECT_NE(metrics.find("kestrune_temperature_celsius{key=\"Tp02\",name=\"Core 4\",group=\"CPU\"}"),
+    for (const auto& key : hidden) EXPECT_EQ(metrics.find("key=\"" + key + "\""), std::string::npos) << key;
+    EXPECT_NE(metrics.find("kestrune_temperature_celsius{key=\"" + id("Tp02") +
+                           "\",name=\"Core 4\",group=\"CPU\"}"),
               std::string::npos)
         << metrics;
     const fs::path path = dir / "desktop.prom";

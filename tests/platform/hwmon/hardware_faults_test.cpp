@@ -24,9 +24,6 @@
 #include "platform/hwmon/faulty_tree_fixture.h"
 #include "platform/hwmon/hwmon_fixture.h"
 #include "platform/hwmon/mount_namespace_fixture.h"
-#include "platform/iokit/apple_smc_service.h"
-#include "platform/iokit/smc_encode.h"
-#include "platform/iokit/stand_in_iokit.h"
 #include "platform/sources/deadline_source.h"
 #include "platform/sources/machine_sources.h"
 
@@ -37,10 +34,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Fault = test::FaultyTree::Fault;
 
+// The recorded laptop's drive and processor package, by identity.
+const std::string drive = "nvme@0000:3d:00.0/temp1";
+const std::string package = "coretemp@coretemp.0/temp1";
+
 // The whole sampling path of the program over the faulty tree.
 struct Machine {
     std::shared_ptr<SourcesProvider> provider;
-    StandInIOKit iokit;
     std::unique_ptr<Sampler> sampler;
 
     explicit Machine(const fs::path& machine) {
@@ -50,8 +50,7 @@ struct Machine {
         options.powerSupplyRoot = (machine / "power_supply").string();
         provider = makeMachineSources(options);
         if (!provider) return;
-        iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(provider));
-        sampler = std::make_unique<Sampler>(iokit, provider.get());
+        sampler = std::make_unique<Sampler>(*provider);
     }
 };
 
@@ -84,7 +83,7 @@ std::string timedSample(Sampler& sampler, SampleResult* out = nullptr) {
     const auto start = std::chrono::steady_clock::now();
     SampleResult result = sampler.sample();
     std::ostringstream text;
-    text << seconds(std::chrono::steady_clock::now() - start) << " " << result.readings.size() << " "
+    text << seconds(std::chrono::steady_clock::now() - start) << " " << result.readings().size() << " "
          << result.error.value_or("-");
     if (out) *out = result;
     return text.str();
@@ -173,18 +172,21 @@ TEST(HardwareFaults, FailedReadsAreMissingValuesUntilTheFileAnswersAgain) {
         Machine m(machine.path());
         if (!m.sampler) return std::string("no provider");
         std::string out;
-        auto read = [&](const char* key, int times) {
+        auto read = [&](const std::string& id, int times) {
             std::string text;
-            for (int i = 0; i < times; ++i)
-                text += m.provider->readValue(smc_encode::code(key)) ? "answers " : "fails ";
+            for (int i = 0; i < times; ++i) {
+                const SourceSample sample = m.provider->read({});
+                bool answers = false;
+                for (std::size_t s = 0; s < sample.sensors->size(); ++s)
+                    answers = answers || ((*sample.sensors)[s].id == id && sample.readings[s].value);
+                text += answers ? "answers " : "fails ";
+            }
             return text;
         };
-        const auto* entry = m.provider->allocation().find("TH00");
-        if (!entry) return "no TH00 in\n" + test::describe(*m.provider);
         tree.setFault("hwmon2/temp1_input", {Fault::Kind::fail, 0ms, 1});
-        out += "once: " + read("TH00", 2) + "\n";
+        out += "once: " + read(drive, 2) + "\n";
         tree.setFault("hwmon2/temp1_input", {Fault::Kind::fail, 0ms, 3});
-        out += "until 3: " + read("TH00", 4) + "\n";
+        out += "until 3: " + read(drive, 4) + "\n";
         out += "errors: " + std::to_string(m.provider->notAnswering().size()) + "\n";
         return out;
     });
@@ -192,11 +194,12 @@ TEST(HardwareFaults, FailedReadsAreMissingValuesUntilTheFileAnswersAgain) {
     EXPECT_EQ(output, "once: fails answers \nuntil 3: fails fails fails answers \nerrors: 0\n");
 }
 
-std::string reading(const SampleResult& result, const char* key) {
-    auto it = result.readings.find(key);
-    if (it == result.readings.end()) return std::string(key) + "=--";
+std::string reading(const SampleResult& result, const std::string& key, const char* shown) {
+    const auto readings = result.readings();
+    auto it = readings.find(key);
+    if (it == readings.end()) return std::string(shown) + "=--";
     std::ostringstream text;
-    text << key << "=" << it->second;
+    text << shown << "=" << it->second;
     return text.str();
 }
 
@@ -204,7 +207,7 @@ std::string fan(const SampleResult& result) {
     return result.fans.empty() ? "fan=--" : "fan=" + std::to_string(static_cast<int>(result.fans[0].rpm));
 }
 
-TEST(HardwareFaults, ChipsRenumberedOrSwappedMidRunKeepTheirKeys) {
+TEST(HardwareFaults, ChipsRenumberedOrSwappedMidRunKeepTheirIdentities) {
     test::MachineCopy machine("intel-laptop");
     const fs::path hwmon = machine.path() / "hwmon";
     auto output = withFaultyHwmon(machine.path(), [&](test::FaultyTree&) {
@@ -212,7 +215,7 @@ TEST(HardwareFaults, ChipsRenumberedOrSwappedMidRunKeepTheirKeys) {
         if (!m.sampler) return std::string("no provider");
         auto line = [&] {
             SampleResult r = m.sampler->sample();
-            return reading(r, "TH00") + " " + reading(r, "Tp00") + " " + fan(r) + "\n";
+            return reading(r, drive, "drive") + " " + reading(r, package, "package") + " " + fan(r) + "\n";
         };
         std::string out = line();
         // The drive and the processor trade numbers, as after a module reload.
@@ -252,7 +255,7 @@ TEST(HardwareFaults, ATreeThatGoesAndComesBackIsFoundAgain) {
         SampleResult last;
         eventually([&] {
             last = m.sampler->sample();
-            return last.readings.size() > 5;
+            return last.readings().size() > 5;
         });
         out += timedSample(*m.sampler) + "\n";
         return out;
@@ -267,7 +270,7 @@ TEST(HardwareFaults, ATreeThatGoesAndComesBackIsFoundAgain) {
     EXPECT_EQ(s[2].error, "-");
 }
 
-TEST(HardwareFaults, AChipThatJoinsMidRunIsServedAfterTheOthersWithoutTakingTheirKeys) {
+TEST(HardwareFaults, AChipThatJoinsMidRunIsReadBesideTheOthersWithoutTakingTheirIdentities) {
     test::MachineCopy machine("intel-laptop");
     const fs::path hwmon = machine.path() / "hwmon";
     // The drive is not there at start.
@@ -276,7 +279,8 @@ TEST(HardwareFaults, AChipThatJoinsMidRunIsServedAfterTheOthersWithoutTakingThei
         Machine m(machine.path());
         if (!m.sampler) return std::string("no provider\n");
         auto line = [&](const SampleResult& r) {
-            return reading(r, "Tp00") + " " + reading(r, "TH00") + " " + reading(r, "TH10") + "\n";
+            return reading(r, package, "package") + " " + reading(r, drive, "drive") + " " +
+                   reading(r, "drivetemp@target0:0:0:0/temp1", "disk") + "\n";
         };
         std::string out = line(m.sampler->sample());
         // It is plugged in under a new number; the watcher tells the provider.
@@ -284,7 +288,7 @@ TEST(HardwareFaults, AChipThatJoinsMidRunIsServedAfterTheOthersWithoutTakingThei
         m.provider->machineChanged();
         out += line(m.sampler->sample());
         // A disk whose chip sorts before the drive's, and nobody says so: the periodic discovery finds
-        // it, and numbers it after the drive.
+        // it, and the drive keeps its own identity.
         fs::create_directory(hwmon / "hwmon8");
         std::ofstream(hwmon / "hwmon8" / "name") << "drivetemp\n";
         std::ofstream(hwmon / "hwmon8" / "temp1_input") << "61000\n";
@@ -296,16 +300,17 @@ TEST(HardwareFaults, AChipThatJoinsMidRunIsServedAfterTheOthersWithoutTakingThei
     });
     if (output == "skip") GTEST_SKIP() << "a FUSE mount in a namespace needs root and /dev/fuse";
     EXPECT_EQ(output,
-              "Tp00=53 TH00=-- TH10=--\n"
-              "Tp00=53 TH00=38.9 TH10=--\n"
-              "Tp00=53 TH00=38.9 TH10=61\n");
+              "package=53 drive=-- disk=--\n"
+              "package=53 drive=38.9 disk=--\n"
+              "package=53 drive=38.9 disk=61\n");
 }
 
 // Wrapper mode, for the whole-program tests: with KESTRUNE_TEST_HUNG_HWMON=<machine folder> this
 // executable does not run its tests but puts the machine's hwmon tree, with its first NVMe reading
 // hanging for ever, at /sys/class/hwmon in a mount namespace of its own and runs the program after "--"
-// there, serving the tree until the program ends. Decided before the test runner starts.
-[[noreturn]] void runHungHwmon(const char* machine, char** program) {
+// there, serving the tree until the program ends; with KESTRUNE_TEST_HWMON=<machine folder> the same,
+// with nothing hanging. Decided before the test runner starts.
+[[noreturn]] void runHungHwmon(const char* machine, char** program, bool hang) {
     auto fail = [](const std::string& why) {
         std::fprintf(stderr, "hung hwmon: %s\n", why.c_str());
         std::_Exit(70);
@@ -316,7 +321,7 @@ TEST(HardwareFaults, AChipThatJoinsMidRunIsServedAfterTheOthersWithoutTakingThei
     ::mkdir("/sys/class/hwmon", 0755);
     auto* tree = new test::FaultyTree(fs::path(machine) / "hwmon");  // lives until the process ends
     if (auto error = tree->mount("/sys/class/hwmon"); !error.empty()) fail(error);
-    tree->setFault("hwmon2/temp1_input", {Fault::Kind::hang});
+    if (hang) tree->setFault("hwmon2/temp1_input", {Fault::Kind::hang});
     pid_t child = ::fork();
     if (child == 0) {
         ::execv(program[0], program);
@@ -329,7 +334,9 @@ TEST(HardwareFaults, AChipThatJoinsMidRunIsServedAfterTheOthersWithoutTakingThei
 }
 
 [[maybe_unused]] const bool wrapperChecked = [] {
-    const char* machine = std::getenv("KESTRUNE_TEST_HUNG_HWMON");
+    const char* hung = std::getenv("KESTRUNE_TEST_HUNG_HWMON");
+    const char* plain = std::getenv("KESTRUNE_TEST_HWMON");
+    const char* machine = hung ? hung : plain;
     if (!machine) return false;
     // The program and its arguments follow "--" on the command line, read from /proc before main.
     std::ifstream in("/proc/self/cmdline", std::ios::binary);
@@ -341,8 +348,10 @@ TEST(HardwareFaults, AChipThatJoinsMidRunIsServedAfterTheOthersWithoutTakingThei
     static std::vector<char*> argv;
     for (auto& a : kept) argv.push_back(a.data());
     argv.push_back(nullptr);
+    static const std::string folder = machine;
     ::unsetenv("KESTRUNE_TEST_HUNG_HWMON");
-    runHungHwmon(machine, argv.data());
+    ::unsetenv("KESTRUNE_TEST_HWMON");
+    runHungHwmon(folder.c_str(), argv.data(), hung != nullptr);
 }();
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/battery/battery_source.h"
 #include "platform/files/file_reader.h"
+#include "platform/hwmon/device_address.h"
 #include "platform/hwmon/libsensors_reader.h"
 
 namespace kestrune::test {
@@ -56,6 +57,7 @@ HwmonFixture::HwmonFixture(const fs::path& machine) : machine_(machine) {
         chip.name = files::readText((folder / "name").string()).value_or("");
         chip.path = folder.string();
         if (fs::is_symlink(folder / "device")) chip.device = fs::read_symlink(folder / "device").string();
+        chip.address = stableDeviceAddress(chip.path);
 
         // libsensors lists fans, then temperatures, then power, each by channel number.
         std::map<std::pair<int, int>, HwmonChip::Feature> features;
@@ -120,27 +122,23 @@ std::unique_ptr<SourcesProvider> HwmonFixture::provider(const fs::path& machine)
     return std::make_unique<SourcesProvider>(std::move(sources));
 }
 
-std::string describe(SmcKeyProvider& provider) {
+std::string describe(SourcesProvider& provider) {
+    static const char* const kinds[] = {"temperature", "fan", "fan minimum", "fan maximum", "system power"};
+    const SourceSample sample = provider.read({});
     std::string out;
-    auto fourCC = [](std::uint32_t code) {
-        std::string s;
-        for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((code >> shift) & 0xFF);
-        return s;
-    };
-    for (std::uint32_t i = 0; i < provider.keyCount(); ++i) {
-        auto code = provider.keyAtIndex(i);
-        if (!code) {
-            out += "no key at " + std::to_string(i) + "\n";
-            continue;
-        }
-        auto info = provider.keyInfo(*code);
-        out += fourCC(*code) + " " + (info ? fourCC(info->dataType) : std::string("none")) + " ";
-        auto bytes = provider.readValue(*code);
-        if (!bytes) out += "-";
-        for (std::uint8_t b : bytes.value_or(std::vector<std::uint8_t>{})) {
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02x", b);
-            out += hex;
+    for (std::size_t i = 0; i < sample.sensors->size(); ++i) {
+        const OfferedSensor& sensor = (*sample.sensors)[i];
+        const SensorReading& reading = sample.readings[i];
+        out += sensor.id + " " + kinds[static_cast<int>(sensor.kind)] + " \"" + sensor.name + "\" " +
+               std::string(sensor.group.rawValue()) + " ";
+        if (reading.asleep) {
+            out += "asleep";
+        } else if (!reading.value) {
+            out += "-";
+        } else {
+            char value[32];
+            std::snprintf(value, sizeof value, "%.3f", *reading.value);
+            out += value;
         }
         out += "\n";
     }

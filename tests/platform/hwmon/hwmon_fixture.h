@@ -58,8 +58,9 @@ private:
     HwmonOffer offer_;
 };
 
-// What a provider serves, one line per key in index order: "TC0P sp78 33a0" (value bytes in hex, "-"
-// when the key does not answer). Comparing two of these compares everything the client can see.
-std::string describe(SmcKeyProvider& provider);
+// What a provider offers and reads, one line per sensor in offer order: "coretemp@coretemp.0/temp2
+// temperature "Core 0" cpu 54.000" ("-" when it does not answer). Comparing two of these compares
+// everything the sampler can see.
+std::string describe(SourcesProvider& provider);
 
 }  // namespace kestrune::test

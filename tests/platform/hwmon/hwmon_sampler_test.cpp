@@ -1,13 +1,11 @@
-// The machine's sensors through the whole road: provider, emulated AppleSMC service, SMC client,
-// sampler.
+// The machine's sensors through the whole road: sources, provider, sampler. Each machine's readings
+// are the ones earlier versions gave under their made-up keys, now under the sensors' identities.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "core/sampling/sampler.h"
 #include "platform/hwmon/hwmon_fixture.h"
-#include "platform/iokit/apple_smc_service.h"
-#include "platform/iokit/stand_in_iokit.h"
 
 namespace kestrune {
 namespace {
@@ -69,27 +67,37 @@ const Machine machines[] = {
 
 class HwmonSample : public ::testing::TestWithParam<Machine> {};
 
-TEST_P(HwmonSample, TheSamplerReadsTheMachineThroughTheClientAtOneExchangePerReading) {
+// What a fan is beyond its name, which the sources now give every fan.
+std::vector<Fan> unnamed(std::vector<Fan> fans) {
+    for (Fan& fan : fans) fan.name.clear();
+    return fans;
+}
+
+// An earlier version's key, as the identity of its sensor on this machine.
+std::string identity(const std::map<std::string, std::string>& renames, const std::string& key) {
+    auto it = renames.find(key);
+    return it == renames.end() ? key : it->second;
+}
+
+TEST_P(HwmonSample, TheSamplerReadsTheMachineAsEarlierVersionsDidUnderEachSensorsIdentity) {
     const Machine& machine = GetParam();
-    StandInIOKit iokit;
-    iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(
-                                          test::HwmonFixture::provider(test::hwmonMachine(machine.name))));
-    Sampler sampler(iokit);
+    auto provider = test::HwmonFixture::provider(test::hwmonMachine(machine.name));
+    const auto renames = provider->legacyKeys();
+    std::map<std::string, double> expected;
+    for (const auto& [key, value] : machine.readings) expected[identity(renames, key)] = value;
+    Sampler sampler(*provider);
 
     for (int round = 0; round < 2; ++round) {
-        auto before = iokit.exchangeCount();
         SampleResult result = sampler.sample();
         EXPECT_EQ(result.error, std::nullopt) << *result.error;
-        EXPECT_EQ(result.readings, machine.readings);
-        EXPECT_EQ(result.fans, machine.fans);
+        EXPECT_EQ(result.readings(), expected);
+        EXPECT_EQ(unnamed(result.fans), machine.fans);
         ASSERT_EQ(result.systemPower.has_value(), machine.systemPower.has_value());
         if (machine.systemPower) {
             EXPECT_NEAR(*result.systemPower, *machine.systemPower, 1e-4);
         }
-        if (round == 1) {
-            // Absurd readings are left out, not dropped: every temperature key is still sampled.
-            EXPECT_EQ(iokit.exchangeCount() - before, sampler.keys().size() + 2 + 3 * machine.fans.size());
-        }
+        // Absurd readings are left out, not dropped: every temperature is still read.
+        EXPECT_TRUE(sampler.dropped().empty());
     }
 }
 
@@ -98,19 +106,19 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, HwmonSample, ::testing::ValuesIn(machines),
 
 TEST(HwmonSample, ASensorThatStopsAnsweringIsDroppedForGood) {
     test::MachineCopy machine("intel-laptop");
-    StandInIOKit iokit;
-    iokit.registerService("AppleSMC",
-                          std::make_shared<AppleSmcService>(test::HwmonFixture::provider(machine.path())));
-    Sampler sampler(iokit);
-    ASSERT_EQ(sampler.sample().readings.count("Tp01"), 1u);
+    auto provider = test::HwmonFixture::provider(machine.path());
+    const std::string core1 = identity(provider->legacyKeys(), "Tp01");
+    EXPECT_EQ(core1, "coretemp@coretemp.0/temp2");
+    Sampler sampler(*provider);
+    ASSERT_EQ(sampler.sample().readings().count(core1), 1u);
 
     const fs::path input = machine.path() / "hwmon" / "hwmon3" / "temp2_input";
     fs::rename(input, input.string() + ".gone");
-    EXPECT_EQ(sampler.sample().readings.count("Tp01"), 0u);
+    EXPECT_EQ(sampler.sample().readings().count(core1), 0u);
     fs::rename(input.string() + ".gone", input);
     auto later = sampler.sample();
-    EXPECT_EQ(later.readings.count("Tp01"), 0u);
-    EXPECT_EQ(later.readings.size(), 12u);
+    EXPECT_EQ(later.readings().count(core1), 0u);
+    EXPECT_EQ(later.sensors.size(), 12u);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "platform/hwmon/hwmon_fixture.h"
 #include "platform/hwmon/libsensors_reader.h"
 #include "platform/hwmon/mount_namespace_fixture.h"
-#include "platform/iokit/smc_encode.h"
 #include "platform/sources/machine_sources.h"
 
 namespace kestrune {
@@ -64,13 +63,18 @@ TEST(LibsensorsReader, ASensorThatDisappearsUnderLibsensorsIsAMissingValue) {
     test::MachineCopy machine("intel-laptop");
     auto result = throughLibsensors(machine.path(), [&](SourcesProvider& provider) {
         fs::remove(machine.path() / "hwmon" / "hwmon3" / "temp2_input");
-        auto gone = provider.readValue(smc_encode::code("Tp01"));
-        auto kept = provider.readValue(smc_encode::code("Tp02"));
-        return std::string(gone ? "Tp01 answers" : "Tp01 missing") +
-               (kept == smc_encode::flt(55.0f) ? ", Tp02 answers" : ", Tp02 wrong");
+        const std::string out = test::describe(provider);
+        auto value = [&out](const std::string& id) {
+            const auto at = out.find(id + " ");
+            if (at == std::string::npos) return std::string("none");
+            const std::string line = out.substr(at, out.find('\n', at) - at);
+            return line.substr(line.rfind(' ') + 1);
+        };
+        return "temp2 " + value("coretemp@coretemp.0/temp2") + ", temp3 " +
+               value("coretemp@coretemp.0/temp3");
     });
     if (result == "skip") GTEST_SKIP() << "needs root";
-    EXPECT_NE(result.find("Tp01 missing, Tp02 answers"), std::string::npos) << result;
+    EXPECT_NE(result.find("temp2 -, temp3 55.000"), std::string::npos) << result;
 }
 
 TEST(LibsensorsReader, NamesFollowTheLabelsOfTheSensorsConfiguration) {
@@ -85,12 +89,14 @@ TEST(LibsensorsReader, NamesFollowTheLabelsOfTheSensorsConfiguration) {
         options.powerSupplyRoot = (machine.path() / "power_supply").string();
         auto provider = makeMachineSources(options);
         if (!provider) return std::string("no provider");
-        auto names = provider->describe();
-        return names["F1Ac"].name + "; " + names["Tx00"].name + "; " + names["Tp01"].name;
+        std::map<std::string, std::string> names;
+        for (const auto& sensor : provider->offered()) names[sensor.id] = sensor.name;
+        return names["nct6798@nct6775.656/fan2"] + "; " + names["nct6798@nct6775.656/temp1"] + "; " +
+               names["coretemp@coretemp.0/temp2"];
     });
     if (!run.root) GTEST_SKIP() << "needs root";
     ASSERT_TRUE(run.ok) << run.output;
-    // The key stays: pins are stored by key.
+    // The identity stays: what the user set is stored by it.
     EXPECT_EQ(run.output, "CPU Fan; Motherboard · nct6798; Core 0");
 }
 

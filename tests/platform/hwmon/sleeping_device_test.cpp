@@ -13,8 +13,6 @@
 #include "core/sampling/sensor_state.h"
 #include "platform/hwmon/hwmon_fixture.h"
 #include "platform/hwmon/mount_namespace_fixture.h"
-#include "platform/iokit/apple_smc_service.h"
-#include "platform/iokit/stand_in_iokit.h"
 #include "platform/sources/machine_sources.h"
 
 namespace kestrune {
@@ -61,10 +59,11 @@ std::string keys(const std::set<std::string>& set) {
     return out;
 }
 
-std::string keys(const std::map<std::string, double>& readings, char group) {
+// The sensors of `group` that were read, by key.
+std::string keys(const SampleResult& sample, SensorGroup group) {
     std::string out;
-    for (const auto& [key, value] : readings)
-        if (key[1] == group) out += (out.empty() ? "" : " ") + key;
+    for (const Sensor& sensor : sample.sensors)
+        if (sensor.group == group && !sensor.asleep) out += (out.empty() ? "" : " ") + sensor.key;
     return out;
 }
 
@@ -81,16 +80,14 @@ TEST(SleepingDevice, ASleepingGpuIsNeverReadAndReturnsAtTheFirstSampleAfterItWak
         options.powerSupplyRoot = (machine.path() / "power_supply").string();
         std::shared_ptr<SourcesProvider> provider = makeMachineSources(options);
         if (!provider) return std::string("no provider");
-        StandInIOKit iokit;
-        iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(provider));
-        Sampler sampler(iokit, provider.get());
+        Sampler sampler(*provider);
         // Listing the chips reads the GPU's name and labels, never a reading or a limit.
         out += "listing: " + opens.take() + "\n";
 
         SampleResult last;
         for (int i = 0; i < 20; ++i) last = sampler.sample();
-        out += "20 asleep: opened [" + opens.take() + "] cpu " + keys(last.readings, 'p') + "; gpu " +
-               keys(last.readings, 'g') + "; asleep " + keys(last.asleep) + "\n";
+        out += "20 asleep: opened [" + opens.take() + "] cpu " + keys(last, SensorGroup::cpu) + "; gpu " +
+               keys(last, SensorGroup::gpu) + "; asleep " + keys(last.asleep()) + "\n";
         const SensorState state = SensorState::of(last, Date(0), ThermalState::nominal);
         for (const Sensor& sensor : state.sensors)
             if (sensor.asleep) out += "  " + sensor.label() + " asleep\n";
@@ -98,31 +95,36 @@ TEST(SleepingDevice, ASleepingGpuIsNeverReadAndReturnsAtTheFirstSampleAfterItWak
         write(device / "power" / "runtime_status", "active");
         write(device / "power_state", "D0");
         last = sampler.sample();
-        out += "awake: gpu " + keys(last.readings, 'g') + "; asleep " + keys(last.asleep) + "\n";
+        out += "awake: gpu " + keys(last, SensorGroup::gpu) + "; asleep " + keys(last.asleep()) + "\n";
         opens.take();
 
         write(device / "power" / "runtime_status", "suspended");
         write(device / "power_state", "D3cold");
         for (int i = 0; i < 5; ++i) last = sampler.sample();
-        out += "asleep again: opened [" + opens.take() + "] gpu " + keys(last.readings, 'g') + "; asleep " +
-               keys(last.asleep) + "\n";
+        out += "asleep again: opened [" + opens.take() + "] gpu " + keys(last, SensorGroup::gpu) +
+               "; asleep " + keys(last.asleep()) + "\n";
         // A power state that alone says the device is off counts too.
         write(device / "power" / "runtime_status", "active");
         last = sampler.sample();
-        out += "D3cold alone: opened [" + opens.take() + "] asleep " + keys(last.asleep) + "\n";
+        out += "D3cold alone: opened [" + opens.take() + "] asleep " + keys(last.asleep()) + "\n";
         return out;
     });
     if (!run.root) GTEST_SKIP() << "libsensors reads only /sys/class/hwmon; a namespace needs root";
     ASSERT_TRUE(run.ok) << run.output;
-    EXPECT_EQ(run.output,
-              "listing: name temp1_label temp2_label temp3_label power1_label\n"
-              "20 asleep: opened [] cpu Tp00 Tp01 Tp02; gpu ; asleep Tg00 Tg01 Tg02\n"
-              "  edge · amdgpu asleep\n"
-              "  junction · amdgpu asleep\n"
-              "  mem · amdgpu asleep\n"
-              "awake: gpu Tg00 Tg01 Tg02; asleep \n"
-              "asleep again: opened [] gpu ; asleep Tg00 Tg01 Tg02\n"
-              "D3cold alone: opened [] asleep Tg00 Tg01 Tg02\n");
+    EXPECT_EQ(
+        run.output,
+        "listing: name temp1_label temp2_label temp3_label power1_label\n"
+        "20 asleep: opened [] cpu coretemp@coretemp.0/temp1 coretemp@coretemp.0/temp2 "
+        "coretemp@coretemp.0/temp3; gpu ; asleep amdgpu@0000:03:00.0/temp1 amdgpu@0000:03:00.0/temp2 "
+        "amdgpu@0000:03:00.0/temp3\n"
+        "  edge · amdgpu asleep\n"
+        "  junction · amdgpu asleep\n"
+        "  mem · amdgpu asleep\n"
+        "awake: gpu amdgpu@0000:03:00.0/temp1 amdgpu@0000:03:00.0/temp2 amdgpu@0000:03:00.0/temp3; asleep \n"
+        "asleep again: opened [] gpu ; asleep amdgpu@0000:03:00.0/temp1 amdgpu@0000:03:00.0/temp2 "
+        "amdgpu@0000:03:00.0/temp3\n"
+        "D3cold alone: opened [] asleep amdgpu@0000:03:00.0/temp1 amdgpu@0000:03:00.0/temp2 "
+        "amdgpu@0000:03:00.0/temp3\n");
 }
 
 }  // namespace

@@ -4,75 +4,66 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/smc/smc.h"
 #include "platform/battery/power_supply_reader.h"
 #include "platform/files/file_reader.h"
 #include "platform/hwmon/hwmon_fixture.h"
-#include "platform/iokit/smc_encode.h"
 
 namespace kestrune {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::optional<std::vector<std::uint8_t>>;
 
-Bytes valueOf(SmcKeyProvider& provider, const char* key) {
-    return provider.readValue(smc_encode::code(key));
-}
-
-// The value as the client decodes it, by the type the key info gives.
-std::optional<double> decoded(SmcKeyProvider& provider, const char* key) {
-    auto info = provider.keyInfo(smc_encode::code(key));
-    auto bytes = valueOf(provider, key);
-    if (!info || !bytes) return std::nullopt;
-    return SMC::decode(SMC::string(info->dataType), *bytes);
+// One sample's reading of the sensor an earlier version served under `key` (a controller's own key, or
+// one it made up), or of the whole machine's power for "PSTR".
+std::optional<double> valueOf(SourcesProvider& provider, const std::string& key) {
+    const auto renames = provider.legacyKeys();
+    const auto it = renames.find(key);
+    const std::string id = it == renames.end() ? key : it->second;
+    const SourceSample sample = provider.read({});
+    for (std::size_t i = 0; i < sample.sensors->size(); ++i) {
+        const OfferedSensor& sensor = (*sample.sensors)[i];
+        const bool power = key == "PSTR" && sensor.kind == OfferedSensor::Kind::systemPower;
+        if ((power || sensor.id == id) && sample.readings[i].value) return sample.readings[i].value;
+    }
+    return std::nullopt;
 }
 
 void write(const fs::path& file, const std::string& text) {
     std::ofstream(file) << text << "\n";
 }
 
-TEST(SourcesProvider, ServesItsTableWithKeyCountInAStableIndexOrder) {
+TEST(SourcesProvider, OffersEverySourceSideBySideUnderIdentitiesThatDoNotDependOnTheKernelsNumbering) {
     auto provider = test::HwmonFixture::provider(test::hwmonMachine("intel-laptop"));
-    ASSERT_EQ(provider->keyCount(), 17u);
-    EXPECT_EQ(provider->keyAtIndex(0), smc_encode::code("#KEY"));
-    EXPECT_EQ(valueOf(*provider, "#KEY"), smc_encode::ui32(17));
-    EXPECT_EQ(provider->keyAtIndex(16), smc_encode::code("Ts11"));
-    EXPECT_EQ(provider->keyAtIndex(17), std::nullopt);
+    std::vector<std::string> ids;
+    for (const auto& sensor : provider->offered()) ids.push_back(sensor.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{
+                       "BAT0@PNP0C0A:00/temp1", "acpitz@virtual/temp1", "coretemp@coretemp.0/temp1",
+                       "coretemp@coretemp.0/temp2", "coretemp@coretemp.0/temp3", "coretemp@coretemp.0/temp4",
+                       "coretemp@coretemp.0/temp5", "iwlwifi_1@virtual/temp1", "nvme@0000:3d:00.0/temp1",
+                       "nvme@0000:3d:00.0/temp2", "nvme@0000:3d:00.0/temp3", "thinkpad@thinkpad_hwmon/fan1",
+                       "thinkpad@thinkpad_hwmon/temp1", "thinkpad@thinkpad_hwmon/temp2",
+                       "power_supply/discharge"}));
+    // One batch per source, every sensor in it.
+    const SourceSample sample = provider->read({});
+    EXPECT_EQ(sample.readings.size(), ids.size());
+    EXPECT_EQ(sample.sensors.get(), provider->read({}).sensors.get());  // the same offer until it changes
 
-    auto info = provider->keyInfo(smc_encode::code("#KEY"));
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->dataSize, 4u);
-    EXPECT_EQ(info->dataType, smc_encode::code("ui32"));
-    info = provider->keyInfo(smc_encode::code("FNum"));
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->dataSize, 1u);
-    EXPECT_EQ(info->dataType, smc_encode::code("ui8 "));
-
-    EXPECT_EQ(provider->keyInfo(smc_encode::code("TC0P")), std::nullopt);
-    EXPECT_EQ(valueOf(*provider, "TC0P"), std::nullopt);
-
-    // A second start over the same machine answers the same keys in the same order.
+    // A second start over the same machine offers the same sensors in the same order.
     auto again = test::HwmonFixture::provider(test::hwmonMachine("intel-laptop"));
-    EXPECT_EQ(test::describe(*again), test::describe(*provider));
+    EXPECT_EQ(again->offered(), provider->offered());
 }
 
-TEST(SourcesProvider, ServesReadingsInTheControllersTypesAbsurdOnesIncluded) {
+TEST(SourcesProvider, ReadsEveryValueAsTheDriverGivesItAbsurdOnesIncluded) {
     struct Case {
         const char* machine;
-        const char* key;
-        std::optional<double> value;  // as the client decodes it
+        const char* key;  // as earlier versions served it
+        std::optional<double> value;
     };
     const Case cases[] = {
         {"intel-laptop", "Tp00", 53.0},
         {"intel-laptop", "TH01", 38.85},
-        {"intel-laptop", "F0Ac", 2650},
-        {"intel-laptop", "FNum", 1},
         {"intel-mac", "TC0P", 51.5},
-        {"intel-mac", "F1Ac", 1998},
-        {"intel-mac", "F0Mx", 6200},
         {"apple-silicon", "TCMz", 71.25},
-        {"apple-silicon", "F0Mn", 1200},
         // The sampler's ranges, not the provider, leave these out.
         {"amd-laptop", "TH01", 65261.85},
         {"amd-laptop", "TH02", -273.15},
@@ -85,9 +76,10 @@ TEST(SourcesProvider, ServesReadingsInTheControllersTypesAbsurdOnesIncluded) {
     };
     for (const auto& c : cases) {
         auto provider = test::HwmonFixture::provider(test::hwmonMachine(c.machine));
-        EXPECT_EQ(decoded(*provider, c.key).has_value(), c.value.has_value()) << c.machine << " " << c.key;
+        const auto value = valueOf(*provider, c.key);
+        EXPECT_EQ(value.has_value(), c.value.has_value()) << c.machine << " " << c.key;
         if (c.value) {
-            EXPECT_NEAR(decoded(*provider, c.key).value_or(0), *c.value, 1e-2) << c.machine << " " << c.key;
+            EXPECT_NEAR(value.value_or(0), *c.value, 1e-2) << c.machine << " " << c.key;
         }
     }
 }
@@ -97,19 +89,17 @@ TEST(SourcesProvider, AReadThatFailsOrASensorThatDisappearsIsAMissingValue) {
     auto provider = test::HwmonFixture::provider(machine.path());
     const fs::path coretemp = machine.path() / "hwmon" / "hwmon3";
     const fs::path nvme = machine.path() / "hwmon" / "hwmon2";
-    ASSERT_EQ(valueOf(*provider, "Tp01"), smc_encode::flt(54.0f));
+    ASSERT_EQ(valueOf(*provider, "Tp01"), 54.0);
 
     fs::remove(coretemp / "temp2_input");  // the sensor is gone
     fs::remove(nvme / "temp1_input");
     fs::create_directory(nvme / "temp1_input");  // read() fails on it
     EXPECT_EQ(valueOf(*provider, "Tp01"), std::nullopt);
     EXPECT_EQ(valueOf(*provider, "TH00"), std::nullopt);
-    EXPECT_EQ(valueOf(*provider, "Tp02"), smc_encode::flt(55.0f));
-    // Info stays: the key is still in the table, it just does not answer.
-    EXPECT_TRUE(provider->keyInfo(smc_encode::code("Tp01")));
+    EXPECT_EQ(valueOf(*provider, "Tp02"), 55.0);
 
     write(coretemp / "temp2_input", "61000");
-    EXPECT_EQ(valueOf(*provider, "Tp01"), smc_encode::flt(61.0f));
+    EXPECT_EQ(valueOf(*provider, "Tp01"), 61.0);
 }
 
 TEST(SourcesProvider, SystemPowerFollowsTheBatteryStatus) {
@@ -119,10 +109,10 @@ TEST(SourcesProvider, SystemPowerFollowsTheBatteryStatus) {
     EXPECT_EQ(valueOf(*provider, "PSTR"), std::nullopt);  // charging
 
     write(battery / "status", "Discharging");
-    EXPECT_NEAR(decoded(*provider, "PSTR").value_or(0), 12.45 * 1.32, 1e-4);
+    EXPECT_NEAR(valueOf(*provider, "PSTR").value_or(0), 12.45 * 1.32, 1e-4);
     // Some drivers report a discharge as a negative current.
     write(battery / "current_now", "-1320000");
-    EXPECT_NEAR(decoded(*provider, "PSTR").value_or(0), 12.45 * 1.32, 1e-4);
+    EXPECT_NEAR(valueOf(*provider, "PSTR").value_or(0), 12.45 * 1.32, 1e-4);
     // Half a figure would be a wrong one.
     fs::remove(battery / "voltage_now");
     EXPECT_EQ(valueOf(*provider, "PSTR"), std::nullopt);

@@ -8,8 +8,6 @@
 #include <string>
 
 #include "core/sampling/sampler.h"
-#include "platform/iokit/apple_smc_service.h"
-#include "platform/iokit/stand_in_iokit.h"
 #include "platform/nvml/nvml_source.h"
 #include "platform/sources/deadline_source.h"
 #include "platform/sources/sources_provider.h"
@@ -45,7 +43,6 @@ void setAwake(const fs::path& root, const std::string& address, bool awake) {
 // The whole sampling path over the NVML source alone, as the program wires it.
 struct Machine {
     std::shared_ptr<SourcesProvider> provider;
-    StandInIOKit iokit;
     std::unique_ptr<Sampler> sampler;
 
     explicit Machine(const NvmlOptions& options) {
@@ -54,21 +51,28 @@ struct Machine {
             sources.push_back(std::make_unique<DeadlineSource>(std::move(gpus)));
         if (sources.empty()) return;
         provider = std::make_shared<SourcesProvider>(std::move(sources));
-        iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(provider));
-        sampler = std::make_unique<Sampler>(iokit, provider.get());
+        sampler = std::make_unique<Sampler>(*provider);
     }
-    // "Tg00 52 Tg01 -; asleep Tg01; fan 0 45% of 100", and the names of the GPU keys.
+    // "01:00.0 52 asleep 02:00.0; fan 0 45% of 100 RTX fan; 01:00.0 RTX; 02:00.0 A2": each GPU by
+    // the address its identity holds, and its name.
     std::string sample() {
         const SampleResult result = sampler->sample();
+        auto gpu = [](const std::string& key) {
+            const std::string prefix = "nvidia@0000:", suffix = "/temperature";
+            if (key.rfind(prefix, 0) != 0 || key.size() < prefix.size() + suffix.size() ||
+                key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0)
+                return "unexpected " + key;
+            return key.substr(prefix.size(), key.size() - prefix.size() - suffix.size());
+        };
         std::string out;
-        for (const auto& [key, value] : result.readings) out += key + " " + std::to_string(int(value)) + " ";
+        for (const auto& [key, value] : result.readings())
+            out += gpu(key) + " " + std::to_string(int(value)) + " ";
         out += "asleep";
-        for (const auto& key : result.asleep) out += " " + key;
+        for (const auto& key : result.asleep()) out += " " + gpu(key);
         for (const Fan& fan : result.fans)
             out += "; fan " + std::to_string(fan.id) + " " + std::to_string(int(fan.rpm)) + "% of " +
-                   std::to_string(int(fan.maxRPM)) + (fan.shareOnly ? " (share only)" : "");
-        for (const auto& [key, description] : *result.descriptions)
-            out += "; " + key + " " + description.name;
+                   std::to_string(int(fan.maxRPM)) + (fan.shareOnly ? " (share only) " : " ") + fan.name;
+        for (const Sensor& sensor : result.sensors) out += "; " + gpu(sensor.key) + " " + sensor.name;
         return out;
     }
 };
@@ -108,8 +112,8 @@ TEST_F(NvmlSourceTest, TwoAwakeGpusShowTheirNamesTemperaturesAndTheFanThatOneHas
     Machine machine(options);
     ASSERT_TRUE(machine.sampler);
     EXPECT_EQ(machine.sample(),
-              "Tg00 52 Tg10 61 asleep; fan 0 45% of 100 (share only); F0Ac NVIDIA GeForce RTX 3060 fan; "
-              "Tg00 NVIDIA GeForce RTX 3060; Tg10 NVIDIA A2");
+              "01:00.0 52 02:00.0 61 asleep; fan 0 45% of 100 (share only) NVIDIA GeForce RTX 3060 fan; "
+              "01:00.0 NVIDIA GeForce RTX 3060; 02:00.0 NVIDIA A2");
 }
 
 TEST_F(NvmlSourceTest, ASleepingGpuIsAskedNothingNotEvenToStartAndReadsAgainWhenItWakes) {
@@ -120,22 +124,22 @@ TEST_F(NvmlSourceTest, ASleepingGpuIsAskedNothingNotEvenToStartAndReadsAgainWhen
     ASSERT_TRUE(machine.sampler);
     std::string last;
     for (int i = 0; i < 20; ++i) last = machine.sample();
-    EXPECT_EQ(last, "asleep Tg00; Tg00 NVIDIA GPU");  // its name is NVML's, and unknown until it wakes
+    EXPECT_EQ(last, "asleep 01:00.0; 01:00.0 NVIDIA GPU");  // its name is NVML's, and unknown until it wakes
     EXPECT_EQ(log(), "");
 
     // Awake: NVML starts, learns the name, and the reading is there at that very sample.
     setAwake(pci, "0000:01:00.0", true);
-    EXPECT_EQ(machine.sample(), "Tg00 47 asleep; Tg00 NVIDIA GPU");
+    EXPECT_EQ(machine.sample(), "01:00.0 47 asleep; 01:00.0 NVIDIA GPU");
     EXPECT_EQ(log(),
               "nvmlInit_v2\nnvmlDeviceGetHandleByPciBusId_v2 0000:01:00.0\nnvmlDeviceGetName 0000:01:00.0\n"
               "nvmlDeviceGetFanSpeed 0000:01:00.0\nnvmlDeviceGetTemperature 0000:01:00.0\n");
-    // The next sample takes the learnt name in; the key stays.
-    EXPECT_EQ(machine.sample(), "Tg00 47 asleep; Tg00 NVIDIA GeForce RTX 4070 Laptop GPU");
+    // The next sample takes the learnt name in; the identity stays.
+    EXPECT_EQ(machine.sample(), "01:00.0 47 asleep; 01:00.0 NVIDIA GeForce RTX 4070 Laptop GPU");
     log();
 
     // Asleep again: NVML goes down at once, and nothing more is asked.
     setAwake(pci, "0000:01:00.0", false);
-    EXPECT_EQ(machine.sample(), "asleep Tg00; Tg00 NVIDIA GeForce RTX 4070 Laptop GPU");
+    EXPECT_EQ(machine.sample(), "asleep 01:00.0; 01:00.0 NVIDIA GeForce RTX 4070 Laptop GPU");
     EXPECT_EQ(log(), "nvmlShutdown\n");
     for (int i = 0; i < 5; ++i) machine.sample();
     EXPECT_EQ(log(), "");
@@ -143,7 +147,7 @@ TEST_F(NvmlSourceTest, ASleepingGpuIsAskedNothingNotEvenToStartAndReadsAgainWhen
     // Awake once more: started again, the name known already.
     setAwake(pci, "0000:01:00.0", true);
     standIn.setTemperature("0000:01:00.0", 55);
-    EXPECT_EQ(machine.sample(), "Tg00 55 asleep; Tg00 NVIDIA GeForce RTX 4070 Laptop GPU");
+    EXPECT_EQ(machine.sample(), "01:00.0 55 asleep; 01:00.0 NVIDIA GeForce RTX 4070 Laptop GPU");
     EXPECT_EQ(log(),
               "nvmlInit_v2\nnvmlDeviceGetHandleByPciBusId_v2 0000:01:00.0\n"
               "nvmlDeviceGetTemperature 0000:01:00.0\n");
@@ -156,10 +160,9 @@ TEST_F(NvmlSourceTest, AQueryThatFailsCostsOneReadingAndAFailedStartIsTriedAgain
     ASSERT_TRUE(machine.sampler);
     machine.sample();
     standIn.failNext("nvmlDeviceGetFanSpeed", 15);  // NVML_ERROR_GPU_IS_LOST
+    EXPECT_EQ(machine.sample(), "01:00.0 52 asleep; 01:00.0 NVIDIA GeForce RTX 3060");
     EXPECT_EQ(machine.sample(),
-              "Tg00 52 asleep; F0Ac NVIDIA GeForce RTX 3060 fan; Tg00 NVIDIA GeForce RTX 3060");
-    EXPECT_EQ(machine.sample(),
-              "Tg00 52 asleep; fan 0 45% of 100 (share only); F0Ac NVIDIA GeForce RTX 3060 fan; Tg00 NVIDIA "
+              "01:00.0 52 asleep; fan 0 45% of 100 (share only) NVIDIA GeForce RTX 3060 fan; 01:00.0 NVIDIA "
               "GeForce RTX 3060");
     log();
 
@@ -168,10 +171,9 @@ TEST_F(NvmlSourceTest, AQueryThatFailsCostsOneReadingAndAFailedStartIsTriedAgain
     machine.sample();
     setAwake(scratch / "pci", "0000:01:00.0", true);
     standIn.failNext("nvmlInit_v2", 999);  // NVML_ERROR_UNKNOWN
+    EXPECT_EQ(machine.sample(), "asleep 01:00.0; 01:00.0 NVIDIA GeForce RTX 3060");
     EXPECT_EQ(machine.sample(),
-              "asleep Tg00; F0Ac NVIDIA GeForce RTX 3060 fan; Tg00 NVIDIA GeForce RTX 3060");
-    EXPECT_EQ(machine.sample(),
-              "Tg00 52 asleep; fan 0 45% of 100 (share only); F0Ac NVIDIA GeForce RTX 3060 fan; Tg00 NVIDIA "
+              "01:00.0 52 asleep; fan 0 45% of 100 (share only) NVIDIA GeForce RTX 3060 fan; 01:00.0 NVIDIA "
               "GeForce RTX 3060");
 }
 

@@ -1,6 +1,7 @@
 // The store on real threads: the sampling queue is a thread of its own and results cross to this
 // thread, the main one, through a plain task list. The sanitizer builds run this under ThreadSanitizer.
 #include "core/sampling/sensor_store.h"
+#include "core/smc/smc_sensors.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,12 @@ using namespace std::chrono_literals;
 
 struct SimulatedRig {
     SimulatedRig() { iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(machine)); }
-    SensorStore::Ports ports() { return {iokit, dispatch, clock, systemInfo, defaults}; }
+    SensorStore::Ports ports() { return {controller, dispatch, clock, systemInfo, defaults}; }
 
     SystemClock clock;
     std::shared_ptr<SimulatedMachine> machine = std::make_shared<SimulatedMachine>(clock);
     StandInIOKit iokit;
+    SmcSensors controller{iokit};
     MainTaskQueue main;
     ThreadDispatch dispatch{main};
     SimulatedSystemInfo systemInfo{*machine};

@@ -1,4 +1,5 @@
 #include "platform/simulated/simulated_machine.h"
+#include "core/smc/smc_sensors.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,10 @@ bool contains(const std::vector<std::string>& keys, const std::string& key) {
 
 TEST(SimulatedMachine, ThroughTheStandInServiceAndSamplerHostileKeysBehave) {
     SimulatedRig rig;
-    Sampler sampler(rig.iokit);
+    SmcSensors controller(rig.iokit);
+    Sampler sampler(controller);
     SampleResult first = sampler.sample();
-    const auto& keys = sampler.keys();
+    const auto keys = sampler.keys();
 
     EXPECT_FALSE(first.error);
     EXPECT_GE(keys.size(), 50u);
@@ -51,17 +53,17 @@ TEST(SimulatedMachine, ThroughTheStandInServiceAndSamplerHostileKeysBehave) {
     // Implausible values are left out of the sample but the keys stay.
     for (const char* key : {"Ts2S", "TB3T", "TPSP"}) {
         EXPECT_TRUE(contains(keys, key)) << key;
-        EXPECT_FALSE(first.readings.contains(key)) << key;
+        EXPECT_FALSE(first.readings().contains(key)) << key;
     }
-    EXPECT_EQ(first.readings.at("TaLT"), 2.5);
+    EXPECT_EQ(first.readings().at("TaLT"), 2.5);
 
     // The key that stops answering is read while it answers, then dropped for good.
     for (int i = 1; i < SimulatedMachine::failingKeyReads; ++i) {
         rig.clock.advance(2s);
-        EXPECT_TRUE(sampler.sample().readings.contains(SimulatedMachine::failingKey));
+        EXPECT_TRUE(sampler.sample().readings().contains(SimulatedMachine::failingKey));
     }
     rig.clock.advance(2s);
-    EXPECT_FALSE(sampler.sample().readings.contains(SimulatedMachine::failingKey));
+    EXPECT_FALSE(sampler.sample().readings().contains(SimulatedMachine::failingKey));
     EXPECT_FALSE(contains(sampler.keys(), SimulatedMachine::failingKey));
 
     // Steady state: one exchange per key, PSTR, FNum, and three per fan.
@@ -70,7 +72,7 @@ TEST(SimulatedMachine, ThroughTheStandInServiceAndSamplerHostileKeysBehave) {
     SampleResult steady = sampler.sample();
     EXPECT_EQ(rig.iokit.exchangeCount() - before, sampler.keys().size() + 2 + 3 * steady.fans.size());
     EXPECT_EQ(sampler.keys().size(), 60u);
-    EXPECT_FALSE(steady.readings.contains(SimulatedMachine::failingKey));
+    EXPECT_FALSE(steady.readings().contains(SimulatedMachine::failingKey));
 }
 
 // What the client reads from the machine at a given number of seconds since it was made.

@@ -10,6 +10,7 @@
 #include "core/connection/connection_monitor.h"
 #include "core/sampling/sampler.h"
 #include "core/sampling/sensor_store.h"
+#include "core/smc/smc_sensors.h"
 #include "fakes/connection_fakes.h"
 #include "platform/iokit/apple_smc_service.h"
 #include "platform/iokit/stand_in_iokit.h"
@@ -60,7 +61,8 @@ TEST(SoakTest, ADayOfSamplesAndProbesHoldsSteady) {
     [[maybe_unused]] std::size_t heapAfterHourOne = 0;  // unread where a sanitizer owns the heap
     int readings = 0;
     {
-        SensorStore store({iokit, dispatch, clock, systemInfo, defaults});
+        SmcSensors controller(iokit);
+        SensorStore store({controller, dispatch, clock, systemInfo, defaults});
         ConnectionMonitor monitor(
             {dispatch, path, session, runLoop, background, clock, "https://soak.invalid/"});
         monitor.observe([&] { ++readings; });

@@ -175,18 +175,20 @@ TEST_F(UDisksBusTest, ReadsTheCachedSmartTemperatureOfEachDriveToShowAndNeverAsk
     EXPECT_NEAR(source->read(1).value_or(0), 32.0, 1e-9);
     EXPECT_EQ(source->readAt(1), static_cast<std::int64_t>(now - 3600));
 
-    // Through the provider, as the client sees them: storage keys, named, with when the drive gave them.
+    // Through the provider, as the sampler sees them: storage, under the drives' own names, named, with
+    // when the drive gave them.
     std::vector<std::unique_ptr<SensorSource>> sources;
     sources.push_back(std::move(source));
     SourcesProvider provider(std::move(sources));
-    const SensorDescriptionMap names = provider.describe();
-    ASSERT_EQ(names.size(), 2u);
-    for (const auto& [key, description] : names) {
-        EXPECT_EQ(key.substr(0, 2), SensorGroup(SensorGroup::storage).keyPrefix()) << key;
-        ASSERT_TRUE(description.readAt) << key;
+    const SourceSample sample = provider.read({});
+    ASSERT_EQ(sample.sensors->size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ((*sample.sensors)[i].group, SensorGroup::storage);
+        ASSERT_TRUE(sample.readings[i].readAt) << i;
     }
-    EXPECT_EQ(names.begin()->second.name, "Samsung SSD 870 EVO 1TB");
-    EXPECT_EQ(std::next(names.begin())->second.readAt, static_cast<std::int64_t>(now - 3600));
+    EXPECT_EQ((*sample.sensors)[0].id, "udisks@" + evo().name + "/temp");
+    EXPECT_EQ((*sample.sensors)[0].name, "Samsung SSD 870 EVO 1TB");
+    EXPECT_EQ(sample.readings[1].readAt, static_cast<std::int64_t>(now - 3600));
 
     // Nothing that would wake a disk was called on any drive.
     for (const auto& d : {evo(), standby(), covered()}) {
@@ -267,15 +269,14 @@ TEST_F(UDisksBusTest, TheProviderLooksAgainWhenTheSourceHeardOfANewDrive) {
     sources.push_back(std::move(opened));
     SourcesProvider provider(std::move(sources));
     provider.setWatched(true);
-    const auto before = provider.keyCount();
+    const auto before = provider.offered().size();
 
     ASSERT_TRUE(service.addDrive(standby()));
     source.bus().sync();
     EXPECT_FALSE(provider.refresh(false)) << "not heard of before the sample looks";
-    provider.asleep();  // each sample looks at the devices before its reads
+    provider.read({});  // each sample looks at the devices before its reads
     EXPECT_TRUE(provider.refresh(false));
-    EXPECT_EQ(provider.keyCount(), before + 1);
-    EXPECT_EQ(provider.describe().size(), 2u);
+    EXPECT_EQ(provider.offered().size(), before + 1);
     EXPECT_FALSE(provider.refresh(false));
 }
 

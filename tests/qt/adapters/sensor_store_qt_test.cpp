@@ -1,6 +1,7 @@
 // The store wired as the application wires it: sampling on its own thread, results applied on the GUI
 // thread through the Qt event loop, pins kept in QSettings.
 #include "core/sampling/sensor_store.h"
+#include "core/smc/smc_sensors.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,10 @@ TEST(SensorStoreQtTest, AppliesOnTheGuiThreadAndKeepsPinsInTheSettingsFile) {
     iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(machine));
     QtDispatch dispatch;
     SimulatedSystemInfo systemInfo(*machine);
+    SmcSensors controller(iokit);
     {
         SettingsUserDefaults defaults;
-        SensorStore store({iokit, dispatch, clock, systemInfo, defaults});
+        SensorStore store({controller, dispatch, clock, systemInfo, defaults});
         QEventLoop loop;
         store.observe([&] {
             EXPECT_EQ(QThread::currentThread(), app.thread());
@@ -51,7 +53,7 @@ TEST(SensorStoreQtTest, AppliesOnTheGuiThreadAndKeepsPinsInTheSettingsFile) {
     }
     // The next run finds them.
     SettingsUserDefaults defaults;
-    SensorStore store({iokit, dispatch, clock, systemInfo, defaults});
+    SensorStore store({controller, dispatch, clock, systemInfo, defaults});
     EXPECT_EQ(store.pinned(), (std::vector<std::string>{"TB0T", "Tp01"}));
 }
 

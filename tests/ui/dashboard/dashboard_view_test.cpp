@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <map>
 
+#include "fakes/fake_sensor_sources.h"
 #include "platform/simulated/simulated_machine.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/elided_label.h"
@@ -266,7 +267,7 @@ TEST_F(DashboardViewTest, LongNamesEndInAnEllipsisAndNothingIsPushedOutOfTheWind
     // The store reads the processor's name when it is made.
     rig.store.reset();
     rig.store = std::make_unique<SensorStore>(
-        SensorStore::Ports{rig.iokit, rig.dispatch, rig.clock, rig.systemInfo, rig.defaults});
+        SensorStore::Ports{rig.sensors(), rig.dispatch, rig.clock, rig.systemInfo, rig.defaults});
     rig.sample();
     rig.probe();
     auto view = open(rig);
@@ -339,24 +340,14 @@ TEST_F(DashboardViewTest, ChartKeepsItsSeriesObjectsAndStylesPinsDashed) {
     EXPECT_EQ(chart->plotted()[4].points.size(), 3u);
 }
 
-// Names one key and marks another as an input that is not wired (it starts at 40, its mark).
-class TwoDescribedKeys : public SensorSources {
-public:
-    SensorDescriptionMap describe() override {
-        return {{"Tp01", {"Core 0", std::nullopt}}, {"Tg0a", {"AUXTIN0 · nct6798", 40.0}}};
-    }
-};
-
 TEST_F(DashboardViewTest, HiddenSensorsComeBackThroughTheToggleAndTheirRowsMenu) {
-    TwoDescribedKeys names;
-    ViewRig rig(
-        [](const Clock&) {
-            std::vector<SmcKeyTable::Entry> entries;
-            for (const char* key : {"TB0T", "Tg0a", "Tp01"})
-                entries.push_back(SmcKeyTable::Entry::flt(key, [] { return 40.0; }));
-            return std::make_shared<SmcKeyTable>(std::move(entries));
-        },
-        &names);
+    // One sensor named, another an input that is not wired (it starts at 40, its mark).
+    test::FakeSensorSources names;
+    names.add("TB0T", SensorGroup::battery);
+    names.add("Tg0a", SensorGroup::gpu, "AUXTIN0 · nct6798").unwiredFrom = 40.0;
+    names.add("Tp01", SensorGroup::cpu, "Core 0");
+    names.values = {{"TB0T", 40.0}, {"Tg0a", 40.0}, {"Tp01", 40.0}};
+    ViewRig rig(names);
     rig.sample();
     auto view = open(rig);
     SensorsSection* section = view->sensorsSection();

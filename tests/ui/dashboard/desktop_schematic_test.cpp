@@ -12,8 +12,8 @@ Sensor sensor(std::string key, double value, std::string name = {}, bool hidden 
 
 DesktopSchematic drawn(const std::vector<Sensor>& sensors, const std::vector<Fan>& fans = {},
                        TemperatureUnit unit = TemperatureUnit::celsius) {
-    return DesktopSchematic::make(Snapshot(Date{}, liveReadings(sensors)), sensors, fans, "Ryzen 7 5800U",
-                                  71.0, std::nullopt, unit);
+    return DesktopSchematic::make(Snapshot::ofSensors(Date{}, sensors), sensors, fans, "Ryzen 7 5800U", 71.0,
+                                  std::nullopt, unit);
 }
 
 std::vector<std::string> titles(const std::vector<PartBox>& boxes) {

@@ -92,7 +92,7 @@ TEST(PartBoxTest, ChipSidesShowAverageAndPeak) {
 TEST(PartBoxTest, ASleepingGpuSaysSoInsteadOfAValue) {
     // Its sensors sleep, so there is no average; the peak of the history stays beneath.
     const std::vector<Sensor> sensors = {{"Tg00", 0, "edge · amdgpu", false, true}, {"Tp00", 45.0}};
-    const Snapshot current(Date{}, liveReadings(sensors));
+    const Snapshot current = Snapshot::ofSensors(Date{}, sensors);
     auto model = SchematicModel::make(current, {}, "M2", 45.0, 62.0, TemperatureUnit::celsius,
                                       groupAsleep(sensors, SensorGroup::gpu));
     EXPECT_EQ(model.gpu, (PartBox{"GPU", "asleep", "", std::string("peak 62.0"), Palette::idle, 18}));

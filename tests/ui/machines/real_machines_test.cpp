@@ -72,7 +72,7 @@ std::string whatAPersonReads(const std::string& name, const std::string& screens
             info.brand = "AMD Ryzen 7 5800U with Radeon Graphics";
             info.kind = Chassis::fromSmbios(35);  // Mini PC
         }
-        test::ViewRig rig([&](const Clock&) { return provider; }, provider.get(), info);
+        test::ViewRig rig(*provider, info);
         rig.sample();
         rig.sample();
         DashboardView view(*rig.store, *rig.monitor, rig.systemInfo, rig.views);
@@ -147,28 +147,28 @@ const Machine machines[] = {
 count 19 live sensors. Tick to plot on the chart (up to 12).
 toggle Show 4 hidden sensors
 CPU: 12, max 38.0 °C
-  Package id 0 Tp00
-  Core 0 Tp01
-  Core 4 Tp02
-  Core 8 Tp03
-  Core 12 Tp04
-  Core 16 Tp05
-  Core 20 Tp06
-  Core 28 Tp07
-  Core 29 Tp08
-  Core 30 Tp09
-  Core 31 Tp0a
-  PECI Agent 0 Calibration · nct6798 Tp11
+  Package id 0 coretemp@coretemp.0/temp1
+  Core 0 coretemp@coretemp.0/temp2
+  Core 4 coretemp@coretemp.0/temp6
+  Core 8 coretemp@coretemp.0/temp10
+  Core 12 coretemp@coretemp.0/temp14
+  Core 16 coretemp@coretemp.0/temp18
+  Core 20 coretemp@coretemp.0/temp22
+  Core 28 coretemp@coretemp.0/temp30
+  Core 29 coretemp@coretemp.0/temp31
+  Core 30 coretemp@coretemp.0/temp32
+  Core 31 coretemp@coretemp.0/temp33
+  PECI Agent 0 Calibration · nct6798 nct6798@nct6775.656/temp7
 SSD and storage: 3, max 44.9 °C
-  Composite · nvme TH00
-  Sensor 1 · nvme TH01
-  Sensor 2 · nvme TH02
+  Composite · nvme nvme@0000:e1:00.0/temp1
+  Sensor 1 · nvme nvme@0000:e1:00.0/temp2
+  Sensor 2 · nvme nvme@0000:e1:00.0/temp3
 Chassis and palm rest: 1, max 27.8 °C
-  temp1 · acpitz Ts00
+  temp1 · acpitz acpitz@virtual/temp1
 Other: 3, max 45.0 °C
-  SYSTIN · nct6798 Tx00
-  AUXTIN1 · nct6798 Tx02
-  PCH_CHIP_TEMP · nct6798 Tx05
+  SYSTIN · nct6798 nct6798@nct6775.656/temp1
+  AUXTIN1 · nct6798 nct6798@nct6775.656/temp4
+  PCH_CHIP_TEMP · nct6798 nct6798@nct6775.656/temp8
 fan Fan 2: 863 rpm
 fan Fan 7: 1150 rpm
 schematic cpu 25.6, drive Composite · nvme 34, drive Sensor 1 · nvme 34, drive Sensor 2 · nvme 45, ring Fan 2, ring Fan 7
@@ -176,27 +176,27 @@ schematic cpu 25.6, drive Composite · nvme 34, drive Sensor 1 · nvme 34, drive
     {"dell-desktop", R"(tray 38°
 count 5 live sensors. Tick to plot on the chart (up to 12).
 CPU: 1, max 38.0 °C
-  CPU · dell_smm Tp00
+  CPU · dell_smm dell_smm@dell_smm_hwmon/temp1
 Chassis and palm rest: 2, max 36.0 °C
-  temp1 · acpitz Ts00
-  Other · dell_smm Ts10
+  temp1 · acpitz acpitz@virtual/temp1
+  Other · dell_smm dell_smm@dell_smm_hwmon/temp3
 Airflow and ambient: 1, max 35.0 °C
-  Ambient · dell_smm Ta00
+  Ambient · dell_smm dell_smm@dell_smm_hwmon/temp2
 Other: 1, max 35.5 °C
-  temp1 · pch_skylake Tx00
+  temp1 · pch_skylake pch_skylake@virtual/temp1
 fan Processor Fan: 1210 rpm, 34%
 )"},
     {"amd-thinkpad", R"(tray 41°
 count 5 live sensors. Tick to plot on the chart (up to 12).
 CPU: 2, max 41.5 °C
-  Tctl Tp00
-  CPU · thinkpad Tp10
+  Tctl k10temp@0000:00:18.3/temp1
+  CPU · thinkpad thinkpad@thinkpad_hwmon/temp1
 GPU: 1, max 41.0 °C
-  edge · amdgpu Tg00
+  edge · amdgpu amdgpu@0000:05:00.0/temp1
 SSD and storage: 1, max 25.9 °C
-  Composite · nvme TH00
+  Composite · nvme nvme@0000:02:00.0/temp1
 Wireless: 1, max 26.0 °C
-  temp1 · iwlwifi_1 TW00
+  temp1 · iwlwifi_1 iwlwifi_1@virtual/temp1
 fan Fan 1: 2310 rpm
 )"},
     {"macbook-2007", R"(tray 50°
@@ -204,8 +204,8 @@ count 9 live sensors. Tick to plot on the chart (up to 12).
 CPU: 4, max 52.5 °C
   CPU sensor TC0D
   CPU sensor TC0P
-  Core 0 Tp00
-  Core 1 Tp01
+  Core 0 coretemp@coretemp.0/temp2
+  Core 1 coretemp@coretemp.0/temp3
 Memory: 1, max 45.5 °C
   Memory sensor TM0P
 SSD and storage: 1, max 49.0 °C
@@ -223,23 +223,23 @@ fan Fan 1: 1999 rpm, 33%
     {"hybrid-laptop", R"(tray 51°
 count 4 live sensors. Tick to plot on the chart (up to 12).
 CPU: 3, max 52.0 °C
-  Package id 0 Tp00
-  Core 0 Tp01
-  Core 1 Tp02
+  Package id 0 coretemp@coretemp.0/temp1
+  Core 0 coretemp@coretemp.0/temp2
+  Core 1 coretemp@coretemp.0/temp3
 GPU: asleep
-  edge · amdgpu Tg00
-  junction · amdgpu Tg01
-  mem · amdgpu Tg02
+  edge · amdgpu amdgpu@0000:03:00.0/temp1
+  junction · amdgpu amdgpu@0000:03:00.0/temp2
+  mem · amdgpu amdgpu@0000:03:00.0/temp3
 SSD and storage: 1, max 38.9 °C
-  Composite · nvme TH00
+  Composite · nvme nvme@nvme0/temp1
 )"},
     {"mini-pc", R"(tray 49°
 count 3 live sensors. Tick to plot on the chart (up to 12).
 CPU: 1, max 48.6 °C
-  Tctl Tp00
+  Tctl k10temp@0000:00:18.3/temp1
 SSD and storage: 2, max 41.9 °C
-  Composite · nvme TH00
-  Sensor 1 · nvme TH01
+  Composite · nvme nvme@0000:01:00.0/temp1
+  Sensor 1 · nvme nvme@0000:01:00.0/temp2
 fan Fan 1: 2210 rpm
 schematic cpu 48.6, drive Composite · nvme 42, drive Sensor 1 · nvme 42, ring Fan 1
 )"},
@@ -298,9 +298,13 @@ TEST(RealMachineDataOut, JsonNamesAndHidesEverySensorAsTheSensorListDoes) {
         const std::string line = json.substr(at, json.find('}', at) - at);
         return std::string(line.find("\"hidden\": true") != std::string::npos ? "hidden" : "shown");
     };
-    for (const char* key : {"Tp10", "Tx01", "Tx04", "TH01"}) EXPECT_EQ(hidden(key), "hidden") << key;
-    EXPECT_EQ(hidden("Tx03"), "shown");  // floating, but the user chose to see it
-    EXPECT_EQ(hidden("Tp02"), "shown");
+    // CPUTIN, AUXTIN0 and AUXTIN3 float; the settings name the earlier version's keys (TH01, Tx03),
+    // read as the upgrade maps them.
+    for (const char* key : {"nct6798@nct6775.656/temp2", "nct6798@nct6775.656/temp3",
+                            "nct6798@nct6775.656/temp6", "nvme@0000:e1:00.0/temp2"})
+        EXPECT_EQ(hidden(key), "hidden") << key;
+    EXPECT_EQ(hidden("nct6798@nct6775.656/temp5"), "shown");  // AUXTIN2 floats, but the user chose to see it
+    EXPECT_EQ(hidden("coretemp@coretemp.0/temp6"), "shown");
     std::ifstream kept(config / "Kestrune" / "Kestrune.conf");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), settings);
 }
@@ -323,11 +327,11 @@ TEST(RealMachineDrives, SataDrivesOfTheDiskServiceShowInTheSensorListAndTheData)
     std::string reads = machines[1].reads;
     ASSERT_EQ(machines[1].name, "dell-desktop");
     reads.replace(reads.find("count 5 "), 8, "count 7 ");
-    const std::string cpu = "  CPU · dell_smm Tp00\n";
+    const std::string cpu = "  CPU · dell_smm dell_smm@dell_smm_hwmon/temp1\n";
     reads.insert(reads.find(cpu) + cpu.size(),
                  "SSD and storage: 2, max 37.0 °C\n"
-                 "  Samsung SSD 870 EVO 1TB TH00\n"
-                 "  WDC WD40EFRX-68N32N0 TH10\n");
+                 "  Samsung SSD 870 EVO 1TB udisks@Samsung_SSD_870_EVO_1TB_S6PTNX0T512345/temp\n"
+                 "  WDC WD40EFRX-68N32N0 udisks@WDC_WD40EFRX_68N32N0_WD_WCC7K1234567/temp\n");
     EXPECT_EQ(run.output, reads);
 
     const fs::path program = KESTRUNE_BUILD_DIR "/app/kestrune";
@@ -339,8 +343,10 @@ TEST(RealMachineDrives, SataDrivesOfTheDiskServiceShowInTheSensorListAndTheData)
         return test::runChildOutput({program.string(), "--json"}, &json) == 0 ? json : "failed: " + json;
     });
     ASSERT_TRUE(data.ok) << data.output;
-    for (const char* row : {"{\"key\": \"TH00\", \"name\": \"Samsung SSD 870 EVO 1TB\"",
-                            "{\"key\": \"TH10\", \"name\": \"WDC WD40EFRX-68N32N0\""})
+    for (const char* row : {"{\"key\": \"udisks@Samsung_SSD_870_EVO_1TB_S6PTNX0T512345/temp\", \"name\": "
+                            "\"Samsung SSD 870 EVO 1TB\"",
+                            "{\"key\": \"udisks@WDC_WD40EFRX_68N32N0_WD_WCC7K1234567/temp\", \"name\": "
+                            "\"WDC WD40EFRX-68N32N0\""})
         EXPECT_NE(data.output.find(row), std::string::npos) << row << "\n" << data.output;
 }
 
@@ -373,12 +379,15 @@ TEST(RealMachineDrives, AnNvidiaGpuAndSataDrivesShowLikeEveryOtherSensor) {
     });
     if (!run.root) GTEST_SKIP() << "libsensors reads only /sys/class/hwmon; a namespace needs root";
     ASSERT_TRUE(run.ok) << run.output;
-    for (const char* line :
-         {"GPU: 1, max 47.0 °C\n  NVIDIA GeForce RTX 3060 Tg00\n",
-          "  Samsung SSD 870 EVO 1TB TH00\n  WDC WD40EFRX-68N32N0 TH10\n",
-          "fan NVIDIA GeForce RTX 3060 fan: 38%\n",
-          R"({"key": "Tg00", "name": "NVIDIA GeForce RTX 3060", "group": "GPU", "celsius": 47)",
-          R"("percent": 38})", R"({"key": "TH10", "name": "WDC WD40EFRX-68N32N0")"})
+    for (
+        const char* line :
+        {"GPU: 1, max 47.0 °C\n  NVIDIA GeForce RTX 3060 nvidia@0000:01:00.0/temperature\n",
+         "  Samsung SSD 870 EVO 1TB udisks@Samsung_SSD_870_EVO_1TB_S6PTNX0T512345/temp\n"
+         "  WDC WD40EFRX-68N32N0 udisks@WDC_WD40EFRX_68N32N0_WD_WCC7K1234567/temp\n",
+         "fan NVIDIA GeForce RTX 3060 fan: 38%\n",
+         R"({"key": "nvidia@0000:01:00.0/temperature", "name": "NVIDIA GeForce RTX 3060", "group": "GPU", "celsius": 47)",
+         R"("percent": 38})",
+         R"({"key": "udisks@WDC_WD40EFRX_68N32N0_WD_WCC7K1234567/temp", "name": "WDC WD40EFRX-68N32N0")"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 }
 

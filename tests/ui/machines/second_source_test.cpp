@@ -21,9 +21,8 @@ namespace {
 class BenchProbes final : public SensorSource {
 public:
     BenchProbes() {
-        offer_.push_back(
-            {.id = "probe/1", .group = SensorGroup::storage, .name = "Drive cage · probe", .unit = 0});
-        offer_.push_back({.id = "probe/2", .group = SensorGroup::other, .name = "Bench · probe", .unit = 1});
+        offer_.push_back({.id = "probe/1", .group = SensorGroup::storage, .name = "Drive cage · probe"});
+        offer_.push_back({.id = "probe/2", .group = SensorGroup::other, .name = "Bench · probe"});
     }
     const std::vector<OfferedSensor>& offered() const override { return offer_; }
     std::optional<double> read(std::size_t sensor) override { return 31.5 + static_cast<double>(sensor); }
@@ -38,7 +37,7 @@ TEST(SecondSource, ItsSensorsShowInTheSensorListBesideTheChips) {
     sources.push_back(std::make_unique<test::HwmonFixture>(test::hwmonMachine("intel-laptop")));
     sources.push_back(std::make_unique<BenchProbes>());
     std::shared_ptr<SourcesProvider> provider = std::make_shared<SourcesProvider>(std::move(sources));
-    test::ViewRig rig([&](const Clock&) { return provider; }, provider.get());
+    test::ViewRig rig(*provider);
     rig.sample();
     DashboardView view(*rig.store, *rig.monitor, rig.systemInfo, rig.views);
     view.resize(1000, 880);
@@ -55,13 +54,13 @@ TEST(SecondSource, ItsSensorsShowInTheSensorListBesideTheChips) {
                     row.value + "\n";
         }
     }
-    // The probes are numbered after the chips of their groups: the NVMe drive is TH00.
+    // Each under the identity its source gives it, in the group it says.
     EXPECT_EQ(rows,
-              "Composite · nvme TH00 38.9\n"
-              "Sensor 1 · nvme TH01 38.9\n"
-              "Sensor 2 · nvme TH02 41.9\n"
-              "Drive cage · probe TH10 31.5\n"
-              "Bench · probe Tx00 32.5\n");
+              "Composite · nvme nvme@0000:3d:00.0/temp1 38.9\n"
+              "Sensor 1 · nvme nvme@0000:3d:00.0/temp2 38.9\n"
+              "Sensor 2 · nvme nvme@0000:3d:00.0/temp3 41.9\n"
+              "Drive cage · probe probe/1 31.5\n"
+              "Bench · probe probe/2 32.5\n");
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(MenuPanelModel, ReadingRowsUseTheirBandsAndIdleWithoutAValue) {
 
 TEST(MenuPanelModel, ASleepingGpuSaysSoInsteadOfAValue) {
     const std::vector<Sensor> sensors = {{"Tg00", 0, "edge · amdgpu", false, true}, {"Tp00", 45.0}};
-    const Snapshot current(Date{}, liveReadings(sensors));
+    const Snapshot current = Snapshot::ofSensors(Date{}, sensors);
     const std::string chip = "Ryzen 7";
     auto model = MenuPanelModel::make({current,
                                        {},

@@ -27,7 +27,7 @@ std::vector<Sensor> desktop() {
 }
 
 Snapshot snapshotOf(const std::vector<Sensor>& sensors) {
-    return Snapshot(Date{}, liveReadings(sensors));
+    return Snapshot::ofSensors(Date{}, sensors);
 }
 
 TEST(TrayReading, EveryModeUnitAndMissingReading) {

@@ -110,7 +110,7 @@ TEST_F(TrayWidgets, PanelHeaderElidesALongChipNameAndThePanelHasABorder) {
     ASSERT_EQ(rig.systemInfo.brand.size(), 60u);
     rig.store.reset();  // the store reads the processor's name when it is made
     rig.store = std::make_unique<SensorStore>(
-        SensorStore::Ports{rig.iokit, rig.dispatch, rig.clock, rig.systemInfo, rig.defaults});
+        SensorStore::Ports{rig.sensors(), rig.dispatch, rig.clock, rig.systemInfo, rig.defaults});
     MenuPanel panel(*rig.store, *rig.monitor, rig.views, loginItem, std::nullopt);
     panel.show();
     rig.sample();

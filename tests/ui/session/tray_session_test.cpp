@@ -3,6 +3,7 @@
 // session, and a prompt, clean quit.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -16,7 +17,10 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
+
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <set>
@@ -27,7 +31,11 @@
 #include <unistd.h>
 #include <QElapsedTimer>
 
+#include "core/history/history_record.h"
+#include "core/history/history_retention.h"
+#include "platform/clock/system_clock.h"
 #include "platform/desktop/status_notifier_item.h"
+#include "platform/history/sqlite_history_database.h"
 #include "support/gui_test_app.h"
 #include "ui/session/desktop_session.h"
 #include "ui/session/wayland_compositor.h"
@@ -692,6 +700,129 @@ TEST(CommandLine, HelpVersionUnknownOptionsAndNoDisplay) {
 
 namespace kestrune {
 namespace {
+
+// Settings and a history file written by the version that kept sensors under keys it made up, on a
+// desktop board with one NVMe drive: the user hid the drive's "Sensor 1" and chose its "Composite"
+// for the tray. One start of this version moves both to the sensors' identities; then a SATA drive
+// joins (its driver's name sorts before the NVMe's, which made the earlier version hand it the NVMe's
+// key) and the program starts again: the same sensors stay hidden, pinned and in the tray, and each
+// sensor's series goes on with its own device's readings only.
+TEST_F(TraySession, WhatTheUserSetAndTheHistoryFollowTheSensorWhenADriveJoins) {
+    if (::geteuid() != 0 || !QFileInfo::exists("/dev/fuse"))
+        GTEST_SKIP() << "a FUSE mount in a namespace needs root and /dev/fuse";
+    const QString wrapper = QStringLiteral(KESTRUNE_BUILD_DIR "/tests/platform_hwmon_tests");
+    ASSERT_TRUE(QFileInfo(wrapper).isExecutable()) << wrapper.toStdString();
+    namespace fs = std::filesystem;
+    QTemporaryDir scratch;
+    const fs::path machine = fs::path(scratch.path().toStdString()) / "nct-desktop";
+    fs::copy(KESTRUNE_TEST_DATA "/hwmon/nct-desktop", machine,
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+
+    const QString settingsFile = session.home() + "/.config/Kestrune/Kestrune.conf";
+    QDir().mkpath(QFileInfo(settingsFile).absolutePath());
+    {
+        QFile file(settingsFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "[General]\ntrayReading=sensor\ntraySensor=TH00\n\n[hiddenSensors]\n1\\value=TH01\nsize=1\n\n"
+            "[pinnedSensors]\n1\\value=TH00\nsize=1\n");
+    }
+    // A month's file as the earlier version left it: its series under the made-up keys, schema 1.
+    const fs::path history = session.home().toStdString() + "/.local/state/kestrune/history.sqlite";
+    SystemClock clock;
+    const long long earlier = minuteOf(clock.now()) - 60;
+    {
+        SqliteHistoryDatabase db(history, clock);
+        ASSERT_EQ(db.open().state, HistoryDatabase::OpenState::opened);
+        HistoryBatch batch;
+        batch.minutes = {{"sensor:TH00", earlier, {33.0, 33.5, 34.0, 30}},
+                         {"sensor:TH01", earlier, {44.0, 44.5, 45.0, 30}}};
+        ASSERT_EQ(db.write(batch, HistoryRetention::cutoffs(clock.now())), std::nullopt);
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(history.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+
+    TestWatcher watcher;
+    ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
+    QDBusConnection bus = session.bus();
+    QProcessEnvironment tree;
+    tree.insert("KESTRUNE_TEST_HWMON", QString::fromStdString(machine.string()));
+    // The tray's sensor is the NVMe drive's Composite, 33.85 °C.
+    const QRegularExpression drive("^34\u00B0");
+    auto run = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const auto before = watcher.registered.size();
+        QProcess* app = session.start(wrapper, {"--", program}, tree);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.registered.size() > before; }, 20000))
+            << app->readAllStandardError().toStdString();
+        const QString label = labelMatching(bus, watcher.registered.last(), drive);
+        EXPECT_TRUE(drive.match(label).hasMatch()) << label.toStdString();
+        // The program is the wrapper's child; the wrapper ends with it.
+        const QString pid = QString::number(app->processId());
+        QFile children("/proc/" + pid + "/task/" + pid + "/children");
+        ASSERT_TRUE(children.open(QIODevice::ReadOnly));
+        const QStringList programs = QString(children.readAll()).split(' ', Qt::SkipEmptyParts);
+        ASSERT_EQ(programs.size(), 1);
+        ::kill(static_cast<pid_t>(programs[0].toLongLong()), SIGTERM);
+        ASSERT_TRUE(app->waitForFinished(10000));
+        EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app->exitCode(), 0) << app->readAllStandardError().toStdString();
+    };
+    run("first start of this version");
+
+    const QString composite = "nvme@0000:e1:00.0/temp1", sensor1 = "nvme@0000:e1:00.0/temp2";
+    auto expectSettings = [&] {
+        QSettings settings(settingsFile, QSettings::IniFormat);
+        EXPECT_EQ(settings.value("traySensor").toString(), composite);
+        for (const auto& [list, key] : {std::pair{"pinnedSensors", composite}, {"hiddenSensors", sensor1}}) {
+            ASSERT_EQ(settings.beginReadArray(list), 1) << list;
+            settings.setArrayIndex(0);
+            EXPECT_EQ(settings.value("value").toString(), key) << list;
+            settings.endArray();
+        }
+    };
+    expectSettings();
+
+    // A SATA drive at 41 °C, which the kernel lists first.
+    const fs::path device = machine / "hwmon" / ".devices" / "ata1" / "host0" / "target0:0:0" / "0:0:0:0";
+    fs::create_directories(device);
+    std::ofstream(device / "scsi_level") << "8\n";
+    std::ofstream(device / "wwid") << "naa.5002538e40a1b2c3\n";
+    const fs::path chip = machine / "hwmon" / "hwmon9";
+    fs::create_directories(chip);
+    std::ofstream(chip / "name") << "drivetemp\n";
+    std::ofstream(chip / "temp1_input") << "41000\n";
+    fs::create_directory_symlink("../.devices/ata1/host0/target0:0:0/0:0:0:0", chip / "device");
+    run("after the drive joined");
+
+    expectSettings();
+
+    SqliteHistoryDatabase db(history, clock, SqliteHistoryDatabase::Mode::read);
+    ASSERT_EQ(db.open().state, HistoryDatabase::OpenState::opened);
+    const auto names = db.seriesNames();
+    const std::set<std::string> series(names.begin(), names.end());
+    EXPECT_FALSE(series.count("sensor:TH00"));
+    EXPECT_FALSE(series.count("sensor:TH01"));
+    const Date from = minuteStart(earlier - 1), to = clock.now();
+    auto range = [&](const std::string& id) {
+        std::pair<double, double> out{1e9, -1e9};
+        for (const MinutePoint& p : db.minutes("sensor:" + id, from, to)) {
+            out.first = std::min(out.first, p.min);
+            out.second = std::max(out.second, p.max);
+        }
+        return out;
+    };
+    // The month before carries on under the drive's identity, with this run's readings and no other
+    // device's.
+    EXPECT_EQ(db.minutes("sensor:" + composite.toStdString(), from, minuteStart(earlier + 1)).size(), 1u);
+    EXPECT_EQ(range(composite.toStdString()), std::make_pair(33.0, 34.0));
+    EXPECT_EQ(range(sensor1.toStdString()).second, 45.0);
+    EXPECT_EQ(range("drivetemp@naa.5002538e40a1b2c3/temp1"), std::make_pair(41.0, 41.0));
+}
 
 // Every thread the program starts carries a name: one that inherited the program's own would be
 // nameless in /proc, a debugger and `top -H`.
