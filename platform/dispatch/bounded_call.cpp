@@ -35,6 +35,8 @@ void BoundedWorker::serve(std::shared_ptr<Thread> self, std::string name) {
             return;
         }
         self->done = true;
+        // Told after the lock is let go, so the caller wakes once, not again on the lock.
+        lock.unlock();
         self->changed.notify_all();
     }
 }
@@ -58,7 +60,9 @@ bool BoundedWorker::runWithin(std::chrono::milliseconds deadline, std::function<
     std::unique_lock lock(thread_->mutex);
     thread_->job = std::move(job);
     thread_->done = false;
+    lock.unlock();
     thread_->changed.notify_all();
+    lock.lock();
     if (thread_->changed.wait_for(lock, deadline, [&] { return thread_->done; })) return true;
 
     // Under the thread's lock, so the job cannot be seen returning before the caller has given up.

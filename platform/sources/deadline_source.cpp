@@ -109,6 +109,7 @@ std::vector<std::optional<double>> DeadlineSource::readAll(const std::vector<std
             shared->stuck.erase(key);
             --stuckInProcess;
         };
+        ++handOffs_;
         const auto finished = reader_.call(deadline_, std::move(work), IfAbandoned<bool>{givenUp, returned});
         std::lock_guard lock(batch->mutex);
         const std::size_t read = finished ? batch->sensors.size() : batch->reading;
@@ -128,6 +129,7 @@ bool DeadlineSource::rediscover() {
         if (*late) return true;
     }
     auto late = std::make_shared<bool>(false);
+    ++handOffs_;
     auto joined = reader_.call(
         deadline_, [inner = inner_] { return inner->rediscover(); },
         stuckUntilReturned<bool>(

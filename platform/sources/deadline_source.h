@@ -45,6 +45,8 @@ public:
     // Readers in this process left stuck in a read that has not returned yet: while there is one, the
     // process ends without running its exit handlers (a stuck reader may still use what they free).
     static std::size_t stuckReaders();
+    // How many times work was handed to a reader: each wakes two threads, the reader and the caller.
+    std::size_t handOffs() const { return handOffs_; }
 
 private:
     struct Shared;
@@ -66,6 +68,7 @@ private:
     // Whether an abandoned listing found sensors that joined, once it returns (read once no reader is
     // stuck).
     std::shared_ptr<bool> lateListing_;
+    std::size_t handOffs_ = 0;
 };
 
 }  // namespace kestrune

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include "platform/hwmon/hwmon_fixture.h"
+#include "platform/sources/sources_provider.h"
 
 namespace kestrune {
 namespace {
@@ -159,6 +163,37 @@ TEST(DeadlineSource, GoingAwayWhileAReadIsStuckLeavesTheReaderWhatItNeeds) {
     held->letGo();
     held.reset();
     EXPECT_TRUE(eventually([&] { return watch.expired(); }));
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+// A sample reads every source in one hand-off to its reader, not one per reading: each hand-off wakes
+// two threads, which is what an idle tray costs a laptop's battery.
+TEST(DeadlineSource, ASampleHandsEachSourceToItsReaderOnce) {
+    std::vector<std::unique_ptr<SensorSource>> sources;
+    auto chips = std::make_unique<DeadlineSource>(
+        std::make_shared<test::HwmonFixture>(test::hwmonMachine("nct-desktop")));
+    auto probes = std::make_unique<DeadlineSource>(std::make_shared<HangingSource>());
+    DeadlineSource* first = chips.get();
+    DeadlineSource* second = probes.get();
+    sources.push_back(std::move(chips));
+    sources.push_back(std::move(probes));
+    SourcesProvider provider(std::move(sources));
+    ASSERT_GT(provider.offered().size(), 20u);
+
+    for (std::size_t sample = 1; sample <= 3; ++sample) {
+        const SourceSample read = provider.read({});
+        EXPECT_EQ(std::count_if(read.readings.begin(), read.readings.end(), [](const SensorReading& r) {
+                      return r.value.has_value();
+                  }),
+                  static_cast<long>(provider.offered().size()));
+        EXPECT_EQ(first->handOffs(), sample);
+        EXPECT_EQ(second->handOffs(), sample);
+    }
 }
 
 }  // namespace
