@@ -190,7 +190,8 @@ std::map<std::string, std::string> legacyKeyMap(const std::vector<OfferedSensor>
     Offers pointers;
     for (const auto& own : offers) pointers.push_back(&own);
     std::map<std::string, std::string> out;
-    for (const AllocatedKey& key : KeyAllocation::of(pointers).keys()) {
+    const KeyAllocation allocation = KeyAllocation::of(pointers);
+    for (const AllocatedKey& key : allocation.keys()) {
         if (!key.source) continue;
         const OfferedSensor& sensor = offers[*key.source][key.sensor];
         if (sensor.kind != Kind::temperature || key.key == sensor.id) continue;

@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     Sampler sampler(controller);
     for (int i = 0; i < 3; ++i) {
         SampleResult result = sampler.sample();
-        for (const auto& [key, value] : result.readings) check(value >= 1.0 && value <= 130.0);
+        for (const auto& [key, value] : result.readings()) check(value >= 1.0 && value <= 130.0);
         if (result.systemPower) check(*result.systemPower > 0 && *result.systemPower < 500);
         check(result.fans.size() <= static_cast<std::size_t>(SMC::maxFanCount));
         for (const auto& fan : result.fans) check(std::isfinite(fan.rpm) && std::isfinite(fan.maxRPM));
