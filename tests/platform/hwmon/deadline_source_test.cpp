@@ -187,9 +187,8 @@ TEST(DeadlineSource, ASampleHandsEachSourceToItsReaderOnce) {
 
     for (std::size_t sample = 1; sample <= 3; ++sample) {
         const SourceSample read = provider.read({});
-        EXPECT_EQ(std::count_if(read.readings.begin(), read.readings.end(), [](const SensorReading& r) {
-                      return r.value.has_value();
-                  }),
+        EXPECT_EQ(std::count_if(read.readings.begin(), read.readings.end(),
+                                [](const SensorReading& r) { return r.value.has_value(); }),
                   static_cast<long>(provider.offered().size()));
         EXPECT_EQ(first->handOffs(), sample);
         EXPECT_EQ(second->handOffs(), sample);
