@@ -89,14 +89,14 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
     // The SMC client reads the simulated laptop (or says why there is nothing to read); the machine's
     // own sources are read directly.
     if (!sources_) controller_ = std::make_unique<SmcSensors>(iokit_);
-    std::map<std::string, std::string> renames;
+    std::optional<std::map<std::string, std::string>> renames;
     if (sources_) {
         hwmonWatch_ = std::make_unique<HwmonWatch>([sources = sources_.get()] { sources->machineChanged(); });
         sources_->setWatched(hwmonWatch_->watching());
         // Settings and history an earlier version wrote on this machine name sensors by keys it made
         // up; they are moved to the sensors' identities once, before anything reads them.
         renames = sources_->legacyKeys();
-        SensorKeysUpgrade::run(defaults_, renames);
+        SensorKeysUpgrade::run(defaults_, *renames);
     }
     // A connection kept from another network may be dead without knowing it. The watcher is joined
     // when the connection monitor goes, before the session does.
@@ -104,7 +104,7 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
     // The history file: written on its own queue, read by the dashboard through a second connection.
     if (auto file = SqliteHistoryDatabase::defaultPath(environment)) {
         auto database = std::make_unique<SqliteHistoryDatabase>(*file, clock_);
-        database->renameSensors(std::move(renames));
+        if (renames) database->renameSensors(std::move(*renames));
         history_ =
             std::make_unique<HistoryRecorder>(HistoryRecorder::Ports{dispatch_, clock_, std::move(database)});
         historyReader_ =

@@ -272,7 +272,7 @@ std::optional<std::filesystem::path> SqliteHistoryDatabase::setAside(const char*
 // A name already taken is left as it is rather than failing the upgrade.
 bool SqliteHistoryDatabase::renameSeries(std::string& why) {
     Statement rename(db_, "UPDATE OR IGNORE series SET name = ? WHERE name = ?");
-    for (const auto& [from, to] : sensorRenames_) {
+    for (const auto& [from, to] : *sensorRenames_) {
         rename.reset();
         rename.bind(1, HistorySeries::sensor(to));
         rename.bind(2, HistorySeries::sensor(from));
@@ -292,13 +292,15 @@ std::optional<std::string> SqliteHistoryDatabase::migrate() {
     version.reset();
     const auto& steps = migrations();
     for (long long v = from; v < static_cast<long long>(steps.size()); ++v) {
+        // A file an earlier version wrote waits for a start that knows what its keys meant.
+        if (v == 1 && from == 1 && !sensorRenames_) break;
         std::string why;
         if (!exec(db_, "BEGIN IMMEDIATE", &why)) return why;
         // The version pragma takes no parameter; the number is this program's own, never outside input.
         const std::string setVersion = "PRAGMA user_version = " + std::to_string(v + 1) +
                                        "; PRAGMA application_id = " + std::to_string(applicationId) + ";";
-        if (!exec(db_, steps[static_cast<std::size_t>(v)], &why) || (v == 1 && !renameSeries(why)) ||
-            !exec(db_, setVersion.c_str(), &why)) {
+        if (!exec(db_, steps[static_cast<std::size_t>(v)], &why) ||
+            (v == 1 && sensorRenames_ && !renameSeries(why)) || !exec(db_, setVersion.c_str(), &why)) {
             exec(db_, "ROLLBACK");
             return why;
         }

@@ -41,7 +41,9 @@ public:
         const std::function<std::optional<std::string>(const char*)>& environment);
 
     // Before open(): the made-up keys an earlier version kept sensors' series under, each with the
-    // identity of its sensor on this machine, for the upgrade of a file that version wrote.
+    // identity of its sensor on this machine, for the upgrade of a file that version wrote. Without
+    // them (a simulated machine, sensors that could not be listed) such a file is written as it is and
+    // upgraded at a later start that knows them: its tables are the same.
     void renameSensors(std::map<std::string, std::string> renames) { sensorRenames_ = std::move(renames); }
 
     OpenResult open() override;
@@ -81,7 +83,7 @@ private:
     Mode mode_;
     sqlite3* db_ = nullptr;
     std::map<std::string, long long> seriesIds_;
-    std::map<std::string, std::string> sensorRenames_;
+    std::optional<std::map<std::string, std::string>> sensorRenames_;
     std::map<const char*, std::unique_ptr<Statement>> statements_;
 };
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -354,6 +355,65 @@ TEST(HistoryFile, AReadOnlyFolderOrAFullDiskIsAnErrorValueNotACrash) {
                "; " + quickCheck(path);
     });
     EXPECT_EQ(*full, "the disk is full; whole batches kept: yes; ok");
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+long long userVersion(const fs::path& path) {
+    sqlite3* db = nullptr;
+    long long version = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr);
+        if (s && sqlite3_step(s) == SQLITE_ROW) version = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return version;
+}
+
+// A file an earlier version wrote keeps hwmon sensors under keys it made up; the upgrade renames each to
+// its sensor's identity, in one transaction with the version, and only once it knows what the keys
+// meant: a start on a simulated machine writes into the file as it is and leaves the upgrade to later.
+TEST(HistoryFile, AnEarlierVersionsSeriesGoOnUnderTheirSensorsIdentities) {
+    ScratchDir dir;
+    const fs::path path = dir / "history.sqlite";
+    test::ManualClock clock;
+    const long long minute = 29'000'000;
+    {
+        SqliteHistoryDatabase db(path, clock);
+        ASSERT_EQ(db.open().state, OpenState::opened);
+        HistoryBatch batch;
+        batch.minutes = {{"sensor:TH00", minute, {35, 35, 35, 30}},
+                         {"sensor:TC0P", minute, {50, 50, 50, 30}}};
+        ASSERT_EQ(db.write(batch, HistoryRetention::cutoffs(Date::fromUnixSeconds(0))), std::nullopt);
+    }
+    runSql(path, "PRAGMA user_version = 1;");
+    const Date from = minuteStart(minute), to = minuteStart(minute + 10);
+    {
+        SqliteHistoryDatabase db(path, clock);  // nothing known of the machine's keys
+        ASSERT_EQ(db.open().state, OpenState::opened);
+        HistoryBatch batch;
+        batch.minutes = {{"sensor:TC0P", minute + 1, {51, 51, 51, 30}}};
+        ASSERT_EQ(db.write(batch, HistoryRetention::cutoffs(Date::fromUnixSeconds(0))), std::nullopt);
+    }
+    EXPECT_EQ(userVersion(path), 1);
+    {
+        SqliteHistoryDatabase db(path, clock);
+        db.renameSensors({{"TH00", "nvme@0000:e1:00.0/temp1"}});
+        ASSERT_EQ(db.open().state, OpenState::opened);
+        const auto names = db.seriesNames();
+        EXPECT_EQ(std::count(names.begin(), names.end(), "sensor:TH00"), 0);
+        ASSERT_EQ(db.minutes("sensor:nvme@0000:e1:00.0/temp1", from, to).size(), 1u);
+        EXPECT_EQ(db.minutes("sensor:nvme@0000:e1:00.0/temp1", from, to)[0].mean, 35);
+        EXPECT_EQ(db.minutes("sensor:TC0P", from, to).size(), 2u);  // a controller's key is its identity
+    }
+    EXPECT_EQ(userVersion(path), SqliteHistoryDatabase::schemaVersion);
+    EXPECT_EQ(quickCheck(path), "ok");
 }
 
 }  // namespace
