@@ -45,7 +45,8 @@ constexpr std::array<SensorGroup::Case, 128> bySecondCharacter = [] {
 static_assert(std::all_of(prefixes.begin(), prefixes.end(),
                           [](const auto& p) { return p.first.size() == 2 && p.first[0] == 'T'; }));
 
-// Each group's first prefix, the one a made-up key is given; "Tx" for other, which no prefix claims.
+// Each group's first prefix, the one earlier versions gave a made-up key; "Tx" for other, which no prefix
+// claims.
 constexpr std::array<std::string_view, 10> madeUpPrefixes = [] {
     std::array<std::string_view, 10> table{};
     table.fill("Tx");

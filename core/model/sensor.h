@@ -23,8 +23,9 @@ public:
 
     // The group of a controller key, by its leading characters. A pure function: safe on any thread.
     static SensorGroup of(std::string_view key);
-    // The two characters a key made up for a sensor of this group starts with, so that of() files it
-    // here again: the group's first prefix in the table, "Tx" for other (which no prefix claims).
+    // The two characters a key earlier versions made up for a sensor of this group started with, so that
+    // of() filed it here again: the group's first prefix in the table, "Tx" for other (which no prefix
+    // claims). Used only to map those keys to identities.
     std::string_view keyPrefix() const;
 
 private:
@@ -36,7 +37,7 @@ struct Sensor {
     // setting and stored series is kept under it.
     std::string key;
     double value = 0;
-    std::string name{};   // the driver's name of a sensor under a key we made up; empty for a controller's
+    std::string name{};   // the driver's name of the sensor; empty for a controller's own key
     bool hidden = false;  // out of sight and out of every summary, by the user's choice or as not wired
     // Its device sleeps: nothing of it was read (reading would wake the device), so `value` means
     // nothing and it counts in no summary. Shown as asleep, not as failed.

@@ -1,6 +1,6 @@
 #pragma once
 // What libsensors reported about one hwmon chip, as plain values: the input of the pure mapping to
-// controller keys, so that tests can build it from fixture trees without libsensors.
+// sensors a source offers, so that tests can build it from fixture trees without libsensors.
 #include <optional>
 #include <string>
 #include <vector>

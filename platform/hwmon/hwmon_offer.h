@@ -1,8 +1,8 @@
 #pragma once
 // What the machine's hwmon chips offer as a sensor source: each temperature, fan and the controller's
-// system power, with the group, the driver's name and the controller key it has, in an order that does
-// not depend on how the kernel numbered the hwmon folders. A pure function of what libsensors
-// reported, so the same sensor keeps the same key across boots.
+// system power, with its identity, group, the driver's name and the controller key it has, in an order
+// that does not depend on how the kernel numbered the hwmon folders. A pure function of what libsensors
+// reported, so the same sensor keeps the same identity across boots and hardware changes.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -33,8 +33,8 @@ struct HwmonOffer {
     static std::vector<std::size_t> stableOrder(const std::vector<HwmonChip>& chips, std::size_t settled = 0);
 };
 
-// One served key in terms of the chips: what the hwmon chips and the battery are served under when they
-// are the machine's only sources.
+// One key earlier versions served in terms of the chips, when the hwmon chips and the battery were the
+// machine's only sources: kept to pin down the allocation that settings and history are upgraded from.
 struct HwmonKey {
     enum class Source {
         constant,      // "FNum": `constant`

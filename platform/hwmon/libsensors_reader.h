@@ -65,8 +65,8 @@ private:
     void relist(bool adoptNewcomers);
 
     std::string configFile_;
-    // What the key table was made from: as listed at start, and the chips that joined since, in the
-    // order their keys are numbered in.
+    // What the offer was made from: as listed at start, and the chips that joined since, in the
+    // order they are offered in.
     std::vector<HwmonChip> chips_;
     // Where each chip is now (null while it is gone). Owned by libsensors and valid until its cleanup,
     // which only a relisting and the destructor do.
