@@ -101,9 +101,12 @@ sleep 8
 listed || fail "dropped: $(items)"
 grep -q "does not show the item" "$work/app.log" && fail "the program thinks it is not shown"
 # Nothing the shell or its extension logs is about the item (a property it asked for and did not get),
-# but for the extension's own failure to set up a new item now and then ("While initalizing proxy ...:
-# Argument two may not be null", with any item), after which the program registers once more.
-if grep -n "org.kde.StatusNotifierItem" "$work/shell.log" | grep -v "While initalizing proxy" >&2; then
+# but for the extension's own failure to set up a new item now and then, with any item, after which the
+# program registers once more: "While initalizing proxy ...: Argument two may not be null", or, when the
+# proxy was never made, "Impossible to get basic properties: TypeError: this._proxy is undefined" (seen
+# in two runs of four with the program before and after this line was written alike).
+if grep -n "org.kde.StatusNotifierItem" "$work/shell.log" |
+  grep -v "While initalizing proxy\|Impossible to get basic properties: TypeError: this._proxy is undefined" >&2; then
   fail "the shell logged the lines above"
 fi
 
