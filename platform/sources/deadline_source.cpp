@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/dispatch/thread_serial_queue.h"
+
 namespace kestrune {
 
 namespace {
@@ -18,7 +20,17 @@ std::size_t DeadlineSource::stuckReaders() {
 struct DeadlineSource::Shared {
     mutable std::mutex mutex;
     std::map<std::string, std::string> stuck;  // key -> what stopped answering
+    // Whether an abandoned listing found sensors that joined, once it returns (read once no reader is
+    // stuck).
+    std::shared_ptr<bool> lateListing;
+    // Once a read here has been stuck, reads go to a reader of their own: a source that hung once may
+    // well hang again, and each time that happens inline it leaves a thread behind.
+    std::atomic<bool> handOff{false};
 };
+
+bool DeadlineSource::readsInline() const {
+    return ThreadSerialQueue::onQueueThread() && !shared_->handOff.load();
+}
 
 DeadlineSource::DeadlineSource(std::shared_ptr<SensorSource> inner, std::chrono::milliseconds deadline)
     : inner_(std::move(inner)), deadline_(deadline), shared_(std::make_shared<Shared>()) {}
@@ -65,6 +77,7 @@ std::vector<std::optional<double>> DeadlineSource::readAll(const std::vector<std
             todo.push_back(k);
         }
     }
+    const bool here = readsInline();
     for (std::size_t from = 0; from < todo.size();) {
         auto batch = std::make_shared<Batch>();
         for (std::size_t k = from; k < todo.size(); ++k) batch->sensors.push_back(wanted[todo[k]]);
@@ -86,7 +99,7 @@ std::vector<std::optional<double>> DeadlineSource::readAll(const std::vector<std
             return true;
         };
         // Marked before the abandoned reader can return, so its return always clears the mark.
-        auto givenUp = [inner = inner_, shared = shared_, batch] {
+        auto givenUp = [inner = inner_, shared = shared_, batch, here] {
             std::string key, name;
             {
                 std::lock_guard lock(batch->mutex);
@@ -98,6 +111,7 @@ std::vector<std::optional<double>> DeadlineSource::readAll(const std::vector<std
             std::lock_guard guard(shared->mutex);
             shared->stuck[key] = name;
             ++stuckInProcess;
+            if (here) shared->handOff = true;
         };
         auto returned = [shared = shared_, batch](bool&&) {
             std::string key;
@@ -109,6 +123,14 @@ std::vector<std::optional<double>> DeadlineSource::readAll(const std::vector<std
             shared->stuck.erase(key);
             --stuckInProcess;
         };
+        if (here) {
+            // Returns only in time: past the deadline the sample goes on without this thread, and the
+            // sample taken again on the thread that goes on reads the rest on a reader.
+            ThreadSerialQueue::runHereWithin(
+                deadline_, [&work] { work(); }, givenUp, [returned]() mutable { returned(false); });
+            for (std::size_t i = 0; i < batch->sensors.size(); ++i) out[todo[from + i]] = batch->values[i];
+            break;
+        }
         ++handOffs_;
         const auto finished = reader_.call(deadline_, std::move(work), IfAbandoned<bool>{givenUp, returned});
         std::lock_guard lock(batch->mutex);
@@ -124,22 +146,33 @@ bool DeadlineSource::rediscover() {
     // A stuck read still uses the reader's state, which a listing replaces.
     if (stuckReaders() > 0) return false;
     // A listing that returned after its deadline has already taken in what it found.
-    if (lateListing_) {
-        auto late = std::move(lateListing_);
-        if (*late) return true;
+    std::shared_ptr<bool> lateListing;
+    {
+        std::lock_guard lock(shared_->mutex);
+        lateListing = std::move(shared_->lateListing);
     }
+    if (lateListing && *lateListing) return true;
     auto late = std::make_shared<bool>(false);
+    auto ifStuck = stuckUntilReturned<bool>(
+        listingKey, [] { return std::string("Sensor discovery"); }, [late](bool&& found) { *late = found; });
+    auto givenUp = [shared = shared_, late, mark = std::move(ifStuck.givenUp), here = readsInline()] {
+        mark();
+        std::lock_guard lock(shared->mutex);
+        shared->lateListing = late;
+        if (here) shared->handOff = true;
+    };
+    if (readsInline()) {
+        bool found = false;
+        ThreadSerialQueue::runHereWithin(
+            deadline_, [inner = inner_, &found] { found = inner->rediscover(); }, std::move(givenUp),
+            [returned = std::move(ifStuck.returned), &found] { returned(bool(found)); });
+        return found;
+    }
     ++handOffs_;
     auto joined = reader_.call(
         deadline_, [inner = inner_] { return inner->rediscover(); },
-        stuckUntilReturned<bool>(
-            listingKey, [] { return std::string("Sensor discovery"); },
-            [late](bool&& found) { *late = found; }));
-    if (!joined) {
-        lateListing_ = std::move(late);
-        return false;
-    }
-    return *joined;
+        IfAbandoned<bool>{std::move(givenUp), std::move(ifStuck.returned)});
+    return joined ? *joined : false;
 }
 
 std::vector<std::string> DeadlineSource::notAnswering() const {

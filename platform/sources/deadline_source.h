@@ -1,13 +1,15 @@
 #pragma once
 // Hardware reads with a deadline. A sysfs read can block for ever in the kernel (a sleeping disk, a
-// wedged controller, a driver waiting on firmware), and no timeout can be put on the read itself. So
-// a sample's reads of the source run as one batch on a reader thread of its own (one hand-off per
-// sample, not one per reading) while the caller waits at most the deadline. A read that misses it
-// counts as failed; its thread is abandoned where it is stuck (it exits by itself if the read ever
-// returns, reading nothing more) and the rest of the batch goes on at once on a fresh reader. While a
-// key's abandoned read has not returned, that key fails at once, so one stuck sensor costs one
-// deadline and one thread, not one per sample. Looking at the machine again (rediscover) runs the same
-// way. A sensor whose device sleeps is not read at all.
+// wedged controller, a driver waiting on firmware), and no timeout can be put on the read itself. On
+// the sampling queue's thread a sample's reads of the source run right there, as one batch, under a
+// watchdog that wakes only if the batch overruns: then the queue goes on on a fresh thread, the stuck
+// one is let go, and from then on this source's reads run as below. Anywhere else, and after that, the
+// batch runs on a reader thread of its own (one hand-off per sample, not one per reading) while the
+// caller waits at most the deadline. A read that misses it counts as failed; its thread is abandoned
+// where it is stuck (it exits by itself if the read ever returns, reading nothing more) and the rest of
+// the batch goes on at once on a fresh reader. While a key's abandoned read has not returned, that key
+// fails at once, so one stuck sensor costs one deadline and one thread, not one per sample. Looking at
+// the machine again (rediscover) runs the same way. A sensor whose device sleeps is not read at all.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -46,6 +48,7 @@ public:
     // process ends without running its exit handlers (a stuck reader may still use what they free).
     static std::size_t stuckReaders();
     // How many times work was handed to a reader: each wakes two threads, the reader and the caller.
+    // Reads run inline on the sampling queue hand nothing off.
     std::size_t handOffs() const { return handOffs_; }
 
 private:
@@ -60,14 +63,14 @@ private:
     template <typename Result>
     IfAbandoned<Result> stuckUntilReturned(const std::string& key, std::function<std::string()> describe,
                                            std::function<void(Result&&)> late = {});
+    // On the sampling queue's own thread, reads run there with a watchdog instead of on a reader, so a
+    // sample wakes no second thread; not once a read here has been stuck.
+    bool readsInline() const;
 
     std::shared_ptr<SensorSource> inner_;
     std::chrono::milliseconds deadline_;
     std::shared_ptr<Shared> shared_;
     BoundedWorker reader_{"kestrune.reader"};
-    // Whether an abandoned listing found sensors that joined, once it returns (read once no reader is
-    // stuck).
-    std::shared_ptr<bool> lateListing_;
     std::size_t handOffs_ = 0;
 };
 

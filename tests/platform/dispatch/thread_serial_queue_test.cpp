@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -164,6 +165,93 @@ TEST(ThreadSerialQueueTest, DestructionFinishesTheRunningTaskAndJoins) {
     // The timer outlives its queue without ticking or harm.
     timer->cancel();
     timer.reset();
+}
+
+// Work run on the queue's own thread under the watchdog: in time, it returns there and nothing else
+// runs; stuck, the queue goes on on a fresh thread where the cut-short tick comes again, `givenUp` has
+// run before `late`, and the stuck thread touches nothing once its work returns.
+TEST(ThreadSerialQueueTest, WorkStuckUnderTheWatchdogLetsTheQueueGoOnOnAFreshThread) {
+    EXPECT_FALSE(ThreadSerialQueue::onQueueThread());
+    std::mutex mutex;
+    std::condition_variable changed;
+    int hangs = 0;  // ticks left to hang
+    bool released = false;
+    std::vector<std::thread::id> ticks;
+    std::vector<std::string> events;
+    auto record = [&](std::string event) {
+        std::lock_guard lock(mutex);
+        events.push_back(std::move(event));
+        changed.notify_all();
+    };
+    auto waitFor = [&](auto condition) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, patience, condition);
+    };
+    {
+        ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
+        // Ticks once, then again only when the tick is cut short.
+        auto timer = startTimer(queue, 0ns, 1h, [&] {
+            EXPECT_TRUE(ThreadSerialQueue::onQueueThread());
+            bool stuck;
+            {
+                std::lock_guard lock(mutex);
+                ticks.push_back(std::this_thread::get_id());
+                stuck = hangs > 0;
+                if (stuck) --hangs;
+            }
+            ThreadSerialQueue::runHereWithin(
+                20ms,
+                [&, stuck] {
+                    std::unique_lock lock(mutex);
+                    if (stuck) changed.wait(lock, [&] { return released; });
+                },
+                [&] { record("given up"); }, [&] { record("late"); });
+            record("in time");
+        });
+        ASSERT_TRUE(waitFor([&] { return events.size() == 1; }));
+        EXPECT_EQ(events.front(), "in time");
+
+        // Cut short and ticked again on another thread, which stays in time.
+        {
+            std::lock_guard lock(mutex);
+            hangs = 1;
+        }
+        timer->schedule(0ns, 1h, 0ns);
+        ASSERT_TRUE(waitFor([&] { return events.size() == 3; }));
+        {
+            std::lock_guard lock(mutex);
+            ASSERT_EQ(ticks.size(), 3u);
+            EXPECT_EQ(ticks[1], ticks[0]);
+            EXPECT_NE(ticks[2], ticks[1]);
+            EXPECT_EQ(events, (std::vector<std::string>{"in time", "given up", "in time"}));
+            released = true;
+        }
+        changed.notify_all();
+        ASSERT_TRUE(waitFor([&] { return events.size() == 4; }));
+        EXPECT_EQ(events.back(), "late");
+        EXPECT_TRUE(drain(queue));
+    }
+    EXPECT_EQ(events.size(), 4u);  // the stuck thread never said "in time"
+}
+
+// A queue ended while its thread is stuck under the watchdog ends within the work's deadline.
+TEST(ThreadSerialQueueTest, EndingWhileStuckUnderTheWatchdogWaitsNoLongerThanTheDeadline) {
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    std::promise<void> entered;
+    {
+        ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
+        queue.async([&, opened] {
+            ThreadSerialQueue::runHereWithin(20ms,
+                                             [&, opened] {
+                                                 entered.set_value();
+                                                 opened.wait();
+                                             },
+                                             {}, {});
+        });
+        ASSERT_EQ(entered.get_future().wait_for(patience), std::future_status::ready);
+    }
+    gate->set_value();  // lets the stuck thread return, to wait for ever where it touches nothing
 }
 
 TEST(ThreadDispatchTest, SerialQueuesAndTheMainQueueHandOverInOrder) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/dispatch/thread_serial_queue.h"
 #include "platform/hwmon/hwmon_fixture.h"
 #include "platform/sources/sources_provider.h"
 
@@ -193,6 +194,53 @@ TEST(DeadlineSource, ASampleHandsEachSourceToItsReaderOnce) {
         EXPECT_EQ(first->handOffs(), sample);
         EXPECT_EQ(second->handOffs(), sample);
     }
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+// On the sampling queue's thread a sample reads right there and hands nothing to a reader. A read stuck
+// there costs the deadline once: the sample is taken again on the thread that goes on, without the
+// stuck sensor, and from then on the source's reads go to its reader.
+TEST(DeadlineSource, OnTheSamplingQueueReadsRunThereUntilOneIsStuck) {
+    auto inner = std::make_shared<HangingSource>();
+    DeadlineSource source(inner, 50ms);
+    std::mutex mutex;
+    std::vector<std::vector<std::optional<double>>> samples;
+    ThreadSerialQueue queue("kestrune.test", QualityOfService::standard);
+    auto timer = queue.makeTimer();
+    timer->setEventHandler([&] {
+        auto values = source.readAll({0, 1, 2});
+        std::lock_guard lock(mutex);
+        samples.push_back(std::move(values));
+    });
+    auto count = [&] {
+        std::lock_guard lock(mutex);
+        return samples.size();
+    };
+    timer->schedule(0ns, 1h, 0ns);
+    timer->resume();
+    ASSERT_TRUE(eventually([&] { return count() == 1; }));
+    EXPECT_EQ(samples[0], (std::vector<std::optional<double>>{0.0, 1.0, 2.0}));
+    EXPECT_EQ(source.handOffs(), 0u);
+
+    inner->hang("TC0P");
+    timer->schedule(0ns, 1h, 0ns);
+    ASSERT_TRUE(eventually([&] { return count() == 2; }));
+    EXPECT_EQ(samples[1], (std::vector<std::optional<double>>{0.0, std::nullopt, 2.0}));
+    EXPECT_EQ(source.notAnswering(), std::vector<std::string>{"chip TC0P"});
+    EXPECT_EQ(source.handOffs(), 1u);
+
+    inner->letGo();
+    ASSERT_TRUE(eventually([&] { return source.notAnswering().empty(); }));
+    timer->schedule(0ns, 1h, 0ns);
+    ASSERT_TRUE(eventually([&] { return count() == 3; }));
+    EXPECT_EQ(samples[2], (std::vector<std::optional<double>>{0.0, 1.0, 2.0}));
+    EXPECT_EQ(source.handOffs(), 2u);
+    timer->cancel();
 }
 
 }  // namespace
