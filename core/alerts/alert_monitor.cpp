@@ -14,7 +14,13 @@ void AlertMonitor::follow(SensorStore& store) {
         // Pins and hidden sensors change no reading; a wall clock set back still brings new ones.
         if (current.date == lastSample_) return;
         lastSample_ = current.date;
-        send(rules_.sample(current, store.thermalState(), store.fans(), clock_.uptime()));
+        // Timed by when the sample was taken: one the store held back arrives later than that.
+        send(rules_.sample(current, store.thermalState(), store.fans(), store.sampledAt()));
+    });
+    // A sample any rule could act on comes at once; the rest only re-arm the rules, which their own
+    // times take care of.
+    store.heed("alerts", [](const SensorState&, const SensorState& next) {
+        return AlertRules::inPlay(next.current, next.thermalState, next.fans);
     });
 }
 

@@ -78,6 +78,18 @@ std::vector<Alert> AlertRules::sample(const Snapshot& snapshot, ThermalState the
     return out;
 }
 
+bool AlertRules::inPlay(const Snapshot& snapshot, ThermalState thermalState, const std::vector<Fan>& fans) {
+    if (thermalState == ThermalState::serious || thermalState == ThermalState::critical) return true;
+    for (const SummaryInfo& f : SummaryInfo::all()) {
+        const std::optional<double> value = snapshot.*f.value;
+        if (value && *value >= thresholds(f.band).third) return true;
+    }
+    if (!(snapshot.cpu && *snapshot.cpu >= thresholds(HeatBand::standard).second)) return false;
+    return std::any_of(fans.begin(), fans.end(), [](const Fan& fan) {
+        return !(fan.rpm > 0) || (fan.minRPM > 0 && fan.rpm < fan.minRPM * fanMinimumShare);
+    });
+}
+
 void AlertRules::checkSummaries(const Snapshot& snapshot, MonotonicTime now, std::vector<Alert>& out) {
     for (std::size_t i = 0; i < SummaryInfo::count; ++i) {
         const SummaryInfo& f = SummaryInfo::all()[i];

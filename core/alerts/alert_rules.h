@@ -44,6 +44,9 @@ public:
 
     std::vector<Alert> sample(const Snapshot& snapshot, ThermalState thermalState,
                               const std::vector<Fan>& fans, MonotonicTime now);
+    // Whether a sample could move a rule towards an alert: a summary in its hot range, the machine
+    // slowing itself down, a fan stopped or slow while the CPU is warm.
+    static bool inPlay(const Snapshot& snapshot, ThermalState thermalState, const std::vector<Fan>& fans);
     // Connection readings carry their own time.
     std::vector<Alert> reading(const ConnectionReading& reading);
 

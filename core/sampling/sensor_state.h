@@ -23,6 +23,7 @@ struct SensorState {
     ThermalState thermalState = ThermalState::nominal;
     std::optional<std::string> error;  // why the sample is incomplete
     std::set<std::string> unwired;     // the keys presumed not wired to anything
+    MonotonicTime sampledAt{};         // when it was taken, by the monotonic clock
 
     // The state of one sample taken at `date`.
     static SensorState of(const SampleResult& sample, Date date, ThermalState thermalState);

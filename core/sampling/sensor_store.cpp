@@ -48,18 +48,59 @@ SensorStore::SensorStore(Ports ports)
     hidden_ = storedKeys(hiddenSensorsKey);
     shown_ = storedKeys(shownSensorsKey);
 
+    holding_.hidden = hidden_;
+    holding_.shown = shown_;
+
     timer_ = queue_->makeTimer();
     timer_->schedule(std::chrono::nanoseconds{0}, sampleInterval, sampleLeeway);
-    // On the work queue, with the ports and the sampler only: the destructor ends the lifetime, then
-    // cancels the timer and joins the queue before they go, so a tick already running is sound; a tick
-    // after that, and a state whose main-thread task runs after the store is gone, do nothing.
-    const Lifetime::Watch watch = lifetime_.watch();
-    timer_->setEventHandler(watch.guard([watch, this, sampler = sampler_.get()] {
-        SensorState state =
-            SensorState::of(sampler->sample(), ports_.clock.now(), ports_.systemInfo.thermalState());
-        ports_.dispatch.asyncMain(watch.guard([this, state = std::move(state)] { apply(state); }));
-    }));
+    // On the work queue, with the ports, the sampler and what is held back only: the destructor ends
+    // the lifetime, then cancels the timer and joins the queue before they go, so a tick already
+    // running is sound; a tick after that, and a state whose main-thread task runs after the store is
+    // gone, do nothing.
+    timer_->setEventHandler(alive_.guard([this] { take(); }));
     timer_->resume();
+}
+
+void SensorStore::take() {
+    auto state = std::make_shared<SensorState>(
+        SensorState::of(sampler_->sample(), ports_.clock.now(), ports_.systemInfo.thermalState()));
+    state->sampledAt = ports_.clock.uptime();
+    for (Sensor& sensor : state->sensors)
+        sensor.hidden = hiddenIn(sensor.key, holding_.hidden, holding_.shown, state->unwired);
+    holding_.held.push_back(state);
+
+    bool now = holding_.heeds.empty() || !holding_.told ||
+               state->sampledAt - holding_.held.front()->sampledAt >= holdLimit;
+    for (auto it = holding_.heeds.begin(); !now && it != holding_.heeds.end(); ++it)
+        now = it->second(*holding_.told, *state);
+    if (now) tell();
+}
+
+void SensorStore::tell() {
+    if (holding_.held.empty()) return;
+    holding_.told = holding_.held.back();
+    auto held = std::make_shared<const Held>(std::move(holding_.held));
+    holding_.held.clear();
+    ports_.dispatch.asyncMain(alive_.guard([this, held] { applyInTurn(held, 0); }));
+}
+
+void SensorStore::applyInTurn(std::shared_ptr<const Held> held, std::size_t next) {
+    apply(*(*held)[next]);
+    // Observers read the store when their notice runs, later on the main queue: the next sample waits
+    // behind those notices.
+    if (next + 1 < held->size())
+        ports_.dispatch.asyncMain(
+            alive_.guard([this, held, next] { applyInTurn(std::move(held), next + 1); }));
+}
+
+void SensorStore::heed(const std::string& who, Heed test) {
+    queue_->async(alive_.guard([this, who, test = std::move(test)]() mutable {
+        if (test)
+            holding_.heeds[who] = std::move(test);
+        else
+            holding_.heeds.erase(who);
+        tell();
+    }));
 }
 
 SensorStore::~SensorStore() {
@@ -119,11 +160,16 @@ std::string SensorStore::shortName(const std::string& key) const {
 }
 
 bool SensorStore::isHidden(const std::string& key) const {
-    if (hidden_.empty() && state_.unwired.empty()) return false;
+    return hiddenIn(key, hidden_, shown_, state_.unwired);
+}
+
+bool SensorStore::hiddenIn(const std::string& key, const std::vector<std::string>& hidden,
+                           const std::vector<std::string>& shown, const std::set<std::string>& unwired) {
+    if (hidden.empty() && unwired.empty()) return false;
     auto listed = [&key](const std::vector<std::string>& keys) {
         return std::find(keys.begin(), keys.end(), key) != keys.end();
     };
-    return listed(hidden_) || (state_.unwired.count(key) && !listed(shown_));
+    return listed(hidden) || (unwired.count(key) && !listed(shown));
 }
 
 // A stored list that does not read as one counts as empty; its entries are taken as plain strings, as
@@ -148,6 +194,10 @@ void SensorStore::setHidden(const std::string& key, bool hide) {
     if (!hide && state_.unwired.count(key) && shown_.size() < storedKeyLimit) shown_.push_back(key);
     ports_.defaults.setStringArray(hiddenSensorsKey, hidden_);
     ports_.defaults.setStringArray(shownSensorsKey, shown_);
+    queue_->async(alive_.guard([this, hidden = hidden_, shown = shown_]() mutable {
+        holding_.hidden = std::move(hidden);
+        holding_.shown = std::move(shown);
+    }));
     if (state_.sensors.empty()) return;  // nothing read yet
     for (Sensor& sensor : state_.sensors) sensor.hidden = isHidden(sensor.key);
     state_.current = Snapshot::ofSensors(state_.current.date, state_.sensors);

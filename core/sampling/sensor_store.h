@@ -1,9 +1,13 @@
 #pragma once
 // The one observable object through which every view sees the machine's sensors. Every 2 seconds its
 // serial queue takes a sample and makes the whole SensorState from it; the main thread swaps that in
-// and notifies. Every public member is for the main thread only.
+// and notifies. A sample that changes nothing anyone sees or acts on need not wake the main thread at
+// once (see heed). Every public member is for the main thread only.
+#include <chrono>
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -48,6 +52,14 @@ public:
     static constexpr std::size_t storedKeyLimit = 512;
     // A key longer than any identity a source gives is not one this program wrote.
     static constexpr std::size_t keyLength = 128;
+    // The longest a sample waits on the work queue before the main thread hears of it.
+    static constexpr std::chrono::seconds holdLimit{60};
+
+    // Whether the main thread must hear of the sample `next` at once, given `told`, the last one it
+    // heard of: true when `next` changes something a user sees or something acts on. Runs on the work
+    // queue, so it uses only its arguments and what it holds by copy. Both states have their hidden
+    // sensors marked.
+    using Heed = std::function<bool(const SensorState& told, const SensorState& next)>;
 
     // Starts sampling at once: the first sample is taken on the work queue right away. Until it is
     // applied every value is empty and the thermal state nominal.
@@ -82,8 +94,27 @@ public:
     void setHidden(const std::string& key, bool hide);
     // The largest present value of one summary field over the history, e.g. peak(&Snapshot::cpuHotspot).
     std::optional<double> peak(std::optional<double> Snapshot::*field) const;
+    // When the current sample was taken, by the monotonic clock: a sample may be applied some time
+    // after it was taken.
+    MonotonicTime sampledAt() const { return state_.sampledAt; }
+
+    // Sets what `who` heeds (an empty test: nothing more). With no test set, every sample reaches the
+    // main thread at once, as it is taken. Once any is set, a sample that no test heeds waits on the
+    // work queue and reaches the main thread with the next one heeded, or after holdLimit: each in
+    // order, applied and told as if it had come alone, so observers still see every sample. Setting a
+    // test hands over what waits at once.
+    void heed(const std::string& who, Heed test);
 
 private:
+    using Held = std::vector<std::shared_ptr<const SensorState>>;
+
+    // On the work queue.
+    void take();
+    void tell();
+    // On the main thread: applies held[next] and leaves the rest until its observers have been told.
+    void applyInTurn(std::shared_ptr<const Held> held, std::size_t next);
+    static bool hiddenIn(const std::string& key, const std::vector<std::string>& hidden,
+                         const std::vector<std::string>& shown, const std::set<std::string>& unwired);
     void apply(const SensorState& state);
     void applyHidden();
     bool isHidden(const std::string& key) const;
@@ -98,7 +129,16 @@ private:
     bool namesFromDrivers_ = false;
     std::string chip_;
     Lifetime lifetime_;
+    const Lifetime::Watch alive_ = lifetime_.watch();  // copied on any thread
     std::unique_ptr<Sampler> sampler_;
+    // The work queue's own: what it holds back and why, and its copy of what the user hid.
+    struct Holding {
+        std::map<std::string, Heed> heeds;
+        Held held;
+        std::shared_ptr<const SensorState> told;
+        std::vector<std::string> hidden;
+        std::vector<std::string> shown;
+    } holding_;
     std::unique_ptr<SerialQueue> queue_;
     std::unique_ptr<TimerSource> timer_;
 };

@@ -38,6 +38,8 @@ void MetricsFile::follow(SensorStore& store, ConnectionMonitor* monitor) {
             errorTold_ = errorTold_ || error.has_value();
         });
     });
+    // A scraper reads the file on its own schedule and expects each sample in it as it is taken.
+    store.heed("metrics", [](const SensorState&, const SensorState&) { return true; });
 }
 
 std::optional<std::string> MetricsFile::replace(const std::filesystem::path& path, const std::string& text) {

@@ -78,9 +78,28 @@ KestruneMacApp::KestruneMacApp(Environment environment, QObject* parent)
     });
 }
 
-KestruneMacApp::~KestruneMacApp() = default;
+KestruneMacApp::~KestruneMacApp() {
+    // Windows closing as they go are no news to anyone.
+    for (QObject* window : {static_cast<QObject*>(panel_.get()), static_cast<QObject*>(dashboard_.get())})
+        if (window) window->removeEventFilter(this);
+}
 
 bool KestruneMacApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        // While the drop-down or the dashboard is open it shows every sample as it comes; while
+        // neither is, the store may hold back a sample that changes nothing the tray shows.
+        auto open = [&](QWidget* window) {
+            return window && (window == watched ? event->type() == QEvent::Show : window->isVisible());
+        };
+        const bool watching = open(panel_.get()) || open(dashboard_.get());
+        if (watching != windowsWatching_) {
+            windowsWatching_ = watching;
+            store_->heed("windows", watching ? SensorStore::Heed([](const SensorState&, const SensorState&) {
+                             return true;
+                         })
+                                             : SensorStore::Heed());
+        }
+    }
     if (watched != panel_.get()) return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::Hide) panelClosed_.start();
     // A drop-down whose contents grew after it was placed (a row that appeared, a font the host's
@@ -126,6 +145,7 @@ void KestruneMacApp::openDashboard() {
         auto view = makeDashboardWindow(*store_, *connection_, env_.systemInfo, env_.views, history_);
         connect(view.get(), &DashboardView::showInMenuBarRequested, this, &KestruneMacApp::showInMenuBar);
         dashboard_ = std::move(view);
+        dashboard_->installEventFilter(this);
         dashboard_->resize(dashboardWidth, dashboardHeight);
         if (screen) {
             // On a small screen the window takes what there is and its column scrolls.

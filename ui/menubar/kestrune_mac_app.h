@@ -105,6 +105,7 @@ private:
     std::unique_ptr<TrayItem> tray_;
     StoredSetting* unit_;  // keeps every view's unit bound to the stored one
     bool panelIsWindow_ = false;
+    bool windowsWatching_ = false;  // the drop-down or the dashboard is open
     // Where the drop-down opened from (the item's rectangle or the click point) and the work area it
     // must stay in: kept so that a panel that grows after it was placed is placed again.
     QRect panelAnchor_;

@@ -32,13 +32,40 @@ TrayItem::TrayItem(SensorStore& store, ConnectionMonitor& connection, ViewContex
     bridge->watch(connection_);
     connect(bridge, &ChangeBridge::changed, this, &TrayItem::refresh);
     for (StoredSetting* setting : {mode_, reading_, sensor_})
-        connect(setting, &StoredSetting::changed, this, &TrayItem::refresh);
-    connect(&unit_, &DisplayUnit::changed, this, &TrayItem::refresh);
+        connect(setting, &StoredSetting::changed, this, &TrayItem::settingsChanged);
+    connect(&unit_, &DisplayUnit::changed, this, &TrayItem::settingsChanged);
     if (colorScheme_) connect(colorScheme_, &DesktopColorScheme::changed, this, &TrayItem::publish);
+    settingsChanged();
+}
+
+void TrayItem::settingsChanged() {
+    heedLabel();
     refresh();
 }
 
-TrayItem::~TrayItem() = default;
+// A sample that leaves the label and its tool tip as they are need not wake the program at once. The
+// latency is the connection's and comes with its own notice.
+void TrayItem::heedLabel() {
+    const MenuBarMode mode = MenuBarModes::fromStored(mode_->value());
+    if (mode == MenuBarMode::icon) {
+        store_.heed(heedName, [](const SensorState&, const SensorState&) { return false; });
+        return;
+    }
+    store_.heed(heedName, [reading = TrayReadings::fromStored(reading_->value()), chosen = sensor_->value(),
+                           unit = unit_.current()](const SensorState& told, const SensorState& next) {
+        auto shown = [&](const SensorState& state) {
+            TrayTemperature temperature =
+                TrayTemperature::pick(reading, chosen, state.current, state.sensors, unit);
+            return std::pair(MenuBarLabel::temperatureText(temperature.celsius, unit),
+                             std::move(temperature.description));
+        };
+        return shown(told) != shown(next);
+    });
+}
+
+TrayItem::~TrayItem() {
+    store_.heed(heedName, {});
+}
 
 std::pair<MenuBarLabel, std::string> TrayItem::readLabel() const {
     const MenuBarMode mode = MenuBarModes::fromStored(mode_->value());

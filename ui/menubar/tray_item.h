@@ -58,7 +58,11 @@ signals:
     void kindChanged(Kind kind);
 
 private:
+    static constexpr const char* heedName = "tray";
+
     std::pair<MenuBarLabel, std::string> readLabel() const;
+    void settingsChanged();
+    void heedLabel();
     void refresh();
     void publish();
     void useXEmbedOrNothing();

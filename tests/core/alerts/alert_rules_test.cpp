@@ -275,6 +275,34 @@ TEST_F(AlertRulesTest, OptionsSilenceKindsAndChooseTheUnit) {
 }
 
 // Every kind reads from its own row: a row with another's key or switch silences the wrong kind.
+// A sample the rules could act on must reach them at once; a calm one may wait.
+TEST_F(AlertRulesTest, WhatPutsASampleInPlay) {
+    const Fan turning{1, 2000, 1200, 6000}, stopped{1, 0, 1200, 6000}, slow{1, 1000, 1200, 6000};
+    struct Row {
+        const char* what;
+        Machine machine;
+        bool inPlay;
+    };
+    const Row rows[] = {
+        {"calm", {.cpu = 50, .hotspot = 60, .fans = {turning}}, false},
+        {"nothing read", {}, false},
+        {"a hot hotspot", {.cpu = 50, .hotspot = 95}, true},
+        {"a hot drive", {.ssd = 80}, true},
+        {"throttling", {.cpu = 50, .thermal = ThermalState::serious}, true},
+        {"warm, not throttling", {.cpu = 50, .thermal = ThermalState::fair}, false},
+        {"a fan stopped while the CPU is cool", {.cpu = 40, .fans = {stopped}}, false},
+        {"a fan stopped while the CPU is warm", {.cpu = 75, .fans = {stopped}}, true},
+        {"a fan slow while the CPU is warm", {.cpu = 75, .fans = {slow}}, true},
+    };
+    for (const Row& row : rows) {
+        Snapshot s(clock.now(), {});
+        s.cpu = row.machine.cpu;
+        s.cpuHotspot = row.machine.hotspot;
+        s.ssd = row.machine.ssd;
+        EXPECT_EQ(AlertRules::inPlay(s, row.machine.thermal, row.machine.fans), row.inPlay) << row.what;
+    }
+}
+
 TEST(AlertKindInfoTest, EachStoredSwitchSilencesItsOwnKindAndNoOther) {
     std::set<std::string> keys{AlertOptions::enabledKey, TemperatureUnits::key};
     for (const AlertKindInfo& info : AlertKindInfo::all()) {

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/model/subscription.h"
 #include "core/smc/smc_sensors.h"
 #include "fakes/fake_iokit.h"
 #include "fakes/fake_sensor_sources.h"
@@ -152,6 +154,77 @@ TEST(SensorStoreTest, AppliesEveryTwoSecondsInOrderAndSortsSensorsByKey) {
     EXPECT_EQ(store.current().readings.at("Tp01"), 80.0);
     EXPECT_EQ(store.history()[6].readings.at("Tp01"), 60.0);
     EXPECT_EQ(store.thermalState(), ThermalState::fair);  // read again at every sample
+}
+
+// Once something says which samples it heeds, one that nobody heeds does not wake the main thread: it
+// waits on the work queue and comes, in order, with the next heeded one or after the hold limit, each
+// told on its own, so an observer that reads the store when told still sees every sample.
+TEST(SensorStoreTest, SamplesNobodyHeedsWaitAndComeInTurnWithTheNextOne) {
+    Rig rig;
+    auto& store = rig.make();
+    std::vector<Date> seen;
+    Subscription follower(store, rig.dispatch, [&] { seen.push_back(store.current().date); });
+    rig.dispatch.runUntilIdle();
+    ASSERT_EQ(seen.size(), 1u);
+    store.heed("whole degrees", [](const SensorState& told, const SensorState& next) {
+        return std::lround(*told.current.cpu) != std::lround(*next.current.cpu);
+    });
+
+    rig.dispatch.advance(6s);
+    rig.setValue("Tp01", 60.2f);  // the same whole degree
+    rig.dispatch.advance(2s);
+    EXPECT_EQ(store.history().size(), 1u);
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(rig.dispatch.main.empty());
+
+    rig.setValue("Tp01", 61.0f);
+    rig.dispatch.advance(2s);
+    ASSERT_EQ(store.history().size(), 6u);
+    ASSERT_EQ(seen.size(), 6u);
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], store.history()[i].date);
+    EXPECT_EQ(store.history()[4].readings.at("Tp01"), 60.2);
+    EXPECT_EQ(store.current().readings.at("Tp01"), 61.0);
+    EXPECT_EQ(store.sampledAt(), rig.clock.uptime());
+
+    // Nothing changes: the samples come all the same once the first has waited the hold limit.
+    rig.dispatch.advance(SensorStore::holdLimit);
+    EXPECT_EQ(store.history().size(), 6u);
+    rig.dispatch.advance(2s);
+    EXPECT_EQ(store.history().size(), 7u + SensorStore::holdLimit / 2s);
+
+    // What something new heeds takes effect at once, with what waited.
+    rig.dispatch.advance(4s);
+    EXPECT_EQ(store.history().size(), 37u);
+    store.heed("window", [](const SensorState&, const SensorState&) { return true; });
+    rig.dispatch.runUntilIdle();
+    EXPECT_EQ(store.history().size(), 39u);
+    rig.dispatch.advance(2s);
+    EXPECT_EQ(store.history().size(), 40u);
+
+    // With nothing heeded at all, every sample comes at once again.
+    store.heed("window", {});
+    store.heed("whole degrees", {});
+    rig.dispatch.advance(2s);
+    EXPECT_EQ(store.history().size(), 41u);
+    EXPECT_EQ(seen.size(), 41u);
+}
+
+// What the user hid counts for the heed as it does on the screen.
+TEST(SensorStoreTest, AHeedSeesTheSensorsTheUserHid) {
+    Rig rig;
+    auto& store = rig.make();
+    rig.dispatch.runUntilIdle();
+    store.setHidden("Tp01", true);
+    std::vector<bool> hidden;
+    store.heed("test", [&hidden](const SensorState&, const SensorState& next) {
+        for (const Sensor& sensor : next.sensors)
+            if (sensor.key == "Tp01") hidden.push_back(sensor.hidden);
+        return false;
+    });
+    rig.dispatch.advance(2s);
+    store.setHidden("Tp01", false);
+    rig.dispatch.advance(2s);
+    EXPECT_EQ(hidden, (std::vector<bool>{true, false}));
 }
 
 TEST(SensorStoreTest, HistoryKeepsTheLatest300SamplesWithReadings) {

@@ -21,6 +21,7 @@
 #include "ui/menubar/kestrune_mac_app.h"
 #include "ui/menubar/menu_panel.h"
 #include "ui/menubar/tray_item.h"
+#include "ui/menubar/tray_reading.h"
 
 namespace kestrune {
 namespace {
@@ -215,6 +216,63 @@ TEST_F(TrayWidgets, LabelAndPanelRedrawOncePerPublishedChange) {
     rig.sample();
     settle();
     EXPECT_EQ(tray.redrawCount(), iconRedraws);
+}
+
+// With only the tray item to show, a sample that leaves its label as it is waits off the main thread;
+// one that changes it, in whatever reading the user chose, comes at once with those that waited.
+TEST_F(TrayWidgets, ASampleThatLeavesTheLabelAsItIsDoesNotWakeTheProgram) {
+    test::ViewRig rig;
+    TrayItem tray(*rig.store, *rig.monitor, rig.views, rig.trayHosts);
+    rig.sample();
+    settle();
+    const std::size_t taken = rig.store->history().size();
+    rig.values["Tp01"] = 40.2;  // still 40°
+    rig.sample();
+    EXPECT_EQ(rig.store->history().size(), taken);
+    rig.values["Tp01"] = 44;  // the CPU average of Tp01 and Tp05: 42°
+    rig.sample();
+    settle();
+    EXPECT_EQ(rig.store->history().size(), taken + 2);
+    EXPECT_EQ(tray.label().temperature, "42°");
+
+    StoredSetting(rig.views.settings, TrayReadings::sensorKey, {}).setValue("TB0T");
+    StoredSetting(rig.views.settings, TrayReadings::key, "cpu").setValue("sensor");
+    rig.values["Tp01"] = 48;  // no longer shown
+    rig.sample();
+    EXPECT_EQ(rig.store->history().size(), taken + 2);
+    rig.values["TB0T"] = 50;
+    rig.sample();
+    settle();
+    EXPECT_EQ(rig.store->history().size(), taken + 4);
+    EXPECT_EQ(tray.label().temperature, "50°");
+}
+
+// The drop-down and the dashboard show every sample: while either is open nothing waits, and what
+// waited comes as it opens.
+TEST_F(TrayWidgets, WhileAWindowIsOpenEverySampleComesAtOnce) {
+    test::ViewRig rig;
+    KestruneMacApp app(rig.shell(rig.views, loginItem));
+    SensorStore& store = app.store();
+    rig.sample();
+    settle();
+    const std::size_t taken = store.history().size();
+    rig.sample();
+    EXPECT_EQ(store.history().size(), taken);
+
+    app.openDashboard();
+    rig.dispatch.runUntilIdle();
+    EXPECT_EQ(store.history().size(), taken + 1);
+    rig.sample();
+    EXPECT_EQ(store.history().size(), taken + 2);
+
+    app.dashboard()->close();
+    settle();
+    rig.sample();
+    EXPECT_EQ(store.history().size(), taken + 2);
+    app.showPanel(QRect(500, 0, 24, 24));
+    rig.dispatch.runUntilIdle();
+    EXPECT_EQ(store.history().size(), taken + 3);
+    app.panel().hide();
 }
 
 TEST_F(TrayWidgets, ShellOwnsOneStoreAndMonitorAndOpensOneDashboard) {
