@@ -1,5 +1,6 @@
 #include "platform/sources/deadline_source.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -146,6 +147,9 @@ std::vector<std::string> DeadlineSource::notAnswering() const {
     std::lock_guard lock(shared_->mutex);
     std::vector<std::string> names;
     for (const auto& [stuckKey, name] : shared_->stuck) names.push_back(name);
+    // And what the source itself knows does not answer (a library that cannot start).
+    for (auto& name : inner_->notAnswering())
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
     return names;
 }
 
