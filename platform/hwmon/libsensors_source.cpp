@@ -31,6 +31,9 @@ std::optional<double> LibsensorsSource::read(std::size_t sensor) {
 std::string LibsensorsSource::describe(std::size_t sensor) const {
     const auto& place = offer_.places[sensor];
     const HwmonChip& chip = reader_->chips()[place.chip];
+    // A drive is known by its model, which its temperature's name holds.
+    if (!chip.model.empty() && offer_.sensors[sensor].kind == OfferedSensor::Kind::temperature)
+        return offer_.sensors[sensor].name;
     for (const auto& feature : chip.features) {
         if (feature.input == place.handle) return chip.name + " " + feature.label;
         if (feature.min == place.handle) return chip.name + " " + feature.label + " minimum";
