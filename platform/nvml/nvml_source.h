@@ -43,7 +43,7 @@ public:
 
     // The driver's idle timer is a few seconds (5 on current drivers): reads this far apart leave it
     // room to run out between them.
-    static constexpr std::chrono::seconds readInterval{10};
+    static constexpr std::chrono::seconds readInterval = spacedReadInterval;
     // After a start that failed, the next is tried this long after, doubling up to the longest.
     static constexpr std::chrono::seconds firstRetry{60};
     static constexpr std::chrono::seconds longestRetry{600};
