@@ -36,7 +36,34 @@ std::string vpdSerial(const fs::path& device) {
     return tidy(page->substr(4));
 }
 
+// Runs of white space as one space, none at either end: drives pad their model to its field's width.
+std::string collapsed(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n') {
+            out += c;
+        } else if (!out.empty() && out.back() != ' ') {
+            out += ' ';
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
 }  // namespace
+
+std::string driveModel(const std::string& hwmonPath, const std::string& chipName) {
+    if (chipName != "drivetemp" && chipName != "nvme") return {};
+    const fs::path device = fs::path(hwmonPath) / "device";
+    if (auto model = files::readText(device / "model"); model && !collapsed(*model).empty())
+        return collapsed(*model);
+    for (const auto& controller : files::listFolder(device / "nvme")) {
+        if (auto model = files::readText(device / "nvme" / controller / "model");
+            model && !collapsed(*model).empty())
+            return collapsed(*model);
+    }
+    return {};
+}
 
 std::string stableDeviceAddress(const std::string& hwmonPath) {
     const fs::path link = fs::path(hwmonPath) / "device";

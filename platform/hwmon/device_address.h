@@ -13,4 +13,10 @@ namespace kestrune {
 // device (a virtual one).
 std::string stableDeviceAddress(const std::string& hwmonPath);
 
+// The model of the drive behind a drive chip (`chipName` "drivetemp" or "nvme"), as the kernel keeps it
+// from the drive's identification: the SCSI device's `model` (16 characters for an ATA drive), or the
+// NVMe controller's, also where the chip hangs off the PCI function (older kernels). Runs of white space
+// as one space; empty for any other chip or where sysfs has none.
+std::string driveModel(const std::string& hwmonPath, const std::string& chipName);
+
 }  // namespace kestrune

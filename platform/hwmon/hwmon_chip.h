@@ -39,6 +39,9 @@ struct HwmonChip {
     // a virtual chip.
     std::string address;
     std::string path;  // the hwmon folder as the kernel numbered it this boot; not stable across boots
+    // For a drive's chip, the drive's model ("Samsung SSD 980 PRO 1TB"), which names its sensors; empty
+    // where sysfs has none.
+    std::string model{};
     // Whether the device behind the chip has runtime power management, so that it may sleep: then its
     // power state is looked at before its files are read (see device_power.h), and nothing else of it
     // is read while listing (its alarm limits are left unread).

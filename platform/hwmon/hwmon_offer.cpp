@@ -181,24 +181,33 @@ std::optional<std::string> controllerKey(const HwmonChip& chip, const ChipKind& 
     return key;
 }
 
-// How a chip is named beside its sensors: by its driver's name, with a number from the second chip of
-// that name on ("nvme", "nvme 2"), in the stable order.
+// How a chip is named beside its sensors: a drive's by its model, which the user knows it by, any other
+// by its driver's name; with a number from the second chip of that name on ("nvme", "nvme 2",
+// "Samsung SSD 980 PRO 1TB 2"), in the stable order, so that two drives of one model stay apart.
 std::vector<std::string> chipNames(const std::vector<HwmonChip>& chips,
                                    const std::vector<std::size_t>& order) {
     std::vector<std::string> names(chips.size());
     std::map<std::string, int> seen;
     for (std::size_t c : order) {
-        int n = ++seen[chips[c].name];
-        names[c] = n == 1 ? chips[c].name : chips[c].name + " " + std::to_string(n);
+        const std::string& name = chips[c].model.empty() ? chips[c].name : chips[c].model;
+        int n = ++seen[name];
+        names[c] = n == 1 ? name : name + " " + std::to_string(n);
     }
     return names;
 }
 
 // The driver's label (or the channel's own name where it has none, as `sensors` shows it), with the
-// chip beside it unless the label names the sensor by itself.
-std::string temperatureName(const ChipKind& kind, const std::string& chipName,
+// chip beside it unless the label names the sensor by itself. A drive is its model, with the label
+// after it where the drive has more than one sensor ("Samsung SSD 980 PRO 1TB · Composite").
+std::string temperatureName(const ChipKind& kind, const HwmonChip& chip, const std::string& chipName,
                             const HwmonChip::Feature& feature) {
     std::string label = collapsed(feature.label.empty() ? feature.name : feature.label);
+    if (!chip.model.empty()) {
+        const auto temperatures =
+            std::count_if(chip.features.begin(), chip.features.end(),
+                          [](const auto& f) { return f.kind == HwmonChip::Kind::temperature && f.input; });
+        return temperatures > 1 ? chipName + " · " + label : chipName;
+    }
     if (kind.namesItself) return label;
     return label + " · " + chipName;
 }
@@ -285,7 +294,7 @@ HwmonOffer HwmonOffer::of(const std::vector<HwmonChip>& chips, std::size_t settl
                 offer(std::move(sensor), *feature.input);
             } else if (feature.kind == Kind::temperature) {
                 sensor.group = groupOf(chip.name, feature.label);
-                sensor.name = temperatureName(kind, names[c], feature);
+                sensor.name = temperatureName(kind, chip, names[c], feature);
                 sensor.type = kind.temperatureType;
                 // A controller's own key is named by the catalogue and filed by the key, as on the
                 // controller itself; a key already taken is an ordinary channel of its chip.

@@ -87,6 +87,7 @@ void LibsensorsReader::discover(std::vector<HwmonChip>& chips,
         chip.path = name->path ? name->path : "";
         chip.device = deviceLink(chip.path).value_or("");
         chip.address = stableDeviceAddress(chip.path);
+        chip.model = driveModel(chip.path, chip.name);
         chip.runtimePower = !chip.device.empty() && device_power::managed(chip.path + "/device");
         int featureIndex = 0;
         while (const sensors_feature* feature = sensors_get_features(name, &featureIndex)) {

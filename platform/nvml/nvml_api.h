@@ -20,8 +20,9 @@ using NvmlDeviceGetFanSpeed = nvmlReturn_t (*)(nvmlDevice_t device, unsigned int
 namespace kestrune::nvml {
 
 constexpr nvmlReturn_t success = 0;
-constexpr int temperatureGpu = 0;        // NVML_TEMPERATURE_GPU: the die
-constexpr unsigned int nameLength = 96;  // NVML_DEVICE_NAME_V2_BUFFER_SIZE
+constexpr nvmlReturn_t errorDriverNotLoaded = 9;  // NVML_ERROR_DRIVER_NOT_LOADED
+constexpr int temperatureGpu = 0;                 // NVML_TEMPERATURE_GPU: the die
+constexpr unsigned int nameLength = 96;           // NVML_DEVICE_NAME_V2_BUFFER_SIZE
 
 // The symbols, by the names the library exports them under.
 constexpr const char* initName = "nvmlInit_v2";

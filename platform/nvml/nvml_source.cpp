@@ -2,10 +2,13 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <utility>
 
+#include "platform/clock/system_clock.h"
 #include "platform/files/device_power.h"
 #include "platform/files/file_reader.h"
 
@@ -26,10 +29,17 @@ void tellOnce(const std::string& why) {
 
 }  // namespace
 
+void NvmlSource::forget(Gpu& gpu) {
+    gpu.readWhen.reset();
+    gpu.celsius.reset();
+    gpu.fanPercent.reset();
+}
+
 struct NvmlSource::Api {
     void* library = nullptr;
     NvmlInit init = nullptr;
     NvmlShutdown shutdown = nullptr;
+    NvmlErrorString errorString = nullptr;
     NvmlDeviceGetHandleByPciBusId handleByPciBusId = nullptr;
     NvmlDeviceGetName name = nullptr;
     NvmlDeviceGetTemperature temperature = nullptr;
@@ -69,6 +79,7 @@ std::unique_ptr<NvmlSource> NvmlSource::open(const Options& options) {
     };
     find(api->init, nvml::initName);
     find(api->shutdown, nvml::shutdownName);
+    find(api->errorString, nvml::errorStringName);
     find(api->handleByPciBusId, nvml::handleByPciBusIdName);
     find(api->name, nvml::nameName);
     find(api->temperature, nvml::temperatureName);
@@ -82,61 +93,57 @@ std::unique_ptr<NvmlSource> NvmlSource::open(const Options& options) {
 
 NvmlSource::NvmlSource(Options options, std::unique_ptr<Api> api, std::vector<std::string> addresses)
     : options_(std::move(options)), api_(std::move(api)) {
+    if (!options_.clock) options_.clock = std::make_shared<SystemClock>();
     for (auto& address : addresses) gpus_.push_back(Gpu{std::move(address)});
 }
 
-NvmlSource::~NvmlSource() {
-    shutDown();
-}
-
-void NvmlSource::shutDown() {
-    if (!up_) return;
-    api_->shutdown();
-    up_ = false;
-    for (Gpu& gpu : gpus_) gpu.handle = nullptr;
-}
+// Nothing to shut down: no session outlives the read that opened it.
+NvmlSource::~NvmlSource() = default;
 
 void NvmlSource::lookAtDevices() {
-    bool anyAwake = false;
-    for (Gpu& gpu : gpus_) {
-        gpu.asleep = device_power::asleep(options_.pciRoot + "/" + gpu.address);
-        anyAwake = anyAwake || !gpu.asleep;
+    std::vector<bool> asleep;
+    for (const Gpu& gpu : gpus_) asleep.push_back(device_power::asleep(options_.pciRoot + "/" + gpu.address));
+    std::lock_guard lock(mutex_);
+    bool switched = false;
+    for (std::size_t g = 0; g < gpus_.size(); ++g) {
+        Gpu& gpu = gpus_[g];
+        switched = switched || gpu.asleep != asleep[g];
+        gpu.asleep = asleep[g];
+        // What it read before it slept is not what it is once it wakes: read it at once then.
+        if (gpu.asleep) forget(gpu);
     }
-    // Starting NVML wakes every GPU; so does keeping it up.
-    if (!anyAwake) return shutDown();
-    if (!up_) up_ = api_->init() == nvml::success;
-    if (!up_) return;
-    for (Gpu& gpu : gpus_) {
-        if (gpu.asleep) continue;
-        if (!gpu.handle && api_->handleByPciBusId(gpu.address.c_str(), &gpu.handle) != nvml::success)
-            gpu.handle = nullptr;
-        if (!gpu.handle || gpu.learnt) continue;
-        char name[nvml::nameLength] = {};
-        if (api_->name(gpu.handle, name, sizeof name) == nvml::success) gpu.name = name;
-        unsigned int percent = 0;
-        gpu.hasFan = api_->fanSpeed(gpu.handle, &percent) == nvml::success;
-        gpu.learnt = learnt_ = true;
-    }
+    // A GPU woke or went to sleep: the driver may have come up with it, so a start that failed is tried
+    // again now, and the sampler reads the GPUs again.
+    if (switched && failure_) startNow_ = lookAgain_ = true;
 }
 
 bool NvmlSource::asleep(std::size_t sensor) const {
-    const Gpu& gpu = gpus_[readings_[sensor].gpu];
-    return gpu.asleep || !gpu.handle;
+    std::lock_guard lock(mutex_);
+    return gpus_[readings_[sensor].gpu].asleep;
+}
+
+bool NvmlSource::due(const Gpu& gpu, MonotonicTime now) const {
+    return !gpu.asleep && (!gpu.readWhen || now - *gpu.readWhen >= readInterval);
 }
 
 std::optional<double> NvmlSource::read(std::size_t sensor) {
-    const Reading& reading = readings_[sensor];
+    const Reading reading = readings_[sensor];
+    bool readNow = false;
+    {
+        std::lock_guard lock(mutex_);
+        const Gpu& gpu = gpus_[reading.gpu];
+        if (gpu.asleep) return std::nullopt;
+        readNow = due(gpu, options_.clock->uptime());
+    }
+    if (readNow) readDueGpus();
+    std::lock_guard lock(mutex_);
     const Gpu& gpu = gpus_[reading.gpu];
-    if (gpu.asleep || !gpu.handle) return std::nullopt;
-    unsigned int value = 0;
+    if (gpu.asleep || !gpu.readWhen) return std::nullopt;
     switch (reading.kind) {
         case OfferedSensor::Kind::temperature:
-            if (api_->temperature(gpu.handle, nvml::temperatureGpu, &value) != nvml::success)
-                return std::nullopt;
-            return value;
+            return gpu.celsius;
         case OfferedSensor::Kind::fan:
-            if (api_->fanSpeed(gpu.handle, &value) != nvml::success) return std::nullopt;
-            return value;
+            return gpu.fanPercent;
         case OfferedSensor::Kind::fanMaximum:
             return 100;
         default:
@@ -144,16 +151,120 @@ std::optional<double> NvmlSource::read(std::size_t sensor) {
     }
 }
 
+void NvmlSource::readDueGpus() {
+    std::unique_lock session(session_, std::try_to_lock);
+    if (!session) return;
+    struct Read {
+        std::size_t gpu = 0;
+        std::string address;
+        bool learn = false;
+        bool hasFan = false;
+        std::optional<std::string> name{};
+        std::optional<double> celsius{};
+        std::optional<double> fanPercent{};
+    };
+    std::vector<Read> reads;
+    {
+        std::lock_guard lock(mutex_);
+        const MonotonicTime now = options_.clock->uptime();
+        if (failure_ && now < nextStart_ && !startNow_) return;
+        startNow_ = false;
+        for (std::size_t g = 0; g < gpus_.size(); ++g) {
+            const Gpu& gpu = gpus_[g];
+            if (due(gpu, now)) reads.push_back({g, gpu.address, !gpu.learnt, gpu.hasFan});
+        }
+    }
+    if (reads.empty()) return;
+
+    if (const nvmlReturn_t error = api_->init(); error != nvml::success) {
+        const char* text = api_->errorString(error);
+        const std::string why = text && *text ? text : "error " + std::to_string(error);
+        std::lock_guard lock(mutex_);
+        if (!failure_ || *failure_ != why)
+            std::fprintf(stderr,
+                         "kestrune: NVML did not start (%s); NVIDIA GPUs are not read until it does\n",
+                         why.c_str());
+        failure_ = why;
+        nextStart_ = options_.clock->uptime() + retry_;
+        retry_ = std::min(retry_ * 2, longestRetry);
+        for (const Read& read : reads) forget(gpus_[read.gpu]);
+        return;
+    }
+    for (Read& read : reads) {
+        nvmlDevice_t handle = nullptr;
+        if (api_->handleByPciBusId(read.address.c_str(), &handle) != nvml::success || !handle) continue;
+        unsigned int value = 0;
+        if (read.learn) {
+            char name[nvml::nameLength] = {};
+            if (api_->name(handle, name, sizeof name) == nvml::success) read.name = name;
+        }
+        if (api_->temperature(handle, nvml::temperatureGpu, &value) == nvml::success) read.celsius = value;
+        // Whether it has a fan is learnt from the first answer, which is also its first reading.
+        if (read.learn || read.hasFan) {
+            const bool answered = api_->fanSpeed(handle, &value) == nvml::success;
+            if (answered) read.fanPercent = value;
+            if (read.learn) read.hasFan = answered;
+        }
+    }
+    api_->shutdown();
+
+    std::lock_guard lock(mutex_);
+    const MonotonicTime now = options_.clock->uptime();
+    const auto at = static_cast<std::int64_t>(options_.clock->now().unixSeconds());
+    // A start that failed before and works now: the sampler may have given up on the GPUs.
+    if (failure_) lookAgain_ = true;
+    failure_.reset();
+    retry_ = firstRetry;
+    for (Read& read : reads) {
+        Gpu& gpu = gpus_[read.gpu];
+        if (read.learn) {
+            if (read.name) gpu.name = std::move(*read.name);
+            gpu.hasFan = read.hasFan;
+            gpu.learnt = learnt_ = true;
+        }
+        // It may have slept meanwhile: what it read then is stale the moment it wakes.
+        if (gpu.asleep) continue;
+        gpu.readWhen = now;
+        gpu.readAt = at;
+        gpu.celsius = read.celsius;
+        gpu.fanPercent = read.fanPercent;
+    }
+}
+
+std::optional<std::int64_t> NvmlSource::readAt(std::size_t sensor) const {
+    const Reading& reading = readings_[sensor];
+    if (reading.kind != OfferedSensor::Kind::temperature) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    const Gpu& gpu = gpus_[reading.gpu];
+    if (gpu.asleep || !gpu.readWhen) return std::nullopt;
+    return gpu.readAt;
+}
+
+std::vector<std::string> NvmlSource::notAnswering() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    if (!failure_) return out;
+    for (std::size_t s = 0; s < readings_.size(); ++s) {
+        const Reading& reading = readings_[s];
+        if (reading.kind == OfferedSensor::Kind::temperature && !gpus_[reading.gpu].asleep)
+            out.push_back(offered_[s].name);
+    }
+    return out;
+}
+
 std::string NvmlSource::describe(std::size_t sensor) const {
     return offered_[sensor].name;
 }
 
 bool NvmlSource::changed() {
-    return learnt_;
+    std::lock_guard lock(mutex_);
+    return learnt_ || lookAgain_;
 }
 
 bool NvmlSource::rediscover() {
-    if (!learnt_) return false;
+    std::lock_guard lock(mutex_);
+    const bool again = std::exchange(lookAgain_, false);
+    if (!learnt_) return again;
     makeOffer();
     return true;
 }

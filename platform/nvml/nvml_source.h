@@ -1,16 +1,30 @@
 #pragma once
 // NVIDIA GPUs on NVIDIA's own driver, which publishes no hwmon chip: the temperature and the fan through
-// NVML, loaded at run time. NVML wakes every GPU it touches (initialising it included), so the GPUs are
-// found in sysfs (vendor 0x10de, a display class) and their runtime power state is looked at first: no
-// NVML function is called while every NVIDIA GPU sleeps, NVML is shut down when they all go to sleep,
-// and a sleeping GPU is never asked anything.
+// NVML, loaded at run time. NVML wakes every GPU it touches (initialising it included), and while it is
+// initialised it holds the GPUs' device files open, which the driver's runtime power management counts
+// as use: a GPU in use is never put back to sleep. So the GPUs are found in sysfs (vendor 0x10de, a
+// display class) and their runtime power state is looked at first; a sleeping GPU is never asked
+// anything; an awake one is read at most every readInterval, in one short NVML session (started, read,
+// shut down), and between reads its last reading is served with the time it was taken (readAt), as a
+// drive in standby's is. Between sessions nothing is held, so the driver's idle timer runs.
+//
+// Every NVML call, starting it included, is made in read() (DeadlineSource bounds it), never while
+// looking at the devices or listing them, so a driver that takes long to start costs one deadline. A
+// start that fails is a state: said once on stderr with NVML's own words, the awake GPUs reported as
+// not answering, and tried again no more than once a minute (backing off), or at once when a GPU's
+// power state changes.
 //
 // NVML reports a fan's speed only as a share of its maximum, so a fan is offered as a reading whose
 // "rpm" is that percentage, with a maximum of 100: its share comes out right, and no rpm is invented.
+#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/ports/clock.h"
 #include "platform/nvml/nvml_api.h"
 #include "platform/sources/sensor_source.h"
 
@@ -19,28 +33,36 @@ namespace kestrune {
 struct NvmlOptions {
     std::string pciRoot = "/sys/bus/pci/devices";
     std::string library = "libnvidia-ml.so.1";  // found through the loader's usual search path
+    // What spaces the reads and dates them; the system's clocks when none.
+    std::shared_ptr<const Clock> clock{};
 };
 
 class NvmlSource final : public SensorSource {
 public:
     using Options = NvmlOptions;
 
+    // The driver's idle timer is a few seconds (5 on current drivers): reads this far apart leave it
+    // room to run out between them.
+    static constexpr std::chrono::seconds readInterval = spacedReadInterval;
+    // After a start that failed, the next is tried this long after, doubling up to the longest.
+    static constexpr std::chrono::seconds firstRetry{60};
+    static constexpr std::chrono::seconds longestRetry{600};
+
     // None where the machine has no NVIDIA GPU (nothing is loaded then), or where the library or one of
-    // the functions it needs is missing (said once on stderr).
+    // the functions it needs is missing (said once on stderr). Calls no NVML function.
     static std::unique_ptr<NvmlSource> open(const Options& options = {});
-    // Shuts NVML down, if it is up, and unloads it.
     ~NvmlSource() override;
     NvmlSource(const NvmlSource&) = delete;
     NvmlSource& operator=(const NvmlSource&) = delete;
 
     const std::vector<OfferedSensor>& offered() const override { return offered_; }
+    // Reads every awake GPU that is due in one NVML session, then serves this sensor's last reading.
     std::optional<double> read(std::size_t sensor) override;
-    // Looks at each GPU's power state; starts NVML when one is awake and it is not up, learns an awake
-    // GPU's name and fan, and shuts NVML down when every GPU sleeps.
+    // Each GPU's power state, from sysfs only.
     void lookAtDevices() override;
-    // A GPU counts as asleep until NVML has a handle for it, so that nothing is read or dropped while it
-    // wakes.
     bool asleep(std::size_t sensor) const override;
+    std::optional<std::int64_t> readAt(std::size_t sensor) const override;
+    std::vector<std::string> notAnswering() const override;
     std::string describe(std::size_t sensor) const override;
     bool rediscover() override;
     bool changed() override;
@@ -54,9 +76,13 @@ private:
         std::string address;
         std::string name{};  // NVML's, once learnt
         bool asleep = true;
-        nvmlDevice_t handle = nullptr;  // while NVML is up and the GPU awake
-        bool learnt = false;            // name and fan asked once
+        bool learnt = false;  // name and fan asked once
         bool hasFan = false;
+        // The last reading, served until the next is due; none since the GPU last slept.
+        std::optional<MonotonicTime> readWhen{};
+        std::int64_t readAt = 0;  // when, in seconds since 1970
+        std::optional<double> celsius{};
+        std::optional<double> fanPercent{};
     };
     struct Reading {
         std::size_t gpu = 0;
@@ -64,14 +90,28 @@ private:
     };
 
     NvmlSource(Options options, std::unique_ptr<Api> api, std::vector<std::string> addresses);
+    bool due(const Gpu& gpu, MonotonicTime now) const;
+    // Its last reading no longer holds.
+    static void forget(Gpu& gpu);
+    // One NVML session over every awake GPU that is due.
+    void readDueGpus();
     void makeOffer();
-    void shutDown();
 
     Options options_;
     std::unique_ptr<Api> api_;
+    // One session at a time: a reader left stuck in NVML keeps it, and a fresh reader serves what was
+    // read before rather than racing it.
+    std::mutex session_;
+    // What the reader and the sampling queue share; never held across an NVML call.
+    mutable std::mutex mutex_;
     std::vector<Gpu> gpus_;
-    bool up_ = false;
-    bool learnt_ = false;  // a GPU's name or fan was learnt since the offer was made
+    // NVML's words for why it did not start, while it does not.
+    std::optional<std::string> failure_;
+    MonotonicTime nextStart_{};
+    std::chrono::seconds retry_ = firstRetry;
+    bool startNow_ = false;   // a GPU's power state changed since the start failed
+    bool lookAgain_ = false;  // the sampler should read the GPUs again, having given up on them
+    bool learnt_ = false;     // a GPU's name or fan was learnt since the offer was made
     std::vector<OfferedSensor> offered_;
     std::vector<Reading> readings_;  // one per offered sensor
 };

@@ -1,5 +1,6 @@
 #include "platform/sources/deadline_source.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -176,9 +177,13 @@ bool DeadlineSource::rediscover() {
 }
 
 std::vector<std::string> DeadlineSource::notAnswering() const {
+    // And what the source itself knows does not answer (a library that cannot start).
+    auto known = inner_->notAnswering();
     std::lock_guard lock(shared_->mutex);
     std::vector<std::string> names;
     for (const auto& [stuckKey, name] : shared_->stuck) names.push_back(name);
+    for (auto& name : known)
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
     return names;
 }
 

@@ -10,9 +10,11 @@ namespace kestrune {
 std::unique_ptr<SourcesProvider> makeMachineSources(const MachineSourcesOptions& options) {
     std::vector<std::unique_ptr<SensorSource>> sources;
     if (auto sensors = LibsensorsReader::open(options.sensorsConfig))
-        sources.push_back(
-            std::make_unique<DeadlineSource>(std::make_shared<LibsensorsSource>(std::move(sensors))));
-    if (std::shared_ptr<NvmlSource> gpus = NvmlSource::open(options.nvml))
+        sources.push_back(std::make_unique<DeadlineSource>(
+            std::make_shared<LibsensorsSource>(std::move(sensors), options.clock)));
+    NvmlOptions nvml = options.nvml;
+    if (!nvml.clock) nvml.clock = options.clock;
+    if (std::shared_ptr<NvmlSource> gpus = NvmlSource::open(nvml))
         sources.push_back(std::make_unique<DeadlineSource>(std::move(gpus)));
     sources.push_back(std::make_unique<BatterySource>(PowerSupplyReader(options.powerSupplyRoot)));
     if (options.diskService) {

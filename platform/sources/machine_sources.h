@@ -16,6 +16,9 @@ struct MachineSourcesOptions {
     // The drives the disk service on the system bus reports; tests of recorded machines leave the
     // host's out.
     bool diskService = true;
+    // What spaces the reads of devices whose reads count as use, and dates them; the system's clocks when
+    // none. Also NVML's, unless `nvml` has its own.
+    std::shared_ptr<const Clock> clock{};
 };
 
 // The provider over this machine's sources, or none when none offers anything (or libsensors cannot

@@ -4,6 +4,7 @@
 // its name and group) and reads it; the provider hands every source's readings to the sampler, read in
 // one batch per source per sample. Adding a source is one class that implements this and one line in
 // the wiring (machine_sources.cpp).
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,11 @@
 #include "core/ports/sensor_sources.h"
 
 namespace kestrune {
+
+// A device whose reads its runtime power management counts as use (a GPU: the driver puts it back to
+// sleep only after a few seconds without use) is read at most this often while awake, so that its idle
+// timer can run out between reads; meanwhile its last reading is served, with when it was taken.
+inline constexpr std::chrono::seconds spacedReadInterval{10};
 
 class SensorSource {
 public:

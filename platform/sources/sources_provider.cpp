@@ -59,7 +59,6 @@ SourceSample SourcesProvider::read(const std::set<std::string>& skip) {
         wanted.clear();
         for (std::size_t i = 0; i < count; ++i) {
             SensorReading& reading = out.readings[start + i];
-            reading.readAt = source.readAt(i);
             if (source.asleep(i)) {
                 reading.asleep = true;
                 continue;
@@ -74,6 +73,8 @@ SourceSample SourcesProvider::read(const std::set<std::string>& skip) {
             for (std::size_t k = 0; k < wanted.size() && k < values.size(); ++k)
                 out.readings[start + wanted[k]].value = values[k];
         }
+        // Asked after the reads, which may have just taken a fresh value.
+        for (std::size_t i = 0; i < count; ++i) out.readings[start + i].readAt = source.readAt(i);
         auto stuck = source.notAnswering();
         out.notAnswering.insert(out.notAnswering.end(), stuck.begin(), stuck.end());
     }

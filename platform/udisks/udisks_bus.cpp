@@ -112,14 +112,16 @@ std::unique_ptr<UDisksBus> UDisksBus::connect(std::uint64_t timeoutMs) {
     if (sd_bus_open_system(&bus) < 0) return nullptr;
     std::unique_ptr<UDisksBus> out(new UDisksBus(bus, timeoutMs));
     sd_bus_set_method_call_timeout(bus, timeoutMs * 1000);
+    // Listening first, so that a service that starts in between is heard of.
+    if (!out->listen()) return nullptr;
     // Asking whether it runs starts nothing, where a call to it would have the bus start it.
     BusMessage reply;
     int has = 0;
     if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                            "NameHasOwner", nullptr, &reply.m, "s", service) < 0 ||
-        sd_bus_message_read_basic(reply.m, 'b', &has) <= 0 || !has)
+        sd_bus_message_read_basic(reply.m, 'b', &has) < 0)
         return nullptr;
-    if (!out->listen()) return nullptr;
+    out->running_ = has != 0;
     return out;
 }
 

@@ -32,8 +32,9 @@ class UDisksBus {
 public:
     static constexpr const char* service = "org.freedesktop.UDisks2";
 
-    // The system bus with the disk service on it, or none (no bus, or no service running: it is not
-    // started for us). Never blocks longer than `timeoutMs` per call.
+    // The system bus, followed for the disk service, which may start later (at login the tray may come
+    // up first) and stop and come back: its name's owner is followed, and the service is never started
+    // for us. None without a system bus. Never blocks longer than `timeoutMs` per call.
     static std::unique_ptr<UDisksBus> connect(std::uint64_t timeoutMs = 1000);
     ~UDisksBus();
     UDisksBus(const UDisksBus&) = delete;
@@ -49,7 +50,7 @@ public:
     // Returns once everything the bus sent this connection before now has arrived, so that the next
     // drain sees it: a round trip to the bus. For tests, which change the service and then look.
     void sync();
-    // Whether the service was there when last looked (it may go away and come back).
+    // Whether the service was there when last looked (it may start later, go away and come back).
     bool serviceRunning() const { return running_; }
 
 private:

@@ -66,7 +66,7 @@ std::optional<std::int64_t> UDisksSource::readAt(std::size_t sensor) const {
 }
 
 bool UDisksSource::rediscover() {
-    auto drives = bus_->drives();
+    auto drives = bus_->serviceRunning() ? bus_->drives() : std::nullopt;
     if (!drives) {
         // The service does not answer: what it said last no longer holds.
         std::fill(present_.begin(), present_.end(), false);

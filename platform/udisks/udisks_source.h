@@ -23,7 +23,9 @@ public:
     // Asked each time the drives are listed: which drives the kernel's sensors already show.
     using HwmonShows = std::function<HwmonDrives()>;
 
-    // None without a system bus or without the disk service on it.
+    // None without a system bus. Without the disk service on it the source offers nothing until the
+    // service starts: it hears of it (the bus tells when the service's name gets an owner), and the
+    // drives are listed at the next sample.
     static std::unique_ptr<UDisksSource> open(HwmonShows hwmon);
     UDisksSource(std::unique_ptr<UDisksBus> bus, HwmonShows hwmon);
 

@@ -1,6 +1,6 @@
 #pragma once
 // The controls of the stand-in NVML library (nvml_stand_in.cpp), taken from the same loaded copy the
-// program's source uses: GPUs, failures and the log of every call.
+// program's source uses: GPUs, failures, the log of every call, and the driver's idle rule.
 #include <dlfcn.h>
 
 namespace kestrune::test {
@@ -19,7 +19,19 @@ struct NvmlStandIn {
     void (*setTemperature)(const char*, unsigned) =
         symbol<void (*)(const char*, unsigned)>("kestrune_nvml_set_temperature");
     void (*failNext)(const char*, int) = symbol<void (*)(const char*, int)>("kestrune_nvml_fail_next");
+    // Every call fails with the error from now on; 0 ends it.
+    void (*fail)(const char*, int) = symbol<void (*)(const char*, int)>("kestrune_nvml_fail");
     const char* (*takeLog)() = symbol<const char* (*)()>("kestrune_nvml_take_log");
+    // The driver's runtime power management, in the test's time (see nvml_stand_in.cpp).
+    void (*followIdleRule)(const char*, const char*, long long) =
+        symbol<void (*)(const char*, const char*, long long)>("kestrune_nvml_follow_idle_rule");
+    void (*use)(const char*, long long) = symbol<void (*)(const char*, long long)>("kestrune_nvml_use");
+    void (*advance)(long long) = symbol<void (*)(long long)>("kestrune_nvml_advance");
+    int (*callsWhileAsleep)() = symbol<int (*)()>("kestrune_nvml_calls_while_asleep");
+    // A driver that takes long to start: the next call of a function waits until released.
+    void (*holdNext)(const char*) = symbol<void (*)(const char*)>("kestrune_nvml_hold_next");
+    void (*release)() = symbol<void (*)()>("kestrune_nvml_release");
+    int (*holding)() = symbol<int (*)()>("kestrune_nvml_holding");
 
     NvmlStandIn() {
         if (reset) reset();

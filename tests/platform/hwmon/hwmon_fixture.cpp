@@ -58,6 +58,7 @@ HwmonFixture::HwmonFixture(const fs::path& machine) : machine_(machine) {
         chip.path = folder.string();
         if (fs::is_symlink(folder / "device")) chip.device = fs::read_symlink(folder / "device").string();
         chip.address = stableDeviceAddress(chip.path);
+        chip.model = driveModel(chip.path, chip.name);
 
         // libsensors lists fans, then temperatures, then power, each by channel number.
         std::map<std::pair<int, int>, HwmonChip::Feature> features;

@@ -171,6 +171,43 @@ TEST(SensorIdentity, TwoChipsTheSourcesCannotTellApartAreStillTwoSensors) {
     EXPECT_TRUE(offered.count("acpitz@virtual/temp1#2"));
 }
 
+// A drive is named by its model, as the kernel keeps it (a SATA drive's SCSI model, padded; an NVMe
+// controller's, below the PCI function on older kernels), with the driver's label where it has several
+// sensors; two of one model are numbered; a drive whose model sysfs lacks keeps the driver's names.
+TEST(SensorIdentity, DrivesAreNamedByTheirModelAndTwoOfOneModelStayApart) {
+    test::MachineCopy machine("mini-pc");
+    Device sata = sataDrive("0", "naa.5002538e40a1b2c3", 41000);
+    sata.files["model"] = "Samsung SSD 870 ";
+    Device bare = sataDrive("1", "naa.5000c500a1b2c3d4", 33000);
+    auto pro = [](const std::string& pci, const std::string& controller) {
+        Device drive = nvmeDrive(pci, controller, 38000);
+        drive.files["model"] = "Samsung SSD 980 PRO 1TB                 ";
+        drive.channels["temp2_input"] = "45000";
+        drive.channels["temp2_label"] = "Sensor 1";
+        return drive;
+    };
+    // An older kernel hangs the chip off the PCI function; the controller's model is below it.
+    Device older = {"nvme",
+                    "pci0000:00/0000:00:1d.0/0000:71:00.0",
+                    {{"nvme/nvme5/model", "WD_BLACK SN850X 2000GB"}},
+                    {{"temp1_input", "40000"}, {"temp1_label", "Composite"}}};
+    plugIn(machine.path(), {sata, bare, pro("0000:6f:00.0", "nvme7"), pro("0000:70:00.0", "nvme8"), older});
+    const auto offered = sensors(machine.path());
+    const std::map<std::string, std::string> named = {
+        {"drivetemp@naa.5002538e40a1b2c3/temp1", "Samsung SSD 870 = 41.000000"},
+        {"drivetemp@naa.5000c500a1b2c3d4/temp1", "temp1 · drivetemp = 33.000000"},
+        {"nvme@0000:6f:00.0/temp1", "Samsung SSD 980 PRO 1TB · Composite = 38.000000"},
+        {"nvme@0000:6f:00.0/temp2", "Samsung SSD 980 PRO 1TB · Sensor 1 = 45.000000"},
+        {"nvme@0000:70:00.0/temp1", "Samsung SSD 980 PRO 1TB 2 · Composite = 38.000000"},
+        {"nvme@0000:70:00.0/temp2", "Samsung SSD 980 PRO 1TB 2 · Sensor 1 = 45.000000"},
+        {"nvme@0000:71:00.0/temp1", "WD_BLACK SN850X 2000GB = 40.000000"},
+    };
+    for (const auto& [id, name] : named) {
+        ASSERT_TRUE(offered.count(id)) << id;
+        EXPECT_EQ(offered.at(id), name) << id;
+    }
+}
+
 // The fault this replaces: a drive whose driver sorts first took the key an earlier version had given
 // the NVMe drive, so what was stored under that key followed a slot, not the drive. The upgrade maps
 // each earlier key once, on the machine as it was.

@@ -11,6 +11,7 @@
 
 #include "core/sampling/sampler.h"
 #include "core/sampling/sensor_state.h"
+#include "fakes/manual_clock.h"
 #include "platform/hwmon/hwmon_fixture.h"
 #include "platform/hwmon/mount_namespace_fixture.h"
 #include "platform/sources/machine_sources.h"
@@ -125,6 +126,62 @@ TEST(SleepingDevice, ASleepingGpuIsNeverReadAndReturnsAtTheFirstSampleAfterItWak
         "amdgpu@0000:03:00.0/temp3\n"
         "D3cold alone: opened [] asleep amdgpu@0000:03:00.0/temp1 amdgpu@0000:03:00.0/temp2 "
         "amdgpu@0000:03:00.0/temp3\n");
+}
+
+// A read of an awake GPU's sensor is use to its driver (it takes a runtime power reference), so read
+// every 2 s the GPU never sleeps again. While it is awake it is read every 10 s (in the test's time),
+// its last readings served in between with when they were taken; the CPU is read at every sample.
+TEST(SleepingDevice, AnAwakeGpuIsReadEveryTenSecondsAndServedWithItsAgeBetween) {
+    test::MachineCopy machine("hybrid-laptop");
+    const fs::path gpu = machine.path() / "hwmon" / "hwmon2";
+    const fs::path device = machine.path() / "hwmon" / ".devices" / "0000:03:00.0";
+    write(device / "power" / "runtime_status", "active");
+    write(device / "power_state", "D0");
+    auto run = test::runWithHwmonTree(machine.path() / "hwmon", [&] {
+        Opens opens(gpu);
+        Opens cpu(machine.path() / "hwmon" / "hwmon0");
+        auto clock = std::make_shared<test::ManualClock>();
+        MachineSourcesOptions options;
+        options.sensorsConfig = "/dev/null";
+        options.diskService = false;
+        options.powerSupplyRoot = (machine.path() / "power_supply").string();
+        options.clock = clock;
+        std::shared_ptr<SourcesProvider> provider = makeMachineSources(options);
+        if (!provider) return std::string("no provider");
+        Sampler sampler(*provider);
+        opens.take();
+        std::string out;
+        for (int i = 0; i < 7; ++i) {
+            if (i == 3) {
+                write(gpu / "temp1_input", "61000");
+                opens.take();  // the test's own write
+            }
+            const SampleResult sample = sampler.sample();
+            std::string edge = "-";
+            for (const Sensor& sensor : sample.sensors) {
+                if (sensor.key != "amdgpu@0000:03:00.0/temp1") continue;
+                edge = std::to_string(int(sensor.value));
+                if (sensor.readAt)
+                    edge += " read " + std::to_string(int(clock->now().unixSeconds()) - int(*sensor.readAt)) +
+                            " s ago";
+            }
+            const std::string opened = opens.take();
+            out += std::to_string(2 * i) + " s: edge " + edge + (opened.empty() ? "" : ", GPU files opened") +
+                   (cpu.take().empty() ? "" : ", CPU read") + "\n";
+            clock->advance(std::chrono::seconds(2));
+        }
+        return out;
+    });
+    if (!run.root) GTEST_SKIP() << "libsensors reads only /sys/class/hwmon; a namespace needs root";
+    ASSERT_TRUE(run.ok) << run.output;
+    EXPECT_EQ(run.output,
+              "0 s: edge 44 read 0 s ago, GPU files opened, CPU read\n"
+              "2 s: edge 44 read 2 s ago, CPU read\n"
+              "4 s: edge 44 read 4 s ago, CPU read\n"
+              "6 s: edge 44 read 6 s ago, CPU read\n"
+              "8 s: edge 44 read 8 s ago, CPU read\n"
+              "10 s: edge 61 read 0 s ago, GPU files opened, CPU read\n"
+              "12 s: edge 61 read 2 s ago, CPU read\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/sampling/sampler.h"
 #include "platform/sources/sources_provider.h"
 #include "platform/udisks/hwmon_drives.h"
 #include "platform/udisks/udisks_source.h"
@@ -280,10 +281,49 @@ TEST_F(UDisksBusTest, TheProviderLooksAgainWhenTheSourceHeardOfANewDrive) {
     EXPECT_FALSE(provider.refresh(false));
 }
 
-TEST_F(UDisksBusTest, NoServiceOrNoBusIsNoSource) {
-    EXPECT_FALSE(open()) << "nothing owns the name, and the bus must not start it";
+TEST_F(UDisksBusTest, NoBusIsNoSourceAndNoServiceIsASourceThatWaitsForIt) {
+    auto waiting = open();
+    ASSERT_TRUE(waiting) << "the service may start later";
+    EXPECT_TRUE(waiting->offered().empty());
+    EXPECT_FALSE(bus.hasOwner(UDisksStandIn::name)) << "the bus must not start it for us";
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/kestrune-bus", 1);
     EXPECT_FALSE(open());
+}
+
+// At login the tray may start before the disk service: its drives join within two samples of the
+// service taking its name (in samples, not seconds: nothing here waits for time), and go when it goes.
+TEST_F(UDisksBusTest, AServiceThatStartsLaterIsFollowedItsDrivesJoinAndGoWithIt) {
+    auto opened = open();
+    ASSERT_TRUE(opened);
+    UDisksSource& source = *opened;
+    std::vector<std::unique_ptr<SensorSource>> sources;
+    sources.push_back(std::move(opened));
+    SourcesProvider provider(std::move(sources));
+    provider.setWatched(true);
+    Sampler sampler(provider);
+    auto names = [&] {
+        std::string out;
+        for (const Sensor& sensor : sampler.sample().sensors)
+            out += sensor.name + " " + std::to_string(int(sensor.value)) + "; ";
+        return out;
+    };
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(names(), "") << i;  // 10 s without the service
+
+    UDisksStandIn service(bus, "[" + json(evo()) + ", " + json(standby()) + "]");
+    ASSERT_TRUE(service.running()) << "python3-dbusmock is missing";
+    source.bus().sync();  // what the bus sent has arrived, as it has long before a sample 2 s on
+    std::vector<std::string> samples = {names(), names()};
+    EXPECT_EQ(samples.back(), "Samsung SSD 870 EVO 1TB 37; WDC WD40EFRX-68N32N0 32; ");
+
+    service.stop();
+    source.bus().sync();
+    names();
+    EXPECT_EQ(names(), "") << "the drives go with the service";
+    UDisksStandIn again(bus, "[" + json(evo()) + "]");
+    ASSERT_TRUE(again.running());
+    source.bus().sync();
+    samples = {names(), names()};
+    EXPECT_EQ(samples.back(), "Samsung SSD 870 EVO 1TB 37; ") << "and come back with it";
 }
 
 // Debian's own daemon, where this machine lets it start on a private bus (it needs no polkit to

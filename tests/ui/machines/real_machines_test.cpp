@@ -128,14 +128,29 @@ TEST_P(RealMachine, ShowsEverySensorByItsDriversNameWithTheCpuFigureInTheTray) {
     const std::string screenshot = m.name == "nct-desktop" || m.name == "hybrid-laptop" || m.name == "mini-pc"
                                        ? std::string(KESTRUNE_BUILD_DIR "/dashboard-") + m.name + ".png"
                                        : "";
+    const std::string dataOut = "\ndata out:\n";
     auto run = test::runWithHwmonTree(machine(m.name) / "hwmon", [&] {
         // The host's own disk service, if any, has no part in a recorded machine.
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/kestrune-system-bus", 1);
-        return whatAPersonReads(m.name, screenshot);
+        std::string json;
+        std::string reads = whatAPersonReads(m.name, screenshot, "/nonexistent", &json);
+        return reads + dataOut + json;
     });
     if (!run.root) GTEST_SKIP() << "libsensors reads only /sys/class/hwmon; a namespace needs root";
     ASSERT_TRUE(run.ok) << run.output;
-    EXPECT_EQ(run.output, m.reads);
+    const auto split = run.output.find(dataOut);
+    ASSERT_NE(split, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.substr(0, split), m.reads);
+    // The data out names every sensor as its row does.
+    const std::string json = run.output.substr(split + dataOut.size());
+    std::istringstream rows(m.reads);
+    for (std::string line; std::getline(rows, line);) {
+        if (line.rfind("  ", 0) != 0) continue;
+        const std::string key = line.substr(line.rfind(' ') + 1);
+        const std::string name = line.substr(2, line.rfind(' ') - 2);
+        EXPECT_NE(json.find("{\"key\": \"" + key + "\", \"name\": \"" + name + "\""), std::string::npos)
+            << key << " " << name;
+    }
 }
 
 // The desktop board's floating inputs (CPUTIN, AUXTIN0, AUXTIN3 above 100 °C, AUXTIN2 at its own limit)
@@ -219,9 +234,10 @@ Other: 1, max 44.0 °C
 fan Fan 1: 1999 rpm, 33%
 )"},
     // The hybrid laptop's discrete GPU sleeps: its three sensors are listed asleep, its group says so,
-    // and the CPU and the drive read as usual.
+    // and the CPU and the drives read as usual. Each drive is its model as sysfs has it (the SATA one's
+    // SCSI model is 16 characters), one sensor each, so no label follows.
     {"hybrid-laptop", R"(tray 51°
-count 4 live sensors. Tick to plot on the chart (up to 12).
+count 5 live sensors. Tick to plot on the chart (up to 12).
 CPU: 3, max 52.0 °C
   Package id 0 coretemp@coretemp.0/temp1
   Core 0 coretemp@coretemp.0/temp2
@@ -230,8 +246,9 @@ GPU: asleep
   edge · amdgpu amdgpu@0000:03:00.0/temp1
   junction · amdgpu amdgpu@0000:03:00.0/temp2
   mem · amdgpu amdgpu@0000:03:00.0/temp3
-SSD and storage: 1, max 38.9 °C
-  Composite · nvme nvme@nvme0/temp1
+SSD and storage: 2, max 38.9 °C
+  Samsung SSD 870 drivetemp@t10.ATA_Samsung_SSD_870_EVO_1TB_S6PTNX0T512345/temp1
+  SAMSUNG MZVL2512HCJQ-00B00 nvme@nvme0/temp1
 )"},
     {"mini-pc", R"(tray 49°
 count 3 live sensors. Tick to plot on the chart (up to 12).
