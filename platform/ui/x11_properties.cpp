@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 namespace kestrune::x11 {
 
@@ -12,11 +13,22 @@ xcb_connection_t* connection() {
 }
 
 xcb_atom_t atom(xcb_connection_t* connection, const std::string& name) {
+    // An atom keeps its number for as long as the server runs, so each name is asked once per
+    // connection: every question is a round trip that wakes the main thread, and the tray's colours are
+    // looked up at every new picture. Only the main thread asks.
+    static xcb_connection_t* askedOn = nullptr;
+    static std::map<std::string, xcb_atom_t> known;
+    if (connection != askedOn) {
+        known.clear();
+        askedOn = connection;
+    }
+    if (auto it = known.find(name); it != known.end()) return it->second;
     auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str());
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
     if (!reply) return XCB_ATOM_NONE;
     const xcb_atom_t result = reply->atom;
     std::free(reply);
+    if (result != XCB_ATOM_NONE) known.emplace(name, result);
     return result;
 }
 
