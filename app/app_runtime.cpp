@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/sampling/sensor_keys_upgrade.h"
+#include "core/sampling/sensor_store.h"
 #include "core/smc/smc_sensors.h"
 #include "platform/desktop/process_launch.h"
 #include "platform/desktop/update_launcher.h"
@@ -166,7 +167,15 @@ AppRuntime::QuitGuard::~QuitGuard() {
 }
 
 AppRuntime::~AppRuntime() {
-    if (history_) history_->finish();
+    if (history_) {
+        // Samples the store held back are history too. Each held sample and its notices go through the
+        // main queue one after the other, so it is run until all of them have.
+        if (app_ && app_->store().handOver(handOverBound)) {
+            constexpr auto passes = 2 * (SensorStore::holdLimit / std::chrono::seconds(2)) + 8;
+            for (int pass = 0; pass < passes; ++pass) QCoreApplication::sendPostedEvents();
+        }
+        history_->finish();
+    }
     session_.abort();
 }
 

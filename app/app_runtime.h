@@ -62,6 +62,9 @@ public:
 
     // Long enough for a sample in flight to meet its read deadline and for the queues to join.
     static constexpr auto quitBound = std::chrono::seconds(3);
+    // How long quitting waits for the sampling queue to hand over the samples it holds back: longer
+    // than a stuck read's deadline, well within quitBound.
+    static constexpr auto handOverBound = std::chrono::milliseconds(1500);
     // How long start-up waits for the sensors to be listed before it goes on without them.
     static constexpr auto startBound = std::chrono::seconds(5);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <string_view>
 #include <utility>
 
@@ -91,6 +92,16 @@ void SensorStore::applyInTurn(std::shared_ptr<const Held> held, std::size_t next
     if (next + 1 < held->size())
         ports_.dispatch.asyncMain(
             alive_.guard([this, held, next] { applyInTurn(std::move(held), next + 1); }));
+}
+
+bool SensorStore::handOver(std::chrono::milliseconds patience) {
+    auto told = std::make_shared<std::promise<void>>();
+    auto done = told->get_future();
+    queue_->async(alive_.guard([this, told] {
+        tell();
+        told->set_value();
+    }));
+    return done.wait_for(patience) == std::future_status::ready;
 }
 
 void SensorStore::heed(const std::string& who, Heed test) {

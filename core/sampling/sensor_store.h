@@ -104,6 +104,10 @@ public:
     // order, applied and told as if it had come alone, so observers still see every sample. Setting a
     // test hands over what waits at once.
     void heed(const std::string& who, Heed test);
+    // At quit, so that the last samples reach the history too: has the work queue hand what it holds
+    // back to the main queue now, waiting at most `patience` for it. True once it has; the caller then
+    // runs the main queue until the samples and their notices have gone through it.
+    bool handOver(std::chrono::milliseconds patience);
 
 private:
     using Held = std::vector<std::shared_ptr<const SensorState>>;

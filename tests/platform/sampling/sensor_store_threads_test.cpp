@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -69,6 +70,28 @@ TEST(SensorStoreThreadsTest, GoesAwayCleanlyWithASampleInFlight) {
         rig.main.drain();  // results of the gone store are dropped
         EXPECT_EQ(notices, 0);
     }
+}
+
+// What the queue holds back is handed over at quit, to go through the main queue with its notices.
+TEST(SensorStoreThreadsTest, WhatWaitsOnTheQueueIsHandedOverAtQuit) {
+    SimulatedRig rig;
+    SensorStore store(rig.ports());
+    auto held = std::make_shared<std::atomic<int>>(0);
+    store.heed("nothing", [held](const SensorState&, const SensorState&) {
+        ++*held;
+        return false;
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    while (*held == 0 && std::chrono::steady_clock::now() < giveUp)
+        if (rig.main.waitForTask(100ms)) rig.main.drain();
+    ASSERT_GT(held->load(), 0);
+    rig.main.drain();
+    const std::size_t applied = store.history().size();
+
+    ASSERT_TRUE(store.handOver(30s));
+    while (rig.main.drain() > 0) {
+    }
+    EXPECT_GT(store.history().size(), applied);
 }
 
 }  // namespace
