@@ -9,11 +9,12 @@
 
 namespace kestrune {
 
-enum class AlertKind { hot, thermal, fan, connection };
+enum class AlertKind { hot, thermal, fan, connection, sensor };
 
 struct Alert {
     AlertKind kind = AlertKind::hot;
-    // The condition it is about ("hot.cpu", "thermal", "fan.1", "connection"). The desktop shows one
+    // The condition it is about ("hot.cpu", "thermal", "fan.1", "connection", "sensor." and a sensor's
+    // identity). The desktop shows one
     // notification per condition: a newer one replaces the last rather than stacking under it.
     std::string condition;
     std::string summary;
@@ -26,7 +27,7 @@ struct Alert {
 // The user's choices. Notifications are on by default: they are rare and re-armed slowly.
 struct AlertOptions {
     bool enabled = true;
-    bool hot = true, thermal = true, fan = true, connection = true;
+    bool hot = true, thermal = true, fan = true, connection = true, sensor = true;
     TemperatureUnit unit = TemperatureUnit::celsius;
 
     bool allows(AlertKind kind) const;
@@ -47,7 +48,7 @@ struct AlertKindInfo {
     const char* title;            // the switch's text in the settings window
     const char* category;         // the desktop notification category: "device" or "network"
 
-    static constexpr std::size_t count = 4;
+    static constexpr std::size_t count = 5;
     // In the settings window's order.
     static const std::array<AlertKindInfo, count>& all();
     static const AlertKindInfo& of(AlertKind kind);

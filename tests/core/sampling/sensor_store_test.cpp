@@ -116,7 +116,7 @@ TEST(SensorStoreTest, CreationReadsThePlatformAndSamplesAtOnce) {
     EXPECT_EQ(store.current().date, rig.clock.now());
     EXPECT_EQ(store.current().readings, (Readings{{"TB0T", 30.0}, {"TW0P", 40.0}, {"Tp01", 60.0}}));
     EXPECT_EQ(store.current().cpu, 60.0);
-    EXPECT_EQ(store.fans(), (std::vector<Fan>{{0, 1800, 0, 0}}));
+    EXPECT_EQ(store.fans(), (std::vector<Fan>{{0, 1800, 0, 0, "", false, "F0Ac"}}));
     EXPECT_EQ(store.systemPower(), 12.5);
     EXPECT_EQ(store.history().size(), 1u);
     EXPECT_EQ(store.thermalState(), ThermalState::serious);

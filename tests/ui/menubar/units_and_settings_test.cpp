@@ -155,7 +155,7 @@ TEST_F(UnitsAndSettings, SettingsWindowByKeyboardWithAccessibleNamesAndInStepWit
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
         if (w != window->fahrenheitButton()) controls.insert(w);
     }
-    EXPECT_EQ(controls.size(), 10u);
+    EXPECT_EQ(controls.size(), 11u);
     QApplication::setActiveWindow(window);
     window->celsiusButton()->setFocus();
     std::set<QWidget*> reached;
