@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/ports/user_defaults.h"
+
 namespace kestrune {
 
 struct SensorLimit {
@@ -24,5 +26,16 @@ struct SensorLimit {
 
 // By sensor identity (Sensor::key, Fan::key).
 using SensorLimits = std::map<std::string, SensorLimit>;
+
+// The limits as the settings keep them: entries "identity<TAB>above<TAB>70" or "…<TAB>below<TAB>1000".
+namespace StoredSensorLimits {
+inline constexpr const char* key = "sensorLimits";
+// What is stored; an entry that is not a usable limit on a usable identity is none.
+SensorLimits read(UserDefaults& defaults);
+// Sets or (with none) removes one sensor's limit, keeping the others; a sensor that is gone keeps its
+// own. False, and nothing written, for an unusable limit or identity, or a new entry past the limit of
+// entries.
+bool write(UserDefaults& defaults, const std::string& identity, const std::optional<SensorLimit>& limit);
+}  // namespace StoredSensorLimits
 
 }  // namespace kestrune

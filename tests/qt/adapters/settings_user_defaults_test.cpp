@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "core/alerts/sensor_limit.h"
+#include "core/model/sensor_names.h"
+
 namespace kestrune {
 namespace {
 
@@ -111,6 +114,33 @@ TEST(SettingsUserDefaultsTest, AFileTooLargeToReadIsNeverWrittenOver) {
     QFile f(folder.file());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), huge);
+}
+
+// The user's limits and names go through the one codec like every other setting, and what a person
+// edits into the file by hand reads as none rather than as a limit nobody set.
+TEST(SettingsUserDefaultsTest, SensorLimitsAndNamesRoundTripAndHandEditsReadAsNone) {
+    SettingsFolder folder;
+    {
+        SettingsUserDefaults defaults;
+        ASSERT_TRUE(StoredSensorLimits::write(defaults, "nvme@0000:03:00.0/temp1", SensorLimit{70}));
+        ASSERT_TRUE(
+            StoredSensorNames::write(defaults, "nvme@0000:03:00.0/temp1", "Boot drive \u00B7 \u6E29"));
+    }
+    SettingsUserDefaults later;
+    EXPECT_EQ(StoredSensorLimits::read(later), (SensorLimits{{"nvme@0000:03:00.0/temp1", {70}}}));
+    EXPECT_EQ(StoredSensorNames::read(later),
+              (SensorNames{{"nvme@0000:03:00.0/temp1", "Boot drive \u00B7 \u6E29"}}));
+
+    QFile f(folder.file());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    ASSERT_TRUE(text.contains("above\\t70"));
+    folder.write(text.replace("above\\t70", "above\\t7e9"));
+    EXPECT_TRUE(StoredSensorLimits::read(SettingsUserDefaults{}).empty());
+    folder.write("[General]\nsensorNames=not a list\nsensorLimits\\size=99999999\n");
+    EXPECT_TRUE(StoredSensorNames::read(SettingsUserDefaults{}).empty());
+    EXPECT_TRUE(StoredSensorLimits::read(SettingsUserDefaults{}).empty());
 }
 
 }  // namespace
