@@ -126,10 +126,17 @@ TEST(SettingsUserDefaultsTest, SensorLimitsAndNamesRoundTripAndHandEditsReadAsNo
         ASSERT_TRUE(
             StoredSensorNames::write(defaults, "nvme@0000:03:00.0/temp1", "Boot drive \u00B7 \u6E29"));
     }
-    SettingsUserDefaults later;
-    EXPECT_EQ(StoredSensorLimits::read(later), (SensorLimits{{"nvme@0000:03:00.0/temp1", {70}}}));
-    EXPECT_EQ(StoredSensorNames::read(later),
-              (SensorNames{{"nvme@0000:03:00.0/temp1", "Boot drive \u00B7 \u6E29"}}));
+    // Each read as a later run of the program makes it.
+    auto limits = [] {
+        SettingsUserDefaults defaults;
+        return StoredSensorLimits::read(defaults);
+    };
+    auto names = [] {
+        SettingsUserDefaults defaults;
+        return StoredSensorNames::read(defaults);
+    };
+    EXPECT_EQ(limits(), (SensorLimits{{"nvme@0000:03:00.0/temp1", {70}}}));
+    EXPECT_EQ(names(), (SensorNames{{"nvme@0000:03:00.0/temp1", "Boot drive \u00B7 \u6E29"}}));
 
     QFile f(folder.file());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -137,10 +144,10 @@ TEST(SettingsUserDefaultsTest, SensorLimitsAndNamesRoundTripAndHandEditsReadAsNo
     f.close();
     ASSERT_TRUE(text.contains("above\\t70"));
     folder.write(text.replace("above\\t70", "above\\t7e9"));
-    EXPECT_TRUE(StoredSensorLimits::read(SettingsUserDefaults{}).empty());
+    EXPECT_TRUE(limits().empty());
     folder.write("[General]\nsensorNames=not a list\nsensorLimits\\size=99999999\n");
-    EXPECT_TRUE(StoredSensorNames::read(SettingsUserDefaults{}).empty());
-    EXPECT_TRUE(StoredSensorLimits::read(SettingsUserDefaults{}).empty());
+    EXPECT_TRUE(names().empty());
+    EXPECT_TRUE(limits().empty());
 }
 
 }  // namespace
