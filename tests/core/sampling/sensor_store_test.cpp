@@ -449,5 +449,46 @@ TEST(SensorStoreTest, StoredHiddenKeysAreReadAsPlainBoundedStrings) {
     EXPECT_LE(other.defaults.arrays["hiddenSensors"].size(), SensorStore::storedKeyLimit);
 }
 
+// A name of the user's own stands wherever the driver's did, from the sample that comes next as much as
+// at once, and is kept across restarts; an empty one gives the driver's back.
+TEST(SensorStoreTest, TheUsersNamesStandInForTheDriversAndStayAcrossRestarts) {
+    Rig rig;
+    test::FakeSensorSources names;
+    names.add("Tp01", SensorGroup::cpu, "Core 0");
+    names.add("TB0T", SensorGroup::battery, "BAT0");
+    names.values = {{"Tp01", 60.0}, {"TB0T", 30.0}};
+    auto make = [&] {
+        rig.store.emplace(SensorStore::Ports{names, rig.dispatch, rig.clock, rig.systemInfo, rig.defaults});
+        rig.dispatch.advance(0ms);
+        return &*rig.store;
+    };
+    auto labels = [](const SensorStore& store) {
+        Strings out;
+        for (const auto& s : store.sensors()) out.push_back(s.label() + " (" + s.driverLabel() + ")");
+        return out;
+    };
+    SensorStore* store = make();
+    int notices = 0;
+    store->observe([&] { ++notices; });
+    EXPECT_TRUE(store->setName("Tp01", " Hot core "));
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(store->setName("gone@0000:01:00.0/temp1", "Old drive"));  // kept for when it returns
+    EXPECT_EQ(labels(*store), (Strings{"BAT0 (BAT0)", "Hot core (Core 0)"}));
+    EXPECT_EQ(store->shortName("Tp01"), "Hot core");
+    EXPECT_EQ(store->shortName("gone@0000:01:00.0/temp1"), "Old drive");
+    rig.dispatch.advance(2s);  // a new sample carries it too
+    EXPECT_EQ(labels(*store), (Strings{"BAT0 (BAT0)", "Hot core (Core 0)"}));
+    EXPECT_FALSE(store->setName("TB0T", "bad\nname"));
+    EXPECT_EQ(store->sensors()[0].label(), "BAT0");
+
+    store = make();  // a restart
+    EXPECT_EQ(store->sensors()[1].label(), "Hot core");
+    EXPECT_TRUE(store->setName("Tp01", ""));
+    EXPECT_EQ(store->sensors()[1].label(), "Core 0");
+    rig.dispatch.advance(2s);
+    EXPECT_EQ(store->sensors()[1].label(), "Core 0");
+    EXPECT_EQ(store->names(), (SensorNames{{"gone@0000:01:00.0/temp1", "Old drive"}}));
+}
+
 }  // namespace
 }  // namespace kestrune
