@@ -1,6 +1,7 @@
 #pragma once
 // One notification the alert rules raise, and which kinds the user lets through.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct AlertOptions {
     bool enabled = true;
     bool hot = true, thermal = true, fan = true, connection = true, sensor = true;
     TemperatureUnit unit = TemperatureUnit::celsius;
+    // The median latency above which the connection counts as slow, in ms; none (the default): never.
+    std::optional<int> slowAboveMs{};
 
     bool allows(AlertKind kind) const;
     // As stored; a missing or unreadable switch is on, an unreadable unit Celsius.
@@ -38,6 +41,9 @@ struct AlertOptions {
 
     // The master switch, "true" or "false" like each kind's; anything else reads as on.
     static constexpr const char* enabledKey = "notifications";
+    // The slow connection's limit, whole milliseconds from 1 to 10000; anything else reads as none.
+    static constexpr const char* slowAboveKey = "slowConnectionMs";
+    static constexpr int slowAboveLimit = 10000;
 };
 
 // One row per kind: everything that names a kind is read from here.

@@ -1,6 +1,7 @@
 #include "core/alerts/alert_rules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "core/model/fmt.h"
@@ -41,11 +42,17 @@ AlertOptions AlertOptions::read(UserDefaults& defaults) {
     options.enabled = on(enabledKey);
     for (const auto& info : AlertKindInfo::all()) options.*info.enabled = on(info.key);
     options.unit = TemperatureUnits::fromStored(defaults.string(TemperatureUnits::key));
+    if (auto stored = defaults.string(slowAboveKey)) {
+        int ms = 0;
+        const char* end = stored->data() + stored->size();
+        const auto [at, error] = std::from_chars(stored->data(), end, ms);
+        if (error == std::errc() && at == end && ms >= 1 && ms <= slowAboveLimit) options.slowAboveMs = ms;
+    }
     return options;
 }
 
 std::vector<const char*> AlertOptions::keys() {
-    std::vector<const char*> keys{enabledKey, TemperatureUnits::key};
+    std::vector<const char*> keys{enabledKey, TemperatureUnits::key, slowAboveKey};
     for (const auto& info : AlertKindInfo::all()) keys.push_back(info.key);
     return keys;
 }
@@ -269,6 +276,7 @@ void AlertRules::checkFans(const std::vector<Fan>& fans, std::optional<double> c
 
 std::vector<Alert> AlertRules::reading(const ConnectionReading& reading) {
     std::vector<Alert> out;
+    checkSlow(reading, out);
     if (reading.quality() == ConnectionQuality::offline) {
         if (offlineRun_++ == 0) offlineSince_ = reading.date;
         if (offlineRun_ >= offlineReadings && !offlineTold_ && allows(AlertKind::connection)) {
@@ -292,6 +300,32 @@ std::vector<Alert> AlertRules::reading(const ConnectionReading& reading) {
     offlineRun_ = 0;
     offlineSince_.reset();
     return out;
+}
+
+void AlertRules::checkSlow(const ConnectionReading& reading, std::vector<Alert>& out) {
+    const std::optional<int> limit = options_.slowAboveMs;
+    const std::optional<double> median = reading.stats.medianMs;
+    if (!limit) {
+        slowRun_ = calmRun_ = 0;
+        slowArmed_ = true;
+        return;
+    }
+    // An offline reading says nothing of speed: it breaks a run of slow ones and re-arms nothing.
+    if (median && *median > *limit) {
+        ++slowRun_;
+        calmRun_ = 0;
+    } else {
+        slowRun_ = 0;
+        calmRun_ = median ? calmRun_ + 1 : 0;
+        if (calmRun_ >= slowCalmReadings) slowArmed_ = true;
+    }
+    if (slowRun_ < slowReadings || !slowArmed_ || !allows(AlertKind::connection)) return;
+    slowArmed_ = false;
+    std::string body = "Median latency " + wholeText(roundedWhole(*median)) + " ms on " +
+                       std::to_string(slowRun_) + " checks in a row";
+    if (reading.link != LinkName::offline) body += " over " + reading.link;
+    out.push_back({AlertKind::connection, "connection.slow", "Slow connection",
+                   body + ", above your " + std::to_string(*limit) + " ms.", false});
 }
 
 }  // namespace kestrune

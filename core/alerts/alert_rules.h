@@ -11,6 +11,8 @@
 //   warm or hot; re-armed once it turns again; at most once per fan in 10 minutes.
 // - A sensor the user set a limit on at or above it (a fan: under it) for 3 samples in a row; re-armed
 //   once it has stayed 5 °C under (a fan: 10 % over) for 60 s; at most once per sensor in 10 minutes.
+// - The median latency above the user's limit (none by default) on 3 readings in a row; re-armed after
+//   2 readings at or under it.
 // - Two offline readings in a row, then the first reading with a reply ("Back online after ...", timed
 //   from the first offline reading by the readings' own dates).
 #include <array>
@@ -36,6 +38,8 @@ public:
     static constexpr int hotSamples = 3;
     static constexpr int fanSamples = 3;
     static constexpr int offlineReadings = 2;
+    static constexpr int slowReadings = 3;
+    static constexpr int slowCalmReadings = 2;
     static constexpr std::chrono::seconds rearmAfter{60};
     static constexpr std::chrono::minutes minimumInterval{10};
     static constexpr double fanMinimumShare = 0.9;
@@ -101,6 +105,7 @@ private:
                       std::vector<Alert>& out);
     void checkFans(const std::vector<Fan>& fans, std::optional<double> cpu, MonotonicTime now,
                    std::vector<Alert>& out);
+    void checkSlow(const ConnectionReading& reading, std::vector<Alert>& out);
     void checkLimits(const std::vector<Sensor>& sensors, const std::vector<Fan>& fans, MonotonicTime now,
                      std::vector<Alert>& out);
 
@@ -115,6 +120,8 @@ private:
     // time the machine slept, which the monotonic clock leaves out.
     std::optional<Date> offlineSince_;
     bool offlineTold_ = false;
+    int slowRun_ = 0, calmRun_ = 0;
+    bool slowArmed_ = true;
 };
 
 }  // namespace kestrune

@@ -306,7 +306,7 @@ TEST_F(AlertRulesTest, WhatPutsASampleInPlay) {
 }
 
 TEST(AlertKindInfoTest, EachStoredSwitchSilencesItsOwnKindAndNoOther) {
-    std::set<std::string> keys{AlertOptions::enabledKey, TemperatureUnits::key};
+    std::set<std::string> keys{AlertOptions::enabledKey, TemperatureUnits::key, AlertOptions::slowAboveKey};
     for (const AlertKindInfo& info : AlertKindInfo::all()) {
         EXPECT_TRUE(keys.insert(info.key).second) << info.key << " is stored under twice";
         EXPECT_EQ(&AlertKindInfo::of(info.kind), &info);
@@ -493,6 +493,73 @@ TEST_F(SensorLimitTest, WhatPutsASampleInPlayForALimit) {
     for (const Row& row : rows)
         EXPECT_EQ(AlertRules::inPlay(limits, row.machine.sensors, row.machine.fans), row.inPlay) << row.what;
     EXPECT_FALSE(AlertRules::inPlay(SensorLimits{}, {driveAt(99)}, {fan(0)}));
+}
+
+// Slow is the user's word: the median latency above the limit they set, and only then.
+TEST_F(AlertRulesTest, ASlowConnectionOnThirdReadingAboveTheUsersLimitReArmedAfterTwoUnder) {
+    const std::optional<double> offline;
+    auto slowAlerts = [this](const std::vector<std::optional<double>>& medians) {
+        std::vector<std::string> bodies;
+        for (const auto& ms : medians) {
+            ConnectionReading r{"Wi-Fi",
+                                ms ? ProbeStats{ms, 3.0, 0} : ProbeStats{std::nullopt, std::nullopt, 100},
+                                clock.now()};
+            for (const Alert& a : rules.reading(r))
+                if (a.condition == "connection.slow") bodies.push_back(a.body);
+            clock.advance(30s);
+        }
+        return bodies;
+    };
+    EXPECT_TRUE(slowAlerts({900, 900, 900, 900}).empty());  // no limit set: never
+
+    struct Row {
+        const char* what;
+        std::vector<std::optional<double>> medians;
+        std::size_t alerts;
+    };
+    const Row rows[] = {
+        {"two", {250, 250}, 0},
+        {"three", {250, 250, 250}, 1},
+        {"at the limit", {200, 200, 200}, 0},
+        {"offline between", {250, 250, offline, 250, 250}, 0},
+        {"once while it lasts", {250, 250, 250, 250, 250, 250}, 1},
+        {"one under is not enough", {250, 250, 250, 150, 250, 250, 250}, 1},
+        {"two under re-arm", {250, 250, 250, 150, 150, 250, 250, 250}, 2},
+        {"offline between the two", {250, 250, 250, 150, offline, 150, 250, 250, 250}, 1},
+    };
+    AlertOptions options;
+    options.slowAboveMs = 200;
+    for (const Row& row : rows) {
+        rules = AlertRules(options);
+        EXPECT_EQ(slowAlerts(row.medians).size(), row.alerts) << row.what;
+    }
+    rules = AlertRules(options);
+    EXPECT_EQ(slowAlerts({250, 250, 250.4}),
+              std::vector<std::string>{
+                  "Median latency 250 ms on 3 checks in a row over Wi-Fi, above your 200 ms."});
+    options.connection = false;
+    rules = AlertRules(options);
+    EXPECT_TRUE(slowAlerts({250, 250, 250}).empty());
+}
+
+TEST(AlertOptionsTest, TheSlowConnectionLimitIsWholeMillisecondsOrNone) {
+    const std::pair<const char*, std::optional<int>> rows[] = {
+        {"200", 200},
+        {"1", 1},
+        {"10000", 10000},
+        {"0", std::nullopt},
+        {"10001", std::nullopt},
+        {"-5", std::nullopt},
+        {"2e2", std::nullopt},
+        {" 200", std::nullopt},
+        {"200ms", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [stored, limit] : rows) {
+        test::MemoryUserDefaults defaults;
+        defaults.setString(AlertOptions::slowAboveKey, stored);
+        EXPECT_EQ(AlertOptions::read(defaults).slowAboveMs, limit) << stored;
+    }
 }
 
 }  // namespace
