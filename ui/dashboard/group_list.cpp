@@ -4,7 +4,10 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -110,6 +113,25 @@ void GroupList::setHidden(const std::string& key, bool hide) {
     store_.setHidden(key, hide);
 }
 
+void GroupList::rename(const std::string& key) {
+    const auto& sensors = store_.sensors();
+    auto it = std::find_if(sensors.begin(), sensors.end(), [&key](const Sensor& s) { return s.key == key; });
+    if (it == sensors.end()) return;
+    const QString driver = QString::fromStdString(it->driverLabel());
+    QInputDialog dialog(this);
+    dialog.setObjectName("renameSensor");
+    dialog.setWindowTitle("Rename Sensor");
+    dialog.setLabelText("Name for \u201C" + driver + "\u201D (leave empty for this one):");
+    dialog.setTextValue(QString::fromStdString(it->userName));
+    if (auto* edit = dialog.findChild<QLineEdit*>())
+        edit->setMaxLength(static_cast<int>(StoredSensorNames::nameLength));
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (!store_.setName(key, dialog.textValue().toStdString()))
+        QMessageBox::warning(this, "Rename Sensor",
+                             "A sensor's name is one line of at most 64 characters, and at most 512 sensors "
+                             "can have one.");
+}
+
 void GroupList::showMenu(const std::string& key, QWidget* row, const QPoint& at) {
     auto it = std::find_if(shown_.begin(), shown_.end(), [&key](const auto& r) { return r.key == key; });
     if (it == shown_.end()) return;
@@ -118,8 +140,10 @@ void GroupList::showMenu(const std::string& key, QWidget* row, const QPoint& at)
     QAction* action = menu.addAction(hidden ? "Show Sensor" : "Hide Sensor");
     // A hidden sensor would only show "--" in the tray.
     QAction* menuBar = hidden ? nullptr : menu.addAction("Show in menu bar");
+    QAction* renameAction = menu.addAction("Rename\u2026");
     QAction* chosen = menu.exec(row->mapToGlobal(at));
     if (chosen == action) setHidden(key, !hidden);
+    if (chosen && chosen == renameAction) rename(key);
     if (chosen && chosen == menuBar) emit showInMenuBarRequested(key);
 }
 

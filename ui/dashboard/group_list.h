@@ -31,6 +31,8 @@ public:
 
     // Hides the sensor of a row or shows it again, as its context menu does.
     void setHidden(const std::string& key, bool hide);
+    // Asks for a name of the user's own for the sensor of a row, as its context menu's Rename… does.
+    void rename(const std::string& key);
 
 signals:
     // The row's context menu asked for this sensor in the tray label.

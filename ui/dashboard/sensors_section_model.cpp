@@ -63,7 +63,8 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
             card.rows.push_back({sensor.key, label,
                                  sensor.asleep ? asleepText : temperatureNumber(value, unit),
                                  Palette::heat(value, heatBand(group)), isPinned, sensor.hidden,
-                                 label + ", key " + sensor.key + (sensor.hidden ? ", hidden" : "") +
+                                 label + (sensor.userName.empty() ? "" : " (" + sensor.driverLabel() + ")") +
+                                     ", key " + sensor.key + (sensor.hidden ? ", hidden" : "") +
                                      (sensor.asleep ? ", asleep" : "") + age(sensor, now)});
         }
         if (card.rows.empty()) continue;

@@ -20,7 +20,8 @@ struct SensorsSectionModel {
         Color color;        // heat colour by the group's band
         bool pinned = false;
         bool hidden = false;  // listed only while hidden sensors are shown
-        // "Core 0, key Tp01"; a value its device gave a while ago says how long ago ("…, read 40 min ago").
+        // "Core 0, key Tp01", with the driver's name beside one the user gave ("Hot core (Core 0), key
+        // Tp01"); a value its device gave a while ago says how long ago ("…, read 40 min ago").
         std::string tooltip;
 
         friend bool operator==(const Row&, const Row&) = default;

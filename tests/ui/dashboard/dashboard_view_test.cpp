@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QChart>
 #include <QCheckBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
 #include <QPaintEvent>
@@ -392,9 +394,51 @@ TEST_F(DashboardViewTest, ASensorRowsMenuOffersItForTheMenuBar) {
     QTimer::singleShot(0, pick);
     QWidget* row = view->sensorsSection()->groupList(SensorGroup::cpu)->checkBox("Tp01")->parentWidget();
     emit row->customContextMenuRequested(QPoint(4, 4));
-    EXPECT_EQ(offered, QStringList({"Hide Sensor", "Show in menu bar"}));
+    EXPECT_EQ(offered, QStringList({"Hide Sensor", "Show in menu bar", "Rename\u2026"}));
     ASSERT_EQ(asked.count(), 1);
     EXPECT_EQ(asked.at(0).at(0).value<std::string>(), "Tp01");
+}
+
+// Rename… by keyboard: the row, its tooltip and the store take the user's name, with the driver's beside
+// it in the tooltip; an empty name gives the driver's back.
+TEST_F(DashboardViewTest, ASensorRowsMenuRenamesItByKeyboard) {
+    test::FakeSensorSources names;
+    names.add("Tp01", SensorGroup::cpu, "Core 0");
+    names.values = {{"Tp01", 40.0}};
+    ViewRig rig(names);
+    rig.sample();
+    auto view = open(rig);
+    GroupList* list = view->sensorsSection()->groupList(SensorGroup::cpu);
+    auto type = [](const QString& text) {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        auto* edit = dialog->findChild<QLineEdit*>();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    auto rename = [&](const QString& text) {
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            QTimer::singleShot(0, [&] { type(text); });
+            menu->setActiveAction(menu->actions().last());
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        emit list->checkBox("Tp01")->parentWidget()->customContextMenuRequested(QPoint(4, 4));
+        settle();
+    };
+    rename("Hot core");
+    EXPECT_EQ(rig.store->sensors()[0].label(), "Hot core");
+    list = view->sensorsSection()->groupList(SensorGroup::cpu);
+    EXPECT_EQ(list->nameLabel("Tp01")->text(), "Hot core");
+    EXPECT_EQ(list->checkBox("Tp01")->parentWidget()->toolTip(), "Hot core (Core 0), key Tp01");
+    EXPECT_EQ(StoredSensorNames::read(rig.defaults), (SensorNames{{"Tp01", "Hot core"}}));
+    rename("");
+    list = view->sensorsSection()->groupList(SensorGroup::cpu);
+    EXPECT_EQ(list->nameLabel("Tp01")->text(), "Core 0");
+    EXPECT_TRUE(StoredSensorNames::read(rig.defaults).empty());
 }
 
 }  // namespace
