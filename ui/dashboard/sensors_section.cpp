@@ -14,8 +14,9 @@
 
 namespace kestrune {
 
-SensorsSection::SensorsSection(SensorStore& store, const DisplayUnit& unit, QWidget* parent)
-    : QWidget(parent), store_(store), unit_(unit) {
+SensorsSection::SensorsSection(SensorStore& store, const DisplayUnit& unit, QWidget* parent,
+                               SettingHub* settings)
+    : QWidget(parent), store_(store), unit_(unit), settings_(settings) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -57,7 +58,7 @@ void SensorsSection::refresh() {
         if (card) {
             static_cast<GroupList*>(card->content())->setGroup(group);
         } else {
-            auto* list = new GroupList(store_, group);
+            auto* list = new GroupList(store_, group, nullptr, settings_, &unit_);
             connect(list, &GroupList::showInMenuBarRequested, this, &SensorsSection::showInMenuBarRequested);
             card = new Card(list, grid_);
             gridLayout_->addWidget(card);
