@@ -6,6 +6,7 @@
 
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/display_unit.h"
+#include "platform/ui/stored_setting.h"
 #include "platform/ui/text_role.h"
 #include "ui/dashboard/adaptive_grid_layout.h"
 #include "ui/dashboard/card.h"
@@ -40,12 +41,20 @@ SensorsSection::SensorsSection(SensorStore& store, const DisplayUnit& unit, QWid
     grid_ = new QWidget(this);
     gridLayout_ = new AdaptiveGridLayout(minimumColumnWidth, gridSpacing, grid_);
     column->addWidget(grid_);
+    if (settings_) {
+        limits_ = StoredSensorLimits::read(settings_->defaults());
+        connect(settings_, &SettingHub::written, this, [this](const std::string& key) {
+            if (key != StoredSensorLimits::key) return;
+            limits_ = StoredSensorLimits::read(settings_->defaults());
+            refresh();
+        });
+    }
     refresh();
 }
 
 void SensorsSection::refresh() {
     model_ = SensorsSectionModel::make(store_.sensors(), store_.pinned(), showHidden_, unit_.current(),
-                                       store_.current().date);
+                                       store_.current().date, limits_);
     count_->setTextIfChanged(QString::fromStdString(model_.countLine));
     hiddenToggle_->setVisible(model_.hiddenCount > 0);
     if (hiddenToggle_->text().toStdString() != model_.hiddenToggle)

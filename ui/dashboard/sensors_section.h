@@ -48,6 +48,7 @@ private:
     SensorStore& store_;
     const DisplayUnit& unit_;
     SettingHub* settings_;
+    SensorLimits limits_;  // as stored, read again when written
     SensorsSectionModel model_;
     ToneLabel* count_;
     QPushButton* hiddenToggle_;

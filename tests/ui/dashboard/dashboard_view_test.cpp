@@ -481,10 +481,14 @@ TEST_F(DashboardViewTest, ASensorRowsMenuSetsItsAlertLimitInTheUnitShown) {
     EXPECT_FALSE(offered.contains("No alert"));
     EXPECT_EQ(StoredSensorLimits::read(rig.defaults), (SensorLimits{{"Tp01", {70}}}));
     EXPECT_EQ(heard.count(), 1);
+    ToneLabel* name = view->sensorsSection()->groupList(SensorGroup::cpu)->nameLabel("Tp01");
+    EXPECT_TRUE(name->text().endsWith(" \u00B7 alert at 158 \u00B0F")) << name->text().toStdString();
     choose("No alert", "");
     EXPECT_TRUE(offered.contains("No alert"));
     EXPECT_TRUE(StoredSensorLimits::read(rig.defaults).empty());
     EXPECT_EQ(heard.count(), 2);
+    name = view->sensorsSection()->groupList(SensorGroup::cpu)->nameLabel("Tp01");
+    EXPECT_FALSE(name->text().contains("alert")) << name->text().toStdString();
 }
 
 }  // namespace
