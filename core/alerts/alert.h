@@ -44,6 +44,7 @@ struct AlertOptions {
     // The slow connection's limit, whole milliseconds from 1 to 10000; anything else reads as none.
     static constexpr const char* slowAboveKey = "slowConnectionMs";
     static constexpr int slowAboveLimit = 10000;
+    static std::optional<int> slowAboveFromStored(const std::optional<std::string>& stored);
 };
 
 // One row per kind: everything that names a kind is read from here.

@@ -42,13 +42,17 @@ AlertOptions AlertOptions::read(UserDefaults& defaults) {
     options.enabled = on(enabledKey);
     for (const auto& info : AlertKindInfo::all()) options.*info.enabled = on(info.key);
     options.unit = TemperatureUnits::fromStored(defaults.string(TemperatureUnits::key));
-    if (auto stored = defaults.string(slowAboveKey)) {
-        int ms = 0;
-        const char* end = stored->data() + stored->size();
-        const auto [at, error] = std::from_chars(stored->data(), end, ms);
-        if (error == std::errc() && at == end && ms >= 1 && ms <= slowAboveLimit) options.slowAboveMs = ms;
-    }
+    options.slowAboveMs = slowAboveFromStored(defaults.string(slowAboveKey));
     return options;
+}
+
+std::optional<int> AlertOptions::slowAboveFromStored(const std::optional<std::string>& stored) {
+    if (!stored) return std::nullopt;
+    int ms = 0;
+    const char* end = stored->data() + stored->size();
+    const auto [at, error] = std::from_chars(stored->data(), end, ms);
+    if (error != std::errc() || at != end || ms < 1 || ms > slowAboveLimit) return std::nullopt;
+    return ms;
 }
 
 std::vector<const char*> AlertOptions::keys() {
