@@ -151,6 +151,11 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
         QObject::connect(setting, &StoredSetting::changed, setting,
                          [this] { alerts_->setOptions(AlertOptions::read(defaults_)); });
     }
+    // And the user's limits on single sensors, as the sensor rows set them.
+    alerts_->setLimits(StoredSensorLimits::read(defaults_));
+    auto* limits = new StoredSetting(views_.settings, StoredSensorLimits::key, {}, app_.get());
+    QObject::connect(limits, &StoredSetting::changed, limits,
+                     [this] { alerts_->setLimits(StoredSensorLimits::read(defaults_)); });
 }
 
 void AppRuntime::quit(int status) {

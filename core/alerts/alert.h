@@ -1,6 +1,7 @@
 #pragma once
 // One notification the alert rules raise, and which kinds the user lets through.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,11 +10,12 @@
 
 namespace kestrune {
 
-enum class AlertKind { hot, thermal, fan, connection };
+enum class AlertKind { hot, thermal, fan, connection, sensor };
 
 struct Alert {
     AlertKind kind = AlertKind::hot;
-    // The condition it is about ("hot.cpu", "thermal", "fan.1", "connection"). The desktop shows one
+    // The condition it is about ("hot.cpu", "thermal", "fan.1", "connection", "sensor." and a sensor's
+    // identity). The desktop shows one
     // notification per condition: a newer one replaces the last rather than stacking under it.
     std::string condition;
     std::string summary;
@@ -26,8 +28,10 @@ struct Alert {
 // The user's choices. Notifications are on by default: they are rare and re-armed slowly.
 struct AlertOptions {
     bool enabled = true;
-    bool hot = true, thermal = true, fan = true, connection = true;
+    bool hot = true, thermal = true, fan = true, connection = true, sensor = true;
     TemperatureUnit unit = TemperatureUnit::celsius;
+    // The median latency above which the connection counts as slow, in ms; none (the default): never.
+    std::optional<int> slowAboveMs{};
 
     bool allows(AlertKind kind) const;
     // As stored; a missing or unreadable switch is on, an unreadable unit Celsius.
@@ -37,6 +41,10 @@ struct AlertOptions {
 
     // The master switch, "true" or "false" like each kind's; anything else reads as on.
     static constexpr const char* enabledKey = "notifications";
+    // The slow connection's limit, whole milliseconds from 1 to 10000; anything else reads as none.
+    static constexpr const char* slowAboveKey = "slowConnectionMs";
+    static constexpr int slowAboveLimit = 10000;
+    static std::optional<int> slowAboveFromStored(const std::optional<std::string>& stored);
 };
 
 // One row per kind: everything that names a kind is read from here.
@@ -47,7 +55,7 @@ struct AlertKindInfo {
     const char* title;            // the switch's text in the settings window
     const char* category;         // the desktop notification category: "device" or "network"
 
-    static constexpr std::size_t count = 4;
+    static constexpr std::size_t count = 5;
     // In the settings window's order.
     static const std::array<AlertKindInfo, count>& all();
     static const AlertKindInfo& of(AlertKind kind);

@@ -15,12 +15,23 @@ void AlertMonitor::follow(SensorStore& store) {
         if (current.date == lastSample_) return;
         lastSample_ = current.date;
         // Timed by when the sample was taken: one the store held back arrives later than that.
-        send(rules_.sample(current, store.thermalState(), store.fans(), store.sampledAt()));
+        send(rules_.sample(current, store.thermalState(), store.fans(), store.sensors(), store.sampledAt()));
     });
-    // A sample any rule could act on comes at once; the rest only re-arm the rules, which their own
-    // times take care of.
-    store.heed("alerts", [](const SensorState&, const SensorState& next) {
-        return AlertRules::inPlay(next.current, next.thermalState, next.fans);
+    store_ = &store;
+    heed();
+}
+
+void AlertMonitor::setLimits(const SensorLimits& limits) {
+    rules_.setLimits(limits);
+    if (store_) heed();
+}
+
+// A sample any rule could act on comes at once; the rest only re-arm the rules, which their own
+// times take care of. The test runs on the sampling queue, so it holds its own copy of the limits.
+void AlertMonitor::heed() {
+    store_->heed("alerts", [limits = rules_.limits()](const SensorState&, const SensorState& next) {
+        return AlertRules::inPlay(next.current, next.thermalState, next.fans) ||
+               AlertRules::inPlay(limits, next.sensors, next.fans);
     });
 }
 

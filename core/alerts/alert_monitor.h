@@ -28,15 +28,20 @@ public:
 
     void setOptions(const AlertOptions& options) { rules_.setOptions(options); }
     const AlertOptions& options() const { return rules_.options(); }
+    // The user's limits on single sensors; the store followed is told at once which samples they make
+    // urgent.
+    void setLimits(const SensorLimits& limits);
 
 private:
     void send(const std::vector<Alert>& alerts);
+    void heed();
 
     Dispatch& dispatch_;
     Clock& clock_;
     Notifier& notifier_;
     AlertRules rules_;
     Date lastSample_ = Date::distantPast();
+    SensorStore* store_ = nullptr;             // the one followed, if any
     std::vector<Subscription> subscriptions_;  // last, so they end first
 };
 

@@ -1,6 +1,7 @@
 #include "core/alerts/alert_rules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "core/model/fmt.h"
@@ -17,6 +18,8 @@ const std::array<AlertKindInfo, AlertKindInfo::count>& AlertKindInfo::all() {
          "device"},
         {AlertKind::connection, &AlertOptions::connection, "notifyConnection",
          "When the connection drops and comes back", "network"},
+        {AlertKind::sensor, &AlertOptions::sensor, "notifySensors", "When a sensor passes the limit you set",
+         "device"},
     }};
     return kinds;
 }
@@ -39,16 +42,56 @@ AlertOptions AlertOptions::read(UserDefaults& defaults) {
     options.enabled = on(enabledKey);
     for (const auto& info : AlertKindInfo::all()) options.*info.enabled = on(info.key);
     options.unit = TemperatureUnits::fromStored(defaults.string(TemperatureUnits::key));
+    options.slowAboveMs = slowAboveFromStored(defaults.string(slowAboveKey));
     return options;
 }
 
+std::optional<int> AlertOptions::slowAboveFromStored(const std::optional<std::string>& stored) {
+    if (!stored) return std::nullopt;
+    int ms = 0;
+    const char* end = stored->data() + stored->size();
+    const auto [at, error] = std::from_chars(stored->data(), end, ms);
+    if (error != std::errc() || at != end || ms < 1 || ms > slowAboveLimit) return std::nullopt;
+    return ms;
+}
+
 std::vector<const char*> AlertOptions::keys() {
-    std::vector<const char*> keys{enabledKey, TemperatureUnits::key};
+    std::vector<const char*> keys{enabledKey, TemperatureUnits::key, slowAboveKey};
     for (const auto& info : AlertKindInfo::all()) keys.push_back(info.key);
     return keys;
 }
 
 namespace {
+
+// What one sample says of the sensor a limit is on: its live reading and name, if it has one.
+struct LimitedReading {
+    std::optional<double> value;
+    std::string label;
+    bool fan = false;
+};
+
+LimitedReading limitedReading(const std::string& key, const std::vector<Sensor>& sensors,
+                              const std::vector<Fan>& fans) {
+    for (const Sensor& sensor : sensors)
+        if (sensor.key == key)
+            return {sensor.live() ? std::optional<double>(sensor.value) : std::nullopt, sensor.label(),
+                    false};
+    for (const Fan& fan : fans)
+        // A fan known only by its share of the maximum has no speed to hold against a limit in rpm.
+        if (fan.key == key)
+            return {fan.shareOnly ? std::nullopt : std::optional<double>(fan.rpm), fan.label(), true};
+    return {};
+}
+
+// A fan's speed that is not a number turns nothing either, so it is under any limit.
+bool pastLimit(const SensorLimit& limit, double value) {
+    return limit.below ? !(value >= limit.value) : value >= limit.value;
+}
+
+bool calmUnder(const SensorLimit& limit, double value) {
+    return limit.below ? value >= limit.value * AlertRules::fanLimitRearmShare
+                       : value <= limit.value - AlertRules::limitRearmMargin;
+}
 
 bool due(const std::optional<MonotonicTime>& last, MonotonicTime now) {
     return !last || now - *last >= AlertRules::minimumInterval;
@@ -70,12 +113,81 @@ std::string AlertRules::durationText(std::chrono::seconds duration) {
 }
 
 std::vector<Alert> AlertRules::sample(const Snapshot& snapshot, ThermalState thermalState,
-                                      const std::vector<Fan>& fans, MonotonicTime now) {
+                                      const std::vector<Fan>& fans, const std::vector<Sensor>& sensors,
+                                      MonotonicTime now) {
     std::vector<Alert> out;
     checkSummaries(snapshot, now, out);
     checkThermal(thermalState, snapshot, now, out);
     checkFans(fans, snapshot.cpu, now, out);
+    checkLimits(sensors, fans, now, out);
     return out;
+}
+
+void AlertRules::setLimits(const SensorLimits& limits) {
+    std::map<std::string, LimitWatch> watches;
+    for (const auto& [key, limit] : limits) {
+        if (!limit.usable()) continue;
+        auto it = limits_.find(key);
+        watches.emplace(key,
+                        it != limits_.end() && it->second.limit == limit ? it->second : LimitWatch{limit});
+    }
+    limits_ = std::move(watches);
+}
+
+SensorLimits AlertRules::limits() const {
+    SensorLimits out;
+    for (const auto& [key, watch] : limits_) out.emplace(key, watch.limit);
+    return out;
+}
+
+bool AlertRules::inPlay(const SensorLimits& limits, const std::vector<Sensor>& sensors,
+                        const std::vector<Fan>& fans) {
+    if (limits.empty()) return false;
+    for (const Sensor& sensor : sensors) {
+        if (!sensor.live()) continue;
+        auto it = limits.find(sensor.key);
+        if (it != limits.end() && !it->second.below && pastLimit(it->second, sensor.value)) return true;
+    }
+    for (const Fan& fan : fans) {
+        if (fan.shareOnly || fan.key.empty()) continue;
+        auto it = limits.find(fan.key);
+        if (it != limits.end() && it->second.below && pastLimit(it->second, fan.rpm)) return true;
+    }
+    return false;
+}
+
+void AlertRules::checkLimits(const std::vector<Sensor>& sensors, const std::vector<Fan>& fans,
+                             MonotonicTime now, std::vector<Alert>& out) {
+    for (auto& [key, w] : limits_) {
+        const LimitedReading r = limitedReading(key, sensors, fans);
+        // A limit holds in its own direction only: a temperature's above, a fan's below.
+        const std::optional<double> value = r.fan == w.limit.below ? r.value : std::nullopt;
+        if (value && pastLimit(w.limit, *value)) {
+            ++w.pastRun;
+            w.calmSince.reset();
+        } else {
+            w.pastRun = 0;
+            // A sensor hidden, asleep or gone is no evidence either way.
+            if (value && calmUnder(w.limit, *value)) {
+                if (!w.calmSince) w.calmSince = now;
+                if (now - *w.calmSince >= rearmAfter) w.armed = true;
+            } else {
+                w.calmSince.reset();
+            }
+        }
+        if (w.pastRun < limitSamples || !w.armed || !due(w.lastAlert, now) || !allows(AlertKind::sensor))
+            continue;
+        w.armed = false;
+        w.lastAlert = now;
+        const TemperatureUnit unit = options_.unit;
+        const std::string body =
+            w.limit.below ? r.label + " is at " + wholeText(truncatedWhole(*value)) + " rpm, below your " +
+                                wholeText(truncatedWhole(w.limit.value)) + " rpm."
+                          : r.label + " is at " + temperatureText(value, unit, 0) + ", above your " +
+                                temperatureText(w.limit.value, unit, 0) + ".";
+        out.push_back({AlertKind::sensor, "sensor." + key,
+                       r.label + (w.limit.below ? " below your limit" : " above your limit"), body, false});
+    }
 }
 
 bool AlertRules::inPlay(const Snapshot& snapshot, ThermalState thermalState, const std::vector<Fan>& fans) {
@@ -168,6 +280,7 @@ void AlertRules::checkFans(const std::vector<Fan>& fans, std::optional<double> c
 
 std::vector<Alert> AlertRules::reading(const ConnectionReading& reading) {
     std::vector<Alert> out;
+    checkSlow(reading, out);
     if (reading.quality() == ConnectionQuality::offline) {
         if (offlineRun_++ == 0) offlineSince_ = reading.date;
         if (offlineRun_ >= offlineReadings && !offlineTold_ && allows(AlertKind::connection)) {
@@ -191,6 +304,32 @@ std::vector<Alert> AlertRules::reading(const ConnectionReading& reading) {
     offlineRun_ = 0;
     offlineSince_.reset();
     return out;
+}
+
+void AlertRules::checkSlow(const ConnectionReading& reading, std::vector<Alert>& out) {
+    const std::optional<int> limit = options_.slowAboveMs;
+    const std::optional<double> median = reading.stats.medianMs;
+    if (!limit) {
+        slowRun_ = calmRun_ = 0;
+        slowArmed_ = true;
+        return;
+    }
+    // An offline reading says nothing of speed: it breaks a run of slow ones and re-arms nothing.
+    if (median && *median > *limit) {
+        ++slowRun_;
+        calmRun_ = 0;
+    } else {
+        slowRun_ = 0;
+        calmRun_ = median ? calmRun_ + 1 : 0;
+        if (calmRun_ >= slowCalmReadings) slowArmed_ = true;
+    }
+    if (slowRun_ < slowReadings || !slowArmed_ || !allows(AlertKind::connection)) return;
+    slowArmed_ = false;
+    std::string body = "Median latency " + wholeText(roundedWhole(*median)) + " ms on " +
+                       std::to_string(slowRun_) + " checks in a row";
+    if (reading.link != LinkName::offline) body += " over " + reading.link;
+    out.push_back({AlertKind::connection, "connection.slow", "Slow connection",
+                   body + ", above your " + std::to_string(*limit) + " ms.", false});
 }
 
 }  // namespace kestrune

@@ -148,7 +148,10 @@ std::string MachineReport::json() const {
     for (std::size_t i = 0; i < sensors.size(); ++i) {
         const SensorLine& s = sensors[i];
         o += std::string(i ? ",\n    " : "\n    ") + "{\"key\": " + jsonString(s.sensor.key) +
-             ", \"name\": " + jsonString(s.name) + ", \"group\": " + jsonString(s.group) +
+             ", \"name\": " + jsonString(s.name) +
+             (s.sensor.userName.empty() ? std::string()
+                                        : ", \"driver_name\": " + jsonString(s.sensor.driverLabel())) +
+             ", \"group\": " + jsonString(s.group) +
              (s.sensor.asleep ? std::string() : ", \"celsius\": " + number(s.sensor.value)) +
              ", \"hidden\": " + (s.sensor.hidden ? "true" : "false") +
              ", \"asleep\": " + (s.sensor.asleep ? "true" : "false") + "}";

@@ -86,6 +86,10 @@ SensorGroup SensorGroup::of(std::string_view key) {
 }
 
 std::string Sensor::label() const {
+    return userName.empty() ? driverLabel() : userName;
+}
+
+std::string Sensor::driverLabel() const {
     if (!name.empty()) return name;
     for (const auto& [k, name] : labels)
         if (k == key) return std::string(name);

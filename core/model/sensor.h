@@ -48,10 +48,14 @@ struct Sensor {
     // The component it is filed under, as its source says; unless given, the one its key names, which
     // is right for a controller's own key.
     SensorGroup group = SensorGroup::of(key);
+    // The name the user gave it, shown in place of every other; empty for none.
+    std::string userName{};
 
-    // The display name: the driver's name, else a well-known key's own name, else its group's title and
-    // " sensor".
+    // The display name: the user's name, else the one driverLabel gives.
     std::string label() const;
+    // The name it has without the user's: the driver's name, else a well-known key's own name, else its
+    // group's title and " sensor".
+    std::string driverLabel() const;
     // The one rule of what is shown, for the window and every data-out path alike: a live sensor shows
     // its value and counts in the summaries, a group's count and maximum, the chart, the alerts and
     // the metrics file. A hidden one is listed only where hidden sensors are asked for; a sleeping one

@@ -138,6 +138,7 @@ SampleResult Sampler::sample() {
         if (places.maximum) fan.maxRPM = at(*places.maximum).value.value_or(0);
         fan.name = sensor.name;
         fan.shareOnly = sensor.shareOnly;
+        fan.key = sensor.id;
         fans.push_back(std::move(fan));
     }
     result.fans = connectedFans(checkedFans(std::move(fans)));

@@ -49,8 +49,11 @@ SensorStore::SensorStore(Ports ports)
     hidden_ = storedKeys(hiddenSensorsKey);
     shown_ = storedKeys(shownSensorsKey);
 
+    names_ = StoredSensorNames::read(ports_.defaults);
+
     holding_.hidden = hidden_;
     holding_.shown = shown_;
+    holding_.names = names_;
 
     timer_ = queue_->makeTimer();
     timer_->schedule(std::chrono::nanoseconds{0}, sampleInterval, sampleLeeway);
@@ -66,8 +69,10 @@ void SensorStore::take() {
     auto state = std::make_shared<SensorState>(
         SensorState::of(sampler_->sample(), ports_.clock.now(), ports_.systemInfo.thermalState()));
     state->sampledAt = ports_.clock.uptime();
-    for (Sensor& sensor : state->sensors)
+    for (Sensor& sensor : state->sensors) {
         sensor.hidden = hiddenIn(sensor.key, holding_.hidden, holding_.shown, state->unwired);
+        sensor.userName = userName(sensor.key, holding_.names);
+    }
     holding_.held.push_back(state);
 
     bool now = holding_.heeds.empty() || !holding_.told ||
@@ -162,6 +167,8 @@ void SensorStore::applyHidden() {
 }
 
 std::string SensorStore::shortName(const std::string& key) const {
+    // Also for a sensor no longer read, whose line the chart may still draw.
+    if (std::string name = userName(key, names_); !name.empty()) return name;
     const auto& sensors = state_.sensors;
     auto it =
         std::lower_bound(sensors.begin(), sensors.end(), key,
@@ -214,6 +221,23 @@ void SensorStore::setHidden(const std::string& key, bool hide) {
     state_.current = Snapshot::ofSensors(state_.current.date, state_.sensors);
     // The history keeps what was visible when it was taken; only the present changes at once.
     if (!history_.empty() && history_.back().date == state_.current.date) history_.back() = state_.current;
+}
+
+bool SensorStore::setName(const std::string& key, const std::string& name) {
+    if (!StoredSensorNames::write(ports_.defaults, key, name)) return false;
+    SensorNames next = StoredSensorNames::read(ports_.defaults);
+    if (next == names_) return true;
+    notifyWillChange();
+    names_ = std::move(next);
+    queue_->async(alive_.guard([this, names = names_]() mutable { holding_.names = std::move(names); }));
+    for (Sensor& sensor : state_.sensors) sensor.userName = userName(sensor.key, names_);
+    return true;
+}
+
+std::string SensorStore::userName(const std::string& key, const SensorNames& names) {
+    if (names.empty()) return {};
+    auto it = names.find(key);
+    return it == names.end() ? std::string() : it->second;
 }
 
 void SensorStore::setPinned(const std::string& key, bool pin) {

@@ -17,6 +17,7 @@
 #include "core/model/lifetime.h"
 #include "core/model/observable.h"
 #include "core/model/sensor.h"
+#include "core/model/sensor_names.h"
 #include "core/model/snapshot.h"
 #include "core/model/thermal_state.h"
 #include "core/ports/clock.h"
@@ -79,8 +80,8 @@ public:
     ThermalState thermalState() const { return state_.thermalState; }
     const std::vector<std::string>& pinned() const { return pinned_; }
     const std::string& chip() const { return chip_; }
-    // What names a key where room is short (the chart's legend): the driver's name of its sensor, else
-    // the key itself.
+    // What names a key where room is short (the chart's legend): the user's name of its sensor, else
+    // the driver's, else the key itself.
     std::string shortName(const std::string& key) const;
     // Whether sensor names come from the sources' drivers rather than the catalogue.
     bool namesFromDrivers() const { return namesFromDrivers_; }
@@ -92,6 +93,11 @@ public:
     static std::vector<std::string> usablePins(const std::vector<std::string>& stored);
     // Hides a sensor or shows it again, including one presumed unwired; kept between runs.
     void setHidden(const std::string& key, bool hide);
+    // Gives a sensor the user's name, or with an empty one gives it back its driver's; kept between
+    // runs, also for a sensor that is gone. False, and nothing changed, when the name is refused
+    // (StoredSensorNames::usableName) or no more sensors can be named.
+    bool setName(const std::string& key, const std::string& name);
+    const SensorNames& names() const { return names_; }
     // The largest present value of one summary field over the history, e.g. peak(&Snapshot::cpuHotspot).
     std::optional<double> peak(std::optional<double> Snapshot::*field) const;
     // When the current sample was taken, by the monotonic clock: a sample may be applied some time
@@ -122,6 +128,7 @@ private:
     void apply(const SensorState& state);
     void applyHidden();
     bool isHidden(const std::string& key) const;
+    static std::string userName(const std::string& key, const SensorNames& names);
     std::vector<std::string> storedKeys(const char* name) const;
 
     Ports ports_;
@@ -130,6 +137,7 @@ private:
     std::vector<std::string> pinned_;
     std::vector<std::string> hidden_;
     std::vector<std::string> shown_;
+    SensorNames names_;
     bool namesFromDrivers_ = false;
     std::string chip_;
     Lifetime lifetime_;
@@ -142,6 +150,7 @@ private:
         std::shared_ptr<const SensorState> told;
         std::vector<std::string> hidden;
         std::vector<std::string> shown;
+        SensorNames names;
     } holding_;
     std::unique_ptr<SerialQueue> queue_;
     std::unique_ptr<TimerSource> timer_;

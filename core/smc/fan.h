@@ -14,6 +14,9 @@ struct Fan {
     // Only the fan's share of its maximum is known (a GPU driver that reports no rpm): `rpm` holds that
     // percentage and `maxRPM` is 100, so the share is right; no rpm figure is shown for it.
     bool shareOnly = false;
+    // Who the fan is, as its source says ("nct6798@isa0290/fan2", "F1Ac"): what a user's limit on it is
+    // kept under. Empty where no source named it.
+    std::string key{};
 
     // The name shown: the driver's, else "Fan 1" for the controller's first fan.
     std::string label() const { return name.empty() ? "Fan " + std::to_string(id + 1) : name; }

@@ -16,12 +16,13 @@ namespace kestrune {
 namespace {
 
 // A single sample pins nothing and must not change the user's settings: it reads which sensors the
-// user hid or showed, and nothing else, and writes nothing.
-class HiddenSensorsOnly : public UserDefaults {
+// user hid or showed and the names the user gave them, and nothing else, and writes nothing.
+class SensorChoicesOnly : public UserDefaults {
 public:
-    explicit HiddenSensorsOnly(UserDefaults* settings) : settings_(settings) {}
+    explicit SensorChoicesOnly(UserDefaults* settings) : settings_(settings) {}
     std::optional<std::vector<std::string>> stringArray(const std::string& key) override {
-        const bool read = key == SensorStore::hiddenSensorsKey || key == SensorStore::shownSensorsKey;
+        const bool read = key == SensorStore::hiddenSensorsKey || key == SensorStore::shownSensorsKey ||
+                          key == StoredSensorNames::key;
         return settings_ && read ? settings_->stringArray(key) : std::nullopt;
     }
     void setStringArray(const std::string&, const std::vector<std::string>&) override {}
@@ -38,7 +39,7 @@ std::optional<MachineReport> sampleMachine(SensorSources& sources, SystemInfo& s
                                            std::chrono::milliseconds timeout, UserDefaults* settings) {
     MainTaskQueue main;
     ThreadDispatch dispatch(main);
-    HiddenSensorsOnly defaults(settings);
+    SensorChoicesOnly defaults(settings);
     SensorStore store({sources, dispatch, clock, systemInfo, defaults});
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto sampled = [&store] {

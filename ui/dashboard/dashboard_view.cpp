@@ -86,7 +86,7 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
     } else {
         chartCard_ = new Card(chart_, page);
     }
-    sensors_ = new SensorsSection(store_, views.unit, page);
+    sensors_ = new SensorsSection(store_, views.unit, page, &views.settings);
     connect(sensors_, &SensorsSection::showInMenuBarRequested, this, &DashboardView::showInMenuBarRequested);
     powerCard_ = buildPowerCard();
     footnote_ =

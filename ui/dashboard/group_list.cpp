@@ -4,19 +4,26 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/display_unit.h"
+#include "platform/ui/stored_setting.h"
 #include "platform/ui/text_role.h"
 #include "ui/dashboard/tone_label.h"
 
 namespace kestrune {
 
-GroupList::GroupList(SensorStore& store, const SensorsSectionModel::Group& group, QWidget* parent)
-    : QWidget(parent), store_(store), column_(new QVBoxLayout(this)) {
+GroupList::GroupList(SensorStore& store, const SensorsSectionModel::Group& group, QWidget* parent,
+                     SettingHub* settings, const DisplayUnit* unit)
+    : QWidget(parent), store_(store), settings_(settings), unit_(unit), column_(new QVBoxLayout(this)) {
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(6);
     auto* header = new QHBoxLayout;
@@ -110,6 +117,60 @@ void GroupList::setHidden(const std::string& key, bool hide) {
     store_.setHidden(key, hide);
 }
 
+void GroupList::rename(const std::string& key) {
+    const auto& sensors = store_.sensors();
+    auto it = std::find_if(sensors.begin(), sensors.end(), [&key](const Sensor& s) { return s.key == key; });
+    if (it == sensors.end()) return;
+    const QString driver = QString::fromStdString(it->driverLabel());
+    QInputDialog dialog(this);
+    dialog.setObjectName("renameSensor");
+    dialog.setWindowTitle("Rename Sensor");
+    dialog.setLabelText("Name for \u201C" + driver + "\u201D (leave empty for this one):");
+    dialog.setTextValue(QString::fromStdString(it->userName));
+    if (auto* edit = dialog.findChild<QLineEdit*>())
+        edit->setMaxLength(static_cast<int>(StoredSensorNames::nameLength));
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (!store_.setName(key, dialog.textValue().toStdString()))
+        QMessageBox::warning(this, "Rename Sensor",
+                             "A sensor's name is one line of at most 64 characters, and at most 512 sensors "
+                             "can have one.");
+}
+
+void GroupList::askLimit(const std::string& key) {
+    const TemperatureUnit unit = unit_->current();
+    const auto stored = StoredSensorLimits::read(settings_->defaults());
+    const auto it = stored.find(key);
+    // The limit set, else a round figure a little above where the sensor is now.
+    double celsius = 80;
+    if (it != stored.end()) {
+        celsius = it->second.value;
+    } else {
+        for (const Sensor& s : store_.sensors())
+            if (s.key == key && s.live()) celsius = std::ceil((s.value + 5) / 5) * 5;
+    }
+    celsius = std::clamp(celsius, SensorLimit::lowestTemperature, SensorLimit::highestTemperature);
+    QInputDialog dialog(this);
+    dialog.setObjectName("sensorLimit");
+    dialog.setWindowTitle("Alert Above");
+    dialog.setLabelText(QString("Tell me when it reaches (%1):").arg(TemperatureUnits::symbol(unit)));
+    dialog.setInputMode(QInputDialog::DoubleInput);
+    dialog.setDoubleDecimals(0);
+    dialog.setDoubleRange(std::ceil(inUnit(SensorLimit::lowestTemperature, unit)),
+                          std::floor(inUnit(SensorLimit::highestTemperature, unit)));
+    dialog.setDoubleValue(std::round(inUnit(celsius, unit)));
+    if (dialog.exec() != QDialog::Accepted) return;
+    const double shown = dialog.doubleValue();
+    storeLimit(key, SensorLimit{unit == TemperatureUnit::fahrenheit ? (shown - 32) * 5.0 / 9.0 : shown});
+}
+
+void GroupList::storeLimit(const std::string& key, const std::optional<SensorLimit>& limit) {
+    if (!StoredSensorLimits::write(settings_->defaults(), key, limit)) {
+        QMessageBox::warning(this, "Alert Above", "At most 512 sensors can have an alert of their own.");
+        return;
+    }
+    emit settings_->written(StoredSensorLimits::key);
+}
+
 void GroupList::showMenu(const std::string& key, QWidget* row, const QPoint& at) {
     auto it = std::find_if(shown_.begin(), shown_.end(), [&key](const auto& r) { return r.key == key; });
     if (it == shown_.end()) return;
@@ -118,8 +179,18 @@ void GroupList::showMenu(const std::string& key, QWidget* row, const QPoint& at)
     QAction* action = menu.addAction(hidden ? "Show Sensor" : "Hide Sensor");
     // A hidden sensor would only show "--" in the tray.
     QAction* menuBar = hidden ? nullptr : menu.addAction("Show in menu bar");
+    QAction* renameAction = menu.addAction("Rename\u2026");
+    QAction* alertAbove = nullptr;
+    QAction* noAlert = nullptr;
+    if (settings_ && unit_) {
+        alertAbove = menu.addAction("Alert above\u2026");
+        if (StoredSensorLimits::read(settings_->defaults()).count(key)) noAlert = menu.addAction("No alert");
+    }
     QAction* chosen = menu.exec(row->mapToGlobal(at));
+    if (chosen && chosen == alertAbove) askLimit(key);
+    if (chosen && chosen == noAlert) storeLimit(key, std::nullopt);
     if (chosen == action) setHidden(key, !hidden);
+    if (chosen && chosen == renameAction) rename(key);
     if (chosen && chosen == menuBar) emit showInMenuBarRequested(key);
 }
 

@@ -2,9 +2,11 @@
 // The content of one group's card in the sensors section: the group's name, count and hottest value,
 // and one row per sensor with a box that pins it to the chart.
 #include <QWidget>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/alerts/sensor_limit.h"
 #include "ui/dashboard/sensors_section_model.h"
 
 class QCheckBox;
@@ -12,14 +14,18 @@ class QVBoxLayout;
 
 namespace kestrune {
 
+class DisplayUnit;
 class SensorStore;
+class SettingHub;
 class ToneLabel;
 
 class GroupList : public QWidget {
     Q_OBJECT
 public:
-    // The store must outlive the list; ticks go to its pins.
-    GroupList(SensorStore& store, const SensorsSectionModel::Group& group, QWidget* parent = nullptr);
+    // The store must outlive the list; ticks go to its pins. With `settings` and `unit` (which must
+    // outlive it too) each row's menu sets the sensor's alert limit, in the unit shown.
+    GroupList(SensorStore& store, const SensorsSectionModel::Group& group, QWidget* parent = nullptr,
+              SettingHub* settings = nullptr, const DisplayUnit* unit = nullptr);
 
     // Shows the group again; rows are rebuilt only when the set of sensors changed.
     void setGroup(const SensorsSectionModel::Group& group);
@@ -31,6 +37,11 @@ public:
 
     // Hides the sensor of a row or shows it again, as its context menu does.
     void setHidden(const std::string& key, bool hide);
+    // Asks for a name of the user's own for the sensor of a row, as its context menu's Rename… does.
+    void rename(const std::string& key);
+    // Asks for the temperature at or above which the user is told of the sensor of a row, as its
+    // context menu's Alert above… does.
+    void askLimit(const std::string& key);
 
 signals:
     // The row's context menu asked for this sensor in the tray label.
@@ -52,7 +63,11 @@ private:
     void toggled(const std::string& key, bool pin);
     void showMenu(const std::string& key, QWidget* row, const QPoint& at);
 
+    void storeLimit(const std::string& key, const std::optional<SensorLimit>& limit);
+
     SensorStore& store_;
+    SettingHub* settings_;
+    const DisplayUnit* unit_;
     QVBoxLayout* column_;
     ToneLabel* title_;
     ToneLabel* summary_;

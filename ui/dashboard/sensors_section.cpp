@@ -6,6 +6,7 @@
 
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/display_unit.h"
+#include "platform/ui/stored_setting.h"
 #include "platform/ui/text_role.h"
 #include "ui/dashboard/adaptive_grid_layout.h"
 #include "ui/dashboard/card.h"
@@ -14,8 +15,9 @@
 
 namespace kestrune {
 
-SensorsSection::SensorsSection(SensorStore& store, const DisplayUnit& unit, QWidget* parent)
-    : QWidget(parent), store_(store), unit_(unit) {
+SensorsSection::SensorsSection(SensorStore& store, const DisplayUnit& unit, QWidget* parent,
+                               SettingHub* settings)
+    : QWidget(parent), store_(store), unit_(unit), settings_(settings) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -39,12 +41,20 @@ SensorsSection::SensorsSection(SensorStore& store, const DisplayUnit& unit, QWid
     grid_ = new QWidget(this);
     gridLayout_ = new AdaptiveGridLayout(minimumColumnWidth, gridSpacing, grid_);
     column->addWidget(grid_);
+    if (settings_) {
+        limits_ = StoredSensorLimits::read(settings_->defaults());
+        connect(settings_, &SettingHub::written, this, [this](const std::string& key) {
+            if (key != StoredSensorLimits::key) return;
+            limits_ = StoredSensorLimits::read(settings_->defaults());
+            refresh();
+        });
+    }
     refresh();
 }
 
 void SensorsSection::refresh() {
     model_ = SensorsSectionModel::make(store_.sensors(), store_.pinned(), showHidden_, unit_.current(),
-                                       store_.current().date);
+                                       store_.current().date, limits_);
     count_->setTextIfChanged(QString::fromStdString(model_.countLine));
     hiddenToggle_->setVisible(model_.hiddenCount > 0);
     if (hiddenToggle_->text().toStdString() != model_.hiddenToggle)
@@ -57,7 +67,7 @@ void SensorsSection::refresh() {
         if (card) {
             static_cast<GroupList*>(card->content())->setGroup(group);
         } else {
-            auto* list = new GroupList(store_, group);
+            auto* list = new GroupList(store_, group, nullptr, settings_, &unit_);
             connect(list, &GroupList::showInMenuBarRequested, this, &SensorsSection::showInMenuBarRequested);
             card = new Card(list, grid_);
             gridLayout_->addWidget(card);

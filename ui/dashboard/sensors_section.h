@@ -15,13 +15,16 @@ class Card;
 class DisplayUnit;
 class GroupList;
 class SensorStore;
+class SettingHub;
 class ToneLabel;
 
 class SensorsSection : public QWidget {
     Q_OBJECT
 public:
-    // The store and the unit must outlive the section.
-    SensorsSection(SensorStore& store, const DisplayUnit& unit, QWidget* parent = nullptr);
+    // The store, the unit and the settings must outlive the section. Without settings the rows offer no
+    // alert of their own.
+    SensorsSection(SensorStore& store, const DisplayUnit& unit, QWidget* parent = nullptr,
+                   SettingHub* settings = nullptr);
 
     // Reads the store again: count line, cards, rows, values and ticks.
     void refresh();
@@ -44,6 +47,8 @@ public:
 private:
     SensorStore& store_;
     const DisplayUnit& unit_;
+    SettingHub* settings_;
+    SensorLimits limits_;  // as stored, read again when written
     SensorsSectionModel model_;
     ToneLabel* count_;
     QPushButton* hiddenToggle_;

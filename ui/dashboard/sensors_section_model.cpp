@@ -30,7 +30,8 @@ std::string SensorsSectionModel::readAge(double seconds) {
 
 SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors,
                                               const std::vector<std::string>& pinned, bool showHidden,
-                                              TemperatureUnit unit, std::optional<Date> now) {
+                                              TemperatureUnit unit, std::optional<Date> now,
+                                              const SensorLimits& limits) {
     SensorsSectionModel model;
     std::size_t live = 0;
     for (const Sensor& sensor : sensors) {
@@ -58,12 +59,15 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
             }
             bool isPinned = std::find(pinned.begin(), pinned.end(), sensor.key) != pinned.end();
             std::string label = sensor.label();
+            if (auto limit = limits.find(sensor.key); limit != limits.end() && !limit->second.below)
+                label += " \u00B7 alert at " + temperatureText(limit->second.value, unit, 0);
             // A sleeping sensor has no value to show, and saying so is not a failure to read.
             std::optional<double> value = sensor.asleep ? std::nullopt : std::optional(sensor.value);
             card.rows.push_back({sensor.key, label,
                                  sensor.asleep ? asleepText : temperatureNumber(value, unit),
                                  Palette::heat(value, heatBand(group)), isPinned, sensor.hidden,
-                                 label + ", key " + sensor.key + (sensor.hidden ? ", hidden" : "") +
+                                 label + (sensor.userName.empty() ? "" : " (" + sensor.driverLabel() + ")") +
+                                     ", key " + sensor.key + (sensor.hidden ? ", hidden" : "") +
                                      (sensor.asleep ? ", asleep" : "") + age(sensor, now)});
         }
         if (card.rows.empty()) continue;

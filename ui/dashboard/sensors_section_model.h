@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/alerts/sensor_limit.h"
+
 #include "core/model/palette.h"
 #include "core/model/sensor.h"
 #include "core/model/temperature_unit.h"
@@ -20,7 +22,8 @@ struct SensorsSectionModel {
         Color color;        // heat colour by the group's band
         bool pinned = false;
         bool hidden = false;  // listed only while hidden sensors are shown
-        // "Core 0, key Tp01"; a value its device gave a while ago says how long ago ("…, read 40 min ago").
+        // "Core 0, key Tp01", with the driver's name beside one the user gave ("Hot core (Core 0), key
+        // Tp01"); a value its device gave a while ago says how long ago ("…, read 40 min ago").
         std::string tooltip;
 
         friend bool operator==(const Row&, const Row&) = default;
@@ -43,11 +46,12 @@ struct SensorsSectionModel {
 
     // `sensors` as the store keeps them (in key order), `pinned` the store's pinned keys. Hidden
     // sensors are left out of the count and every maximum, and listed only with `showHidden`. `now`,
-    // the time of the sample, is what the age of a value given earlier is told against.
+    // the time of the sample, is what the age of a value given earlier is told against. A sensor with
+    // a limit of the user's says so after its name ("Core 0 \u00B7 alert at 70 \u00B0C").
     static SensorsSectionModel make(const std::vector<Sensor>& sensors,
                                     const std::vector<std::string>& pinned, bool showHidden = false,
                                     TemperatureUnit unit = TemperatureUnit::celsius,
-                                    std::optional<Date> now = std::nullopt);
+                                    std::optional<Date> now = std::nullopt, const SensorLimits& limits = {});
 
     // How long ago a value was given, when it is older than a sample ("read 40 min ago"); empty for a
     // fresh one.

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "core/alerts/alert.h"
@@ -43,7 +44,8 @@ SettingsWindow::SettingsWindow(ViewContext& views, LoginItem& loginItem, SensorN
                                  TrayReadings::rawValue(TrayReadings::defaultReading), this)),
       sensor_(new StoredSetting(views.settings, TrayReadings::sensorKey, {}, this)),
       sensorName_(std::move(sensorName)),
-      enabled_(new StoredSetting(views.settings, AlertOptions::enabledKey, "true", this)) {
+      enabled_(new StoredSetting(views.settings, AlertOptions::enabledKey, "true", this)),
+      slowAboveSetting_(new StoredSetting(views.settings, AlertOptions::slowAboveKey, {}, this)) {
     setObjectName(objectName);
     setWindowTitle("Kestrune Settings");
     setAccessibleName("Kestrune Settings");
@@ -62,7 +64,7 @@ SettingsWindow::SettingsWindow(ViewContext& views, LoginItem& loginItem, SensorN
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
     column->addWidget(buttons);
 
-    for (StoredSetting* s : {unit_, mode_, reading_, sensor_, enabled_})
+    for (StoredSetting* s : {unit_, mode_, reading_, sensor_, enabled_, slowAboveSetting_})
         connect(s, &StoredSetting::changed, this, &SettingsWindow::showStored);
     for (StoredSetting* s : kindSettings_)
         connect(s, &StoredSetting::changed, this, &SettingsWindow::showStored);
@@ -106,6 +108,25 @@ QGroupBox* SettingsWindow::makeNotificationGroup() {
         indented->addWidget(kinds_[i], 1);
         noticeColumn->addLayout(indented);
     }
+    // Slow is the user's word for it: no alert until they say how slow.
+    slowAbove_ = new QSpinBox(notices);
+    slowAbove_->setRange(0, AlertOptions::slowAboveLimit);
+    slowAbove_->setSingleStep(50);
+    slowAbove_->setSpecialValueText("Off");
+    slowAbove_->setSuffix(" ms");
+    slowAbove_->setAccessibleName("Notify when the connection's latency is above");
+    auto* slowLabel = new QLabel("When the connection is slower than", notices);
+    slowLabel->setBuddy(slowAbove_);
+    auto* slowRow = new QHBoxLayout;
+    slowRow->addSpacing(20);
+    slowRow->addWidget(slowLabel);
+    slowRow->addWidget(slowAbove_);
+    slowRow->addStretch(1);
+    noticeColumn->addLayout(slowRow);
+    connect(slowAbove_, &QSpinBox::editingFinished, this, [this] {
+        const int ms = slowAbove_->value();
+        slowAboveSetting_->setValue(ms > 0 ? std::to_string(ms) : std::string());
+    });
     return notices;
 }
 
@@ -166,6 +187,11 @@ void SettingsWindow::showStored() {
         QSignalBlocker block(kinds_[i]);
         kinds_[i]->setChecked(isOn(*kindSettings_[i]));
         kinds_[i]->setEnabled(enabled);
+    }
+    {
+        QSignalBlocker block(slowAbove_);
+        slowAbove_->setValue(AlertOptions::slowAboveFromStored(slowAboveSetting_->value()).value_or(0));
+        slowAbove_->setEnabled(enabled);
     }
 }
 

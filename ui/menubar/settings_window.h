@@ -12,6 +12,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QSpinBox;
 class QGroupBox;
 class QComboBox;
 class QRadioButton;
@@ -42,6 +43,8 @@ public:
     QCheckBox* notificationsBox() const { return notifications_; }
     // Hot parts, throttling, fans, connection.
     QCheckBox* kindBox(int i) const { return kinds_[static_cast<std::size_t>(i)]; }
+    // The slow connection's limit in ms; 0 shows "Off".
+    QSpinBox* slowAboveBox() const { return slowAbove_; }
     QComboBox* modePicker() const { return modePicker_; }
     // Which temperature the tray label shows; the chosen sensor is an entry only once there is one.
     QComboBox* readingPicker() const { return readingPicker_; }
@@ -70,11 +73,13 @@ private:
     StoredSetting* sensor_;
     SensorName sensorName_;
     StoredSetting* enabled_;
+    StoredSetting* slowAboveSetting_;
     std::array<StoredSetting*, AlertKindInfo::count> kindSettings_{};  // by AlertKindInfo::all()
     QButtonGroup* unitGroup_;
     QRadioButton* celsius_;
     QRadioButton* fahrenheit_;
     QCheckBox* notifications_;
+    QSpinBox* slowAbove_;
     std::array<QCheckBox*, AlertKindInfo::count> kinds_{};
     QComboBox* modePicker_;
     QComboBox* readingPicker_;

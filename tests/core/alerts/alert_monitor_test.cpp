@@ -110,5 +110,57 @@ TEST(AlertMonitorTest, FollowsTheStoreAndTheMonitor) {
     EXPECT_EQ(notifier.sent.size(), 2u);
 }
 
+// One CPU sensor at 60 °C, under every summary's limit: a sample the rules cannot act on waits on the
+// sampling queue, unless the user's own limit is passed.
+struct CalmRig : test::ConnectionRig {
+    CalmRig() {
+        iokit.add("#KEY", "ui32", {0, 0, 0, 2});
+        iokit.add("Tp01", "flt", FakeIOKit::flt(60.0f));
+        iokit.add("FNum", "ui8", {0});
+        store =
+            std::make_unique<SensorStore>(SensorStore::Ports{controller, dispatch, clock, machine, defaults});
+    }
+    ~CalmRig() {
+        monitor.reset();
+        store.reset();
+    }
+    // Takes one sample; true when the main thread heard of it at once.
+    bool sampleHeard() {
+        dispatch.advance(started ? 2s : 0s);
+        started = true;
+        return store->current().date == clock.now();
+    }
+
+    FakeIOKit iokit;
+    SmcSensors controller{iokit};
+    NominalMachine machine;
+    test::MemoryUserDefaults defaults;
+    std::unique_ptr<SensorStore> store;
+    bool started = false;
+};
+
+TEST(AlertMonitorTest, ASensorPastTheUsersLimitReachesTheRulesAtOnce) {
+    CalmRig rig;
+    RecordingNotifier notifier;
+    AlertMonitor alerts(rig.dispatch, rig.clock, notifier);
+    alerts.follow(*rig.store);
+    EXPECT_TRUE(rig.sampleHeard());  // the first is always told
+    EXPECT_FALSE(rig.sampleHeard());
+
+    // The sample that waited is handed over with the new limit, and counts as the first past it.
+    alerts.setLimits({{"Tp01", {55}}});
+    EXPECT_TRUE(rig.sampleHeard());
+    EXPECT_TRUE(notifier.sent.empty());
+    EXPECT_TRUE(rig.sampleHeard());
+    ASSERT_EQ(notifier.conditions(), std::vector<std::string>{"sensor.Tp01"});
+
+    // Above the reading again: calm samples wait once more.
+    alerts.setLimits({{"Tp01", {65}}});
+    EXPECT_FALSE(rig.sampleHeard());
+    alerts.setLimits({});
+    EXPECT_FALSE(rig.sampleHeard());
+    EXPECT_EQ(notifier.sent.size(), 1u);
+}
+
 }  // namespace
 }  // namespace kestrune

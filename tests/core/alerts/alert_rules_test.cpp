@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 
@@ -23,6 +24,7 @@ struct Machine {
     std::optional<double> battery = {};
     ThermalState thermal = ThermalState::nominal;
     std::vector<Fan> fans = {};
+    std::vector<Sensor> sensors = {};
 };
 
 class AlertRulesTest : public ::testing::Test {
@@ -35,7 +37,7 @@ protected:
         s.gpu = m.gpu;
         s.ssd = m.ssd;
         s.battery = m.battery;
-        auto alerts = rules.sample(s, m.thermal, m.fans, clock.uptime());
+        auto alerts = rules.sample(s, m.thermal, m.fans, m.sensors, clock.uptime());
         clock.advance(2s);
         return alerts;
     }
@@ -304,7 +306,7 @@ TEST_F(AlertRulesTest, WhatPutsASampleInPlay) {
 }
 
 TEST(AlertKindInfoTest, EachStoredSwitchSilencesItsOwnKindAndNoOther) {
-    std::set<std::string> keys{AlertOptions::enabledKey, TemperatureUnits::key};
+    std::set<std::string> keys{AlertOptions::enabledKey, TemperatureUnits::key, AlertOptions::slowAboveKey};
     for (const AlertKindInfo& info : AlertKindInfo::all()) {
         EXPECT_TRUE(keys.insert(info.key).second) << info.key << " is stored under twice";
         EXPECT_EQ(&AlertKindInfo::of(info.kind), &info);
@@ -317,6 +319,247 @@ TEST(AlertKindInfoTest, EachStoredSwitchSilencesItsOwnKindAndNoOther) {
     }
     const auto read = AlertOptions::keys();
     EXPECT_EQ(std::set<std::string>(read.begin(), read.end()), keys);
+}
+
+// The user's limits: an NVMe drive watched from 70 °C up, a fan from 1000 rpm down.
+const std::string driveKey = "nvme@0000:03:00.0/temp1", fanKey = "nct6798@isa0290/fan2";
+
+Sensor driveAt(double celsius) {
+    return {driveKey, celsius, "NVMe drive", false, false, {}, SensorGroup::storage};
+}
+Sensor hiddenDrive(double celsius) {
+    Sensor s = driveAt(celsius);
+    s.hidden = true;
+    return s;
+}
+Sensor asleepDrive() {
+    Sensor s = driveAt(0);
+    s.asleep = true;
+    return s;
+}
+Fan fan(double rpm) {
+    return {1, rpm, 0, 3000, "", false, fanKey};
+}
+
+class SensorLimitTest : public AlertRulesTest {
+protected:
+    SensorLimitTest() { rules.setLimits({{driveKey, {70}}, {fanKey, {1000, true}}}); }
+    std::vector<Alert> onDrive(const Sensor& s, int count = 1) { return samples({.sensors = {s}}, count); }
+    std::vector<Alert> turning(double rpm, int count = 1) { return samples({.fans = {fan(rpm)}}, count); }
+};
+
+TEST_F(SensorLimitTest, AlertsOnTheThirdSamplePastTheLimitInARow) {
+    struct Row {
+        const char* what;
+        std::vector<Machine> steps;
+        std::vector<std::string> bodies;
+    };
+    const Machine hot{.sensors = {driveAt(74)}}, cool{.sensors = {driveAt(69.9)}};
+    const Machine slow{.fans = {fan(800)}};
+    const Row rows[] = {
+        {"two hot samples", {hot, hot}, {}},
+        {"three", {hot, hot, hot}, {"NVMe drive is at 74 \u00B0C, above your 70 \u00B0C."}},
+        {"the limit itself",
+         {{.sensors = {driveAt(70)}}, {.sensors = {driveAt(70)}}, {.sensors = {driveAt(70)}}},
+         {"NVMe drive is at 70 \u00B0C, above your 70 \u00B0C."}},
+        {"one cooler sample between", {hot, hot, cool, hot, hot}, {}},
+        {"asleep between", {hot, hot, {.sensors = {asleepDrive()}}, hot, hot}, {}},
+        {"hidden between", {hot, hot, {.sensors = {hiddenDrive(74)}}, hot, hot}, {}},
+        {"gone between", {hot, hot, {}, hot, hot}, {}},
+        {"hidden throughout",
+         {{.sensors = {hiddenDrive(90)}}, {.sensors = {hiddenDrive(90)}}, {.sensors = {hiddenDrive(90)}}},
+         {}},
+        {"once while it lasts",
+         {hot, hot, hot, hot, hot, hot, hot},
+         {"NVMe drive is at 74 \u00B0C, above your 70 \u00B0C."}},
+        {"a fan under its limit", {slow, slow, slow}, {"Fan 2 is at 800 rpm, below your 1000 rpm."}},
+        {"a stopped fan",
+         {{.fans = {fan(0)}}, {.fans = {fan(0)}}, {.fans = {fan(0)}}},
+         {"Fan 2 is at 0 rpm, below your 1000 rpm."}},
+        {"a fan at its limit", {{.fans = {fan(1000)}}, {.fans = {fan(1000)}}, {.fans = {fan(1000)}}}, {}},
+    };
+    for (const Row& row : rows) {
+        AlertRules fresh;
+        fresh.setLimits(rules.limits());
+        rules = fresh;
+        std::vector<std::string> bodies;
+        for (const Machine& m : row.steps)
+            for (const Alert& a : sample(m)) {
+                EXPECT_EQ(a.kind, AlertKind::sensor);
+                EXPECT_FALSE(a.urgent);
+                bodies.push_back(a.body);
+            }
+        EXPECT_EQ(bodies, row.bodies) << row.what;
+    }
+    const auto alerts = onDrive(driveAt(80), 3);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].condition, "sensor." + driveKey);
+    EXPECT_EQ(alerts[0].summary, "NVMe drive above your limit");
+}
+
+TEST_F(SensorLimitTest, ReArmedAfterAMinuteWellClearOfTheLimitAndAtMostOnceInTenMinutes) {
+    ASSERT_EQ(onDrive(driveAt(74), 3).size(), 1u);
+    // Not 5 °C under: however long, still not re-armed.
+    onDrive(driveAt(65.1), 400);
+    EXPECT_TRUE(onDrive(driveAt(74), 3).empty());
+    // 5 °C under for a minute, broken by a sample while the drive sleeps: no evidence of cooling.
+    onDrive(driveAt(65), 15);
+    onDrive(asleepDrive());
+    onDrive(driveAt(65), 15);
+    EXPECT_TRUE(onDrive(driveAt(74), 3).empty());
+    onDrive(driveAt(65), 31);  // 60 s unbroken
+    EXPECT_EQ(onDrive(driveAt(74), 3).size(), 1u);
+
+    // Re-armed within ten minutes of the last alert: held back until they have passed.
+    onDrive(driveAt(60), 31);
+    EXPECT_TRUE(onDrive(driveAt(74), 3).empty());
+    clock.advance(AlertRules::minimumInterval);
+    EXPECT_EQ(onDrive(driveAt(74)).size(), 1u);
+
+    // A fan: re-armed at 10 % over its limit, not under.
+    ASSERT_EQ(turning(800, 3).size(), 1u);
+    turning(1099, 40);
+    EXPECT_TRUE(turning(800, 3).empty());
+    clock.advance(AlertRules::minimumInterval);
+    turning(1100, 31);
+    EXPECT_EQ(turning(800, 3).size(), 1u);
+}
+
+TEST_F(SensorLimitTest, AChangedLimitStartsAfreshAnUnchangedOneKeepsItsState) {
+    ASSERT_EQ(onDrive(driveAt(74), 3).size(), 1u);
+    // Raised while it fires: quiet at 74, and told at once against the new value.
+    rules.setLimits({{driveKey, {80}}, {fanKey, {1000, true}}});
+    EXPECT_TRUE(onDrive(driveAt(74), 5).empty());
+    EXPECT_EQ(onDrive(driveAt(82), 3).size(), 1u);
+    // Lowered under the reading: three samples against the new value, not the ones before.
+    rules.setLimits({{driveKey, {60}}, {fanKey, {1000, true}}});
+    EXPECT_TRUE(onDrive(driveAt(82), 2).empty());
+    EXPECT_EQ(onDrive(driveAt(82)).size(), 1u);
+    // Set again as it is (another setting changed): nothing starts over.
+    rules.setLimits({{driveKey, {60}}, {fanKey, {1000, true}}});
+    EXPECT_TRUE(onDrive(driveAt(82), 5).empty());
+    // Removed: nothing more.
+    rules.setLimits({});
+    EXPECT_TRUE(onDrive(driveAt(99), 5).empty());
+}
+
+TEST_F(SensorLimitTest, TheKindsSwitchAndTheUnit) {
+    AlertOptions options;
+    options.sensor = false;
+    options.unit = TemperatureUnit::fahrenheit;
+    rules.setOptions(options);
+    EXPECT_TRUE(onDrive(driveAt(74), 4).empty());
+    options.sensor = true;
+    rules.setOptions(options);
+    const auto alerts = onDrive(driveAt(74));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].body, "NVMe drive is at 165 \u00B0F, above your 158 \u00B0F.");
+}
+
+TEST_F(SensorLimitTest, OnlyALimitAPersonCouldHaveSetHolds) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    rules.setLimits({{"a", {nan}},
+                     {"b", {151}},
+                     {"c", {-41}},
+                     {"d", {0, true}},
+                     {"e", {30001, true}},
+                     {"f", {nan, true}},
+                     {"g", {-40}},
+                     {"h", {150}},
+                     {"i", {1, true}},
+                     {"j", {30000, true}}});
+    const SensorLimits kept = rules.limits();
+    std::vector<std::string> keys;
+    for (const auto& [key, limit] : kept) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"g", "h", "i", "j"}));
+}
+
+// The sampling queue lets a sample wait unless some rule could act on it: a sensor at its limit must not.
+TEST_F(SensorLimitTest, WhatPutsASampleInPlayForALimit) {
+    const SensorLimits limits = rules.limits();
+    struct Row {
+        const char* what;
+        Machine machine;
+        bool inPlay;
+    };
+    const Row rows[] = {
+        {"under the limit", {.sensors = {driveAt(69.9)}}, false},
+        {"at it", {.sensors = {driveAt(70)}}, true},
+        {"hidden over it", {.sensors = {hiddenDrive(80)}}, false},
+        {"asleep", {.sensors = {asleepDrive()}}, false},
+        {"a fan over its limit", {.fans = {fan(1000)}}, false},
+        {"a fan under it", {.fans = {fan(999)}}, true},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(AlertRules::inPlay(limits, row.machine.sensors, row.machine.fans), row.inPlay) << row.what;
+    EXPECT_FALSE(AlertRules::inPlay(SensorLimits{}, {driveAt(99)}, {fan(0)}));
+}
+
+// Slow is the user's word: the median latency above the limit they set, and only then.
+TEST_F(AlertRulesTest, ASlowConnectionOnThirdReadingAboveTheUsersLimitReArmedAfterTwoUnder) {
+    const std::optional<double> offline;
+    auto slowAlerts = [this](const std::vector<std::optional<double>>& medians) {
+        std::vector<std::string> bodies;
+        for (const auto& ms : medians) {
+            ConnectionReading r{"Wi-Fi",
+                                ms ? ProbeStats{ms, 3.0, 0} : ProbeStats{std::nullopt, std::nullopt, 100},
+                                clock.now()};
+            for (const Alert& a : rules.reading(r))
+                if (a.condition == "connection.slow") bodies.push_back(a.body);
+            clock.advance(30s);
+        }
+        return bodies;
+    };
+    EXPECT_TRUE(slowAlerts({900, 900, 900, 900}).empty());  // no limit set: never
+
+    struct Row {
+        const char* what;
+        std::vector<std::optional<double>> medians;
+        std::size_t alerts;
+    };
+    const Row rows[] = {
+        {"two", {250, 250}, 0},
+        {"three", {250, 250, 250}, 1},
+        {"at the limit", {200, 200, 200}, 0},
+        {"offline between", {250, 250, offline, 250, 250}, 0},
+        {"once while it lasts", {250, 250, 250, 250, 250, 250}, 1},
+        {"one under is not enough", {250, 250, 250, 150, 250, 250, 250}, 1},
+        {"two under re-arm", {250, 250, 250, 150, 150, 250, 250, 250}, 2},
+        {"offline between the two", {250, 250, 250, 150, offline, 150, 250, 250, 250}, 1},
+    };
+    AlertOptions options;
+    options.slowAboveMs = 200;
+    for (const Row& row : rows) {
+        rules = AlertRules(options);
+        EXPECT_EQ(slowAlerts(row.medians).size(), row.alerts) << row.what;
+    }
+    rules = AlertRules(options);
+    EXPECT_EQ(slowAlerts({250, 250, 250.4}),
+              std::vector<std::string>{
+                  "Median latency 250 ms on 3 checks in a row over Wi-Fi, above your 200 ms."});
+    options.connection = false;
+    rules = AlertRules(options);
+    EXPECT_TRUE(slowAlerts({250, 250, 250}).empty());
+}
+
+TEST(AlertOptionsTest, TheSlowConnectionLimitIsWholeMillisecondsOrNone) {
+    const std::pair<const char*, std::optional<int>> rows[] = {
+        {"200", 200},
+        {"1", 1},
+        {"10000", 10000},
+        {"0", std::nullopt},
+        {"10001", std::nullopt},
+        {"-5", std::nullopt},
+        {"2e2", std::nullopt},
+        {" 200", std::nullopt},
+        {"200ms", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [stored, limit] : rows) {
+        test::MemoryUserDefaults defaults;
+        defaults.setString(AlertOptions::slowAboveKey, stored);
+        EXPECT_EQ(AlertOptions::read(defaults).slowAboveMs, limit) << stored;
+    }
 }
 
 }  // namespace

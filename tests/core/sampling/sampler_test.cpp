@@ -53,7 +53,7 @@ TEST(Sampler, RetriesTheOpenAtEverySampleUntilItSucceeds) {
     SampleResult full = sampler.sample();
     EXPECT_EQ(full.readings(),
               (std::map<std::string, double>{{"TB0T", 30.0}, {"TC0P", 45.3}, {"Tg0P", 50.0}}));
-    EXPECT_EQ(full.fans, (std::vector<Fan>{{0, 1200, 0, 0}}));
+    EXPECT_EQ(full.fans, (std::vector<Fan>{{0, 1200, 0, 0, "", false, "F0Ac"}}));
     EXPECT_NEAR(*full.systemPower, 23.456, 1e-5);
     EXPECT_FALSE(full.error);
 }
@@ -279,7 +279,7 @@ TEST(Sampler, EveryFanOfferedIsSampledWithItsNameAndLimits) {
     Sampler sampler(sources);
     const auto fans = sampler.sample().fans;
     ASSERT_EQ(fans.size(), 12u);
-    EXPECT_EQ(fans[11], (Fan{11, 612, 300, 0, "Fan 12"}));
+    EXPECT_EQ(fans[11], (Fan{11, 612, 300, 0, "Fan 12", false, "nct6798@nct6775.656/fan12"}));
 }
 
 TEST(Sampler, AHeaderThatNeverTurnedAndHasNoMinimumIsNotAFan) {

@@ -116,7 +116,7 @@ TEST(SensorStoreTest, CreationReadsThePlatformAndSamplesAtOnce) {
     EXPECT_EQ(store.current().date, rig.clock.now());
     EXPECT_EQ(store.current().readings, (Readings{{"TB0T", 30.0}, {"TW0P", 40.0}, {"Tp01", 60.0}}));
     EXPECT_EQ(store.current().cpu, 60.0);
-    EXPECT_EQ(store.fans(), (std::vector<Fan>{{0, 1800, 0, 0}}));
+    EXPECT_EQ(store.fans(), (std::vector<Fan>{{0, 1800, 0, 0, "", false, "F0Ac"}}));
     EXPECT_EQ(store.systemPower(), 12.5);
     EXPECT_EQ(store.history().size(), 1u);
     EXPECT_EQ(store.thermalState(), ThermalState::serious);
@@ -447,6 +447,47 @@ TEST(SensorStoreTest, StoredHiddenKeysAreReadAsPlainBoundedStrings) {
     for (const auto& s : other.store->sensors()) EXPECT_FALSE(s.hidden) << s.key;
     other.store->setHidden("TB0T", true);
     EXPECT_LE(other.defaults.arrays["hiddenSensors"].size(), SensorStore::storedKeyLimit);
+}
+
+// A name of the user's own stands wherever the driver's did, from the sample that comes next as much as
+// at once, and is kept across restarts; an empty one gives the driver's back.
+TEST(SensorStoreTest, TheUsersNamesStandInForTheDriversAndStayAcrossRestarts) {
+    Rig rig;
+    test::FakeSensorSources names;
+    names.add("Tp01", SensorGroup::cpu, "Core 0");
+    names.add("TB0T", SensorGroup::battery, "BAT0");
+    names.values = {{"Tp01", 60.0}, {"TB0T", 30.0}};
+    auto make = [&] {
+        rig.store.emplace(SensorStore::Ports{names, rig.dispatch, rig.clock, rig.systemInfo, rig.defaults});
+        rig.dispatch.advance(0ms);
+        return &*rig.store;
+    };
+    auto labels = [](const SensorStore& store) {
+        Strings out;
+        for (const auto& s : store.sensors()) out.push_back(s.label() + " (" + s.driverLabel() + ")");
+        return out;
+    };
+    SensorStore* store = make();
+    int notices = 0;
+    store->observe([&] { ++notices; });
+    EXPECT_TRUE(store->setName("Tp01", " Hot core "));
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(store->setName("gone@0000:01:00.0/temp1", "Old drive"));  // kept for when it returns
+    EXPECT_EQ(labels(*store), (Strings{"BAT0 (BAT0)", "Hot core (Core 0)"}));
+    EXPECT_EQ(store->shortName("Tp01"), "Hot core");
+    EXPECT_EQ(store->shortName("gone@0000:01:00.0/temp1"), "Old drive");
+    rig.dispatch.advance(2s);  // a new sample carries it too
+    EXPECT_EQ(labels(*store), (Strings{"BAT0 (BAT0)", "Hot core (Core 0)"}));
+    EXPECT_FALSE(store->setName("TB0T", "bad\nname"));
+    EXPECT_EQ(store->sensors()[0].label(), "BAT0");
+
+    store = make();  // a restart
+    EXPECT_EQ(store->sensors()[1].label(), "Hot core");
+    EXPECT_TRUE(store->setName("Tp01", ""));
+    EXPECT_EQ(store->sensors()[1].label(), "Core 0");
+    rig.dispatch.advance(2s);
+    EXPECT_EQ(store->sensors()[1].label(), "Core 0");
+    EXPECT_EQ(store->names(), (SensorNames{{"gone@0000:01:00.0/temp1", "Old drive"}}));
 }
 
 }  // namespace

@@ -172,12 +172,14 @@ TEST(DataOut, NamesAndHidesSensorsAsTheWindowDoesOnADesktopBoard) {
     WritesNothing settings;
     settings.arrays[SensorStore::hiddenSensorsKey] = {id("TH01")};  // "Sensor 1 · nvme", hidden in the window
     settings.arrays[SensorStore::pinnedSensorsKey] = {id("Tp00")};
+    settings.arrays[StoredSensorNames::key] = {id("Tx00") + "\tCase intake"};  // renamed in the window
 
     const OneShotOutput out = machineJson(*provider, info, clock, std::chrono::seconds(10), &settings);
     EXPECT_EQ(out.status, 0);
     ScratchDir dir;
     std::ofstream(dir / "sample.json") << out.out;
-    // Every name is the driver's; the summaries are those of the sensors left shown, recomputed here.
+    // Every name is the driver's but the one the user gave, with the driver's beside it; the summaries are
+    // those of the sensors left shown, recomputed here.
     const char* check = R"(
 import json, sys
 d = json.load(open(sys.argv[1]))
@@ -185,7 +187,9 @@ assert d["chassis"] == "desktop", d["chassis"]
 names = {s["key"]: s["name"] for s in d["sensors"]}
 key = dict(zip(["Tp02", "TH00", "Tx00"], sys.argv[3].split("|")))
 assert names[key["Tp02"]] == "Core 4" and names[key["TH00"]] == "Composite · nvme", names
-assert names[key["Tx00"]] == "SYSTIN · nct6798", names
+assert names[key["Tx00"]] == "Case intake", names
+drivers = {s["key"]: s["driver_name"] for s in d["sensors"] if "driver_name" in s}
+assert drivers == {key["Tx00"]: "SYSTIN · nct6798"}, drivers
 assert not [n for n in names.values() if n.endswith(" sensor")], names
 hidden = sorted(s["key"] for s in d["sensors"] if s["hidden"])
 assert hidden == sorted(sys.argv[2].split("|")), hidden
@@ -218,6 +222,8 @@ print(len(d["sensors"]), len(shown))
     EXPECT_NE(metrics.find("kestrune_temperature_celsius{key=\"" + id("Tp02") +
                            "\",name=\"Core 4\",group=\"CPU\"}"),
               std::string::npos)
+        << metrics;
+    EXPECT_NE(metrics.find("{key=\"" + id("Tx00") + "\",name=\"Case intake\","), std::string::npos)
         << metrics;
     const fs::path path = dir / "desktop.prom";
     ASSERT_EQ(MetricsFile::replace(path, metrics), std::nullopt);

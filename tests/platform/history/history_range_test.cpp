@@ -88,14 +88,17 @@ namespace {
 
 // A pinned sensor's exported column says what the sensor list says of it.
 TEST(SensorColumn, NamesTheSensorItsKeyGroupAndState) {
-    const std::vector<Sensor> sensors = {{"TH00", 38.9, "Composite · nvme"},
-                                         {"Tg00", 0, "edge · amdgpu", false, true},
-                                         {"Tx01", 118, "AUXTIN0 · nct6798", true},
-                                         {"TC0P", 50}};
+    const std::vector<Sensor> sensors = {
+        {"TH00", 38.9, "Composite · nvme"},
+        {"Tg00", 0, "edge · amdgpu", false, true},
+        {"Tx01", 118, "AUXTIN0 · nct6798", true},
+        {"TC0P", 50},
+        {"Tx00", 30, "SYSTIN · nct6798", false, false, {}, SensorGroup::other, "Case intake"}};
     EXPECT_EQ(sensorColumn("TH00", sensors), "Composite · nvme · TH00 · SSD and storage (°C)");
     EXPECT_EQ(sensorColumn("Tg00", sensors), "edge · amdgpu · Tg00 · GPU · asleep (°C)");
     EXPECT_EQ(sensorColumn("Tx01", sensors), "AUXTIN0 · nct6798 · Tx01 · Other · hidden (°C)");
     EXPECT_EQ(sensorColumn("TC0P", sensors), "CPU sensor · TC0P · CPU (°C)");
+    EXPECT_EQ(sensorColumn("Tx00", sensors), "Case intake · Tx00 · Other (°C)");  // the user's name
     EXPECT_EQ(sensorColumn("Tp09", sensors), "Tp09 (°C)");  // pinned, but not among the sensors now
 }
 

@@ -67,9 +67,12 @@ const Machine machines[] = {
 
 class HwmonSample : public ::testing::TestWithParam<Machine> {};
 
-// What a fan is beyond its name, which the sources now give every fan.
+// What a fan is beyond its name and identity, which the sources now give every fan.
 std::vector<Fan> unnamed(std::vector<Fan> fans) {
-    for (Fan& fan : fans) fan.name.clear();
+    for (Fan& fan : fans) {
+        fan.name.clear();
+        fan.key.clear();
+    }
     return fans;
 }
 

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "core/alerts/sensor_limit.h"
+#include "core/model/sensor_names.h"
+
 namespace kestrune {
 namespace {
 
@@ -111,6 +114,40 @@ TEST(SettingsUserDefaultsTest, AFileTooLargeToReadIsNeverWrittenOver) {
     QFile f(folder.file());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), huge);
+}
+
+// The user's limits and names go through the one codec like every other setting, and what a person
+// edits into the file by hand reads as none rather than as a limit nobody set.
+TEST(SettingsUserDefaultsTest, SensorLimitsAndNamesRoundTripAndHandEditsReadAsNone) {
+    SettingsFolder folder;
+    {
+        SettingsUserDefaults defaults;
+        ASSERT_TRUE(StoredSensorLimits::write(defaults, "nvme@0000:03:00.0/temp1", SensorLimit{70}));
+        ASSERT_TRUE(
+            StoredSensorNames::write(defaults, "nvme@0000:03:00.0/temp1", "Boot drive \u00B7 \u6E29"));
+    }
+    // Each read as a later run of the program makes it.
+    auto limits = [] {
+        SettingsUserDefaults defaults;
+        return StoredSensorLimits::read(defaults);
+    };
+    auto names = [] {
+        SettingsUserDefaults defaults;
+        return StoredSensorNames::read(defaults);
+    };
+    EXPECT_EQ(limits(), (SensorLimits{{"nvme@0000:03:00.0/temp1", {70}}}));
+    EXPECT_EQ(names(), (SensorNames{{"nvme@0000:03:00.0/temp1", "Boot drive \u00B7 \u6E29"}}));
+
+    QFile f(folder.file());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    ASSERT_TRUE(text.contains("above\\t70"));
+    folder.write(text.replace("above\\t70", "above\\t7e9"));
+    EXPECT_TRUE(limits().empty());
+    folder.write("[General]\nsensorNames=not a list\nsensorLimits\\size=99999999\n");
+    EXPECT_TRUE(names().empty());
+    EXPECT_TRUE(limits().empty());
 }
 
 }  // namespace

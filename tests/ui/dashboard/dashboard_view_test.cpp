@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QChart>
 #include <QCheckBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
 #include <QPaintEvent>
@@ -23,6 +25,7 @@
 #include "platform/ui/colors.h"
 #include "platform/ui/elided_label.h"
 #include "platform/ui/short_time.h"
+#include "platform/ui/stored_setting.h"
 #include "platform/ui/symbol_view.h"
 #include "support/gui_test_app.h"
 #include "support/view_rig.h"
@@ -392,9 +395,100 @@ TEST_F(DashboardViewTest, ASensorRowsMenuOffersItForTheMenuBar) {
     QTimer::singleShot(0, pick);
     QWidget* row = view->sensorsSection()->groupList(SensorGroup::cpu)->checkBox("Tp01")->parentWidget();
     emit row->customContextMenuRequested(QPoint(4, 4));
-    EXPECT_EQ(offered, QStringList({"Hide Sensor", "Show in menu bar"}));
+    EXPECT_EQ(offered, QStringList({"Hide Sensor", "Show in menu bar", "Rename\u2026", "Alert above\u2026"}));
     ASSERT_EQ(asked.count(), 1);
     EXPECT_EQ(asked.at(0).at(0).value<std::string>(), "Tp01");
+}
+
+// Rename… by keyboard: the row, its tooltip and the store take the user's name, with the driver's beside
+// it in the tooltip; an empty name gives the driver's back.
+TEST_F(DashboardViewTest, ASensorRowsMenuRenamesItByKeyboard) {
+    test::FakeSensorSources names;
+    names.add("Tp01", SensorGroup::cpu, "Core 0");
+    names.values = {{"Tp01", 40.0}};
+    ViewRig rig(names);
+    rig.sample();
+    auto view = open(rig);
+    GroupList* list = view->sensorsSection()->groupList(SensorGroup::cpu);
+    auto type = [](const QString& text) {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        auto* edit = dialog->findChild<QLineEdit*>();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    auto choose = [&](const QString& item, const QString& text) {
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            QTimer::singleShot(0, [&] { type(text); });
+            for (QAction* action : menu->actions())
+                if (action->text() == item) menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        emit list->checkBox("Tp01")->parentWidget()->customContextMenuRequested(QPoint(4, 4));
+        settle();
+    };
+    auto rename = [&](const QString& text) { choose("Rename\u2026", text); };
+    rename("Hot core");
+    EXPECT_EQ(rig.store->sensors()[0].label(), "Hot core");
+    list = view->sensorsSection()->groupList(SensorGroup::cpu);
+    EXPECT_EQ(list->nameLabel("Tp01")->text(), "Hot core");
+    EXPECT_EQ(list->checkBox("Tp01")->parentWidget()->toolTip(), "Hot core (Core 0), key Tp01");
+    EXPECT_EQ(StoredSensorNames::read(rig.defaults), (SensorNames{{"Tp01", "Hot core"}}));
+    rename("");
+    list = view->sensorsSection()->groupList(SensorGroup::cpu);
+    EXPECT_EQ(list->nameLabel("Tp01")->text(), "Core 0");
+    EXPECT_TRUE(StoredSensorNames::read(rig.defaults).empty());
+}
+
+// Alert above… by keyboard, in the unit shown: stored in Celsius by the sensor's identity, and every
+// binding to the limits hears of it; No alert removes it.
+TEST_F(DashboardViewTest, ASensorRowsMenuSetsItsAlertLimitInTheUnitShown) {
+    ViewRig rig;
+    rig.sample();
+    rig.views.unit.set(TemperatureUnit::fahrenheit);
+    auto view = open(rig);
+    StoredSetting limits(rig.views.settings, StoredSensorLimits::key, {});
+    QSignalSpy heard(&limits, &StoredSetting::changed);
+    QStringList offered;
+    auto choose = [&](const QString& item, const QString& text) {
+        offered.clear();
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* action : menu->actions()) offered << action->text();
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                auto* edit = dialog->findChild<QLineEdit*>();
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                QTest::keyClicks(edit, text);
+                QTest::keyClick(edit, Qt::Key_Return);
+            });
+            for (QAction* action : menu->actions())
+                if (action->text() == item) menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QWidget* row = view->sensorsSection()->groupList(SensorGroup::cpu)->checkBox("Tp01")->parentWidget();
+        emit row->customContextMenuRequested(QPoint(4, 4));
+        settle();
+    };
+    choose("Alert above\u2026", "158");
+    EXPECT_FALSE(offered.contains("No alert"));
+    EXPECT_EQ(StoredSensorLimits::read(rig.defaults), (SensorLimits{{"Tp01", {70}}}));
+    EXPECT_EQ(heard.count(), 1);
+    ToneLabel* name = view->sensorsSection()->groupList(SensorGroup::cpu)->nameLabel("Tp01");
+    EXPECT_TRUE(name->text().endsWith(" \u00B7 alert at 158 \u00B0F")) << name->text().toStdString();
+    choose("No alert", "");
+    EXPECT_TRUE(offered.contains("No alert"));
+    EXPECT_TRUE(StoredSensorLimits::read(rig.defaults).empty());
+    EXPECT_EQ(heard.count(), 2);
+    name = view->sensorsSection()->groupList(SensorGroup::cpu)->nameLabel("Tp01");
+    EXPECT_FALSE(name->text().contains("alert")) << name->text().toStdString();
 }
 
 }  // namespace

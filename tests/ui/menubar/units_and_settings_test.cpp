@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QValueAxis>
@@ -155,7 +156,7 @@ TEST_F(UnitsAndSettings, SettingsWindowByKeyboardWithAccessibleNamesAndInStepWit
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
         if (w != window->fahrenheitButton()) controls.insert(w);
     }
-    EXPECT_EQ(controls.size(), 10u);
+    EXPECT_EQ(controls.size(), 11u);
     QApplication::setActiveWindow(window);
     window->celsiusButton()->setFocus();
     std::set<QWidget*> reached;
@@ -183,6 +184,20 @@ TEST_F(UnitsAndSettings, SettingsWindowByKeyboardWithAccessibleNamesAndInStepWit
     EXPECT_TRUE(options.enabled && options.hot && options.thermal && options.fan);
     EXPECT_FALSE(options.connection);
     EXPECT_EQ(options.unit, TemperatureUnit::fahrenheit);
+    EXPECT_FALSE(options.slowAboveMs);  // off until the user says how slow
+
+    // The slow connection's limit by keyboard: typed and confirmed, stored; 0 is off again.
+    EXPECT_EQ(window->slowAboveBox()->text(), "Off");
+    window->slowAboveBox()->setFocus();
+    window->slowAboveBox()->selectAll();
+    QTest::keyClicks(window->slowAboveBox(), "250");
+    QTest::keyClick(window->slowAboveBox(), Qt::Key_Return);
+    EXPECT_EQ(AlertOptions::read(rig.defaults).slowAboveMs, 250);
+    window->slowAboveBox()->selectAll();
+    QTest::keyClicks(window->slowAboveBox(), "0");
+    QTest::keyClick(window->slowAboveBox(), Qt::Key_Return);
+    EXPECT_FALSE(AlertOptions::read(rig.defaults).slowAboveMs);
+    EXPECT_EQ(window->slowAboveBox()->text(), "Off");
 
     // The menu-bar mode and the login item, both ways.
     auto* panelPicker = app->panel().findChild<QComboBox*>();
