@@ -114,15 +114,15 @@ private:
             if (!earliest || entry.deadline < *earliest) earliest = entry.deadline;
         if (earliest == setFor_) return;
         setFor_ = earliest;
-        itimerspec spec{};
+        itimerspec due{};
         if (earliest) {
             const auto since = earliest->time_since_epoch();
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-            spec.it_value.tv_sec = static_cast<time_t>(seconds.count());
-            spec.it_value.tv_nsec = static_cast<long>(std::chrono::nanoseconds(since - seconds).count());
-            if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+            due.it_value.tv_sec = static_cast<time_t>(seconds.count());
+            due.it_value.tv_nsec = static_cast<long>(std::chrono::nanoseconds(since - seconds).count());
+            if (due.it_value.tv_sec == 0 && due.it_value.tv_nsec == 0) due.it_value.tv_nsec = 1;
         }
-        timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+        timerfd_settime(fd_, TFD_TIMER_ABSTIME, &due, nullptr);
     }
 
     void serve() {

@@ -156,13 +156,14 @@ bool DeadlineSource::rediscover() {
     auto late = std::make_shared<bool>(false);
     auto ifStuck = stuckUntilReturned<bool>(
         listingKey, [] { return std::string("Sensor discovery"); }, [late](bool&& found) { *late = found; });
-    auto givenUp = [shared = shared_, late, mark = std::move(ifStuck.givenUp), here = readsInline()] {
+    const bool here = readsInline();
+    auto givenUp = [shared = shared_, late, mark = std::move(ifStuck.givenUp), here] {
         mark();
         std::lock_guard lock(shared->mutex);
         shared->lateListing = late;
         if (here) shared->handOff = true;
     };
-    if (readsInline()) {
+    if (here) {
         bool found = false;
         ThreadSerialQueue::runHereWithin(
             deadline_, [inner = inner_, &found] { found = inner->rediscover(); }, std::move(givenUp),
