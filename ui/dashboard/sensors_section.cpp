@@ -54,7 +54,7 @@ SensorsSection::SensorsSection(SensorStore& store, const DisplayUnit& unit, QWid
 
 void SensorsSection::refresh() {
     model_ = SensorsSectionModel::make(store_.sensors(), store_.pinned(), showHidden_, unit_.current(),
-                                       store_.current().date, limits_);
+                                       store_.current().date, limits_, unit_.heat());
     count_->setTextIfChanged(QString::fromStdString(model_.countLine));
     hiddenToggle_->setVisible(model_.hiddenCount > 0);
     if (hiddenToggle_->text().toStdString() != model_.hiddenToggle)

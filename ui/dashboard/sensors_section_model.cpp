@@ -31,7 +31,7 @@ std::string SensorsSectionModel::readAge(double seconds) {
 SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors,
                                               const std::vector<std::string>& pinned, bool showHidden,
                                               TemperatureUnit unit, std::optional<Date> now,
-                                              const SensorLimits& limits) {
+                                              const SensorLimits& limits, const HeatScale& heat) {
     SensorsSectionModel model;
     std::size_t live = 0;
     for (const Sensor& sensor : sensors) {
@@ -65,7 +65,7 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
             std::optional<double> value = sensor.asleep ? std::nullopt : std::optional(sensor.value);
             card.rows.push_back({sensor.key, label,
                                  sensor.asleep ? asleepText : temperatureNumber(value, unit),
-                                 Palette::heat(value, heatBand(group)), isPinned, sensor.hidden,
+                                 Palette::heat(value, heat.of(heatBand(group))), isPinned, sensor.hidden,
                                  label + (sensor.userName.empty() ? "" : " (" + sensor.driverLabel() + ")") +
                                      ", key " + sensor.key + (sensor.hidden ? ", hidden" : "") +
                                      (sensor.asleep ? ", asleep" : "") + age(sensor, now)});

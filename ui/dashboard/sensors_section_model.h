@@ -7,6 +7,7 @@
 
 #include "core/alerts/sensor_limit.h"
 
+#include "core/model/heat_scale.h"
 #include "core/model/palette.h"
 #include "core/model/sensor.h"
 #include "core/model/temperature_unit.h"
@@ -19,7 +20,7 @@ struct SensorsSectionModel {
         std::string key;
         std::string label;
         std::string value;  // one decimal, no unit; "asleep" while its device sleeps
-        Color color;        // heat colour by the group's band
+        Color color;        // heat colour by the group's band, as the user set it
         bool pinned = false;
         bool hidden = false;  // listed only while hidden sensors are shown
         // "Core 0, key Tp01", with the driver's name beside one the user gave ("Hot core (Core 0), key
@@ -51,7 +52,8 @@ struct SensorsSectionModel {
     static SensorsSectionModel make(const std::vector<Sensor>& sensors,
                                     const std::vector<std::string>& pinned, bool showHidden = false,
                                     TemperatureUnit unit = TemperatureUnit::celsius,
-                                    std::optional<Date> now = std::nullopt, const SensorLimits& limits = {});
+                                    std::optional<Date> now = std::nullopt, const SensorLimits& limits = {},
+                                    const HeatScale& heat = {});
 
     // How long ago a value was given, when it is older than a sample ("read 40 min ago"); empty for a
     // fresh one.
