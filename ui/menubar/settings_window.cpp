@@ -101,8 +101,10 @@ QGroupBox* SettingsWindow::makeUnitGroup() {
 QGroupBox* SettingsWindow::makeHeatGroup() {
     auto* group = new QGroupBox("Warm and hot", this);
     auto* grid = new QGridLayout(group);
-    grid->addWidget(new QLabel("Warm from", group), 0, 1);
-    grid->addWidget(new QLabel("Hot from", group), 0, 2);
+    warmTitle_ = new QLabel(group);
+    hotTitle_ = new QLabel(group);
+    grid->addWidget(warmTitle_, 0, 1);
+    grid->addWidget(hotTitle_, 0, 2);
     for (std::size_t i = 0; i < heat_.size(); ++i) {
         const HeatBandInfo& info = HeatBandInfo::all()[i];
         HeatRow& row = heat_[i];
@@ -266,6 +268,8 @@ void SettingsWindow::showStored() {
 void SettingsWindow::showHeat() {
     const TemperatureUnit unit = TemperatureUnits::fromStored(unit_->value());
     const HeatScale scale = StoredHeatScale::read(views_.settings.defaults());
+    warmTitle_->setText(QString("Warm from (%1)").arg(TemperatureUnits::symbol(unit)));
+    hotTitle_->setText(QString("Hot from (%1)").arg(TemperatureUnits::symbol(unit)));
     for (std::size_t i = 0; i < heat_.size(); ++i) {
         const HeatBand band = HeatBandInfo::all()[i].band;
         heat_[i].warm->setText(QString::fromStdString(temperatureNumber(scale.warm(band), unit, 0)));

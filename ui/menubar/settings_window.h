@@ -103,6 +103,8 @@ private:
         QLabel* reason;
     };
     std::array<HeatRow, 3> heat_{};  // by HeatBandInfo::all()
+    QLabel* warmTitle_;
+    QLabel* hotTitle_;
     ViewContext& views_;
 };
 
