@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/model/heat_scale.h"
 #include "core/model/temperature_unit.h"
 #include "core/ports/user_defaults.h"
 
@@ -32,6 +33,8 @@ struct AlertOptions {
     TemperatureUnit unit = TemperatureUnit::celsius;
     // The median latency above which the connection counts as slow, in ms; none (the default): never.
     std::optional<int> slowAboveMs{};
+    // Where each band of summaries counts as warm and hot.
+    HeatScale heat{};
 
     bool allows(AlertKind kind) const;
     // As stored; a missing or unreadable switch is on, an unreadable unit Celsius.

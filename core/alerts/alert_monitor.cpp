@@ -21,16 +21,24 @@ void AlertMonitor::follow(SensorStore& store) {
     heed();
 }
 
+void AlertMonitor::setOptions(const AlertOptions& options) {
+    const bool newHeat = !(options.heat == rules_.options().heat);
+    rules_.setOptions(options);
+    if (store_ && newHeat) heed();
+}
+
 void AlertMonitor::setLimits(const SensorLimits& limits) {
     rules_.setLimits(limits);
     if (store_) heed();
 }
 
 // A sample any rule could act on comes at once; the rest only re-arm the rules, which their own
-// times take care of. The test runs on the sampling queue, so it holds its own copy of the limits.
+// times take care of. The test runs on the sampling queue, so it holds its own copy of the limits and
+// thresholds.
 void AlertMonitor::heed() {
-    store_->heed("alerts", [limits = rules_.limits()](const SensorState&, const SensorState& next) {
-        return AlertRules::inPlay(next.current, next.thermalState, next.fans) ||
+    store_->heed("alerts", [limits = rules_.limits(), heat = rules_.options().heat](const SensorState&,
+                                                                                    const SensorState& next) {
+        return AlertRules::inPlay(next.current, next.thermalState, next.fans, heat) ||
                AlertRules::inPlay(limits, next.sensors, next.fans);
     });
 }

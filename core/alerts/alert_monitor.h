@@ -26,7 +26,8 @@ public:
     void follow(SensorStore& store);
     void follow(ConnectionMonitor& monitor);
 
-    void setOptions(const AlertOptions& options) { rules_.setOptions(options); }
+    // New thresholds change which samples the store followed must bring at once, so it is told again.
+    void setOptions(const AlertOptions& options);
     const AlertOptions& options() const { return rules_.options(); }
     // The user's limits on single sensors; the store followed is told at once which samples they make
     // urgent.

@@ -43,6 +43,7 @@ AlertOptions AlertOptions::read(UserDefaults& defaults) {
     for (const auto& info : AlertKindInfo::all()) options.*info.enabled = on(info.key);
     options.unit = TemperatureUnits::fromStored(defaults.string(TemperatureUnits::key));
     options.slowAboveMs = slowAboveFromStored(defaults.string(slowAboveKey));
+    options.heat = StoredHeatScale::read(defaults);
     return options;
 }
 
@@ -58,6 +59,7 @@ std::optional<int> AlertOptions::slowAboveFromStored(const std::optional<std::st
 std::vector<const char*> AlertOptions::keys() {
     std::vector<const char*> keys{enabledKey, TemperatureUnits::key, slowAboveKey};
     for (const auto& info : AlertKindInfo::all()) keys.push_back(info.key);
+    for (const char* key : StoredHeatScale::keys()) keys.push_back(key);
     return keys;
 }
 
@@ -190,13 +192,14 @@ void AlertRules::checkLimits(const std::vector<Sensor>& sensors, const std::vect
     }
 }
 
-bool AlertRules::inPlay(const Snapshot& snapshot, ThermalState thermalState, const std::vector<Fan>& fans) {
+bool AlertRules::inPlay(const Snapshot& snapshot, ThermalState thermalState, const std::vector<Fan>& fans,
+                        const HeatScale& heat) {
     if (thermalState == ThermalState::serious || thermalState == ThermalState::critical) return true;
     for (const SummaryInfo& f : SummaryInfo::all()) {
         const std::optional<double> value = snapshot.*f.value;
-        if (value && *value >= thresholds(f.band).third) return true;
+        if (value && *value >= heat.hot(f.band)) return true;
     }
-    if (!(snapshot.cpu && *snapshot.cpu >= thresholds(HeatBand::standard).second)) return false;
+    if (!(snapshot.cpu && *snapshot.cpu >= heat.warm(HeatBand::standard))) return false;
     return std::any_of(fans.begin(), fans.end(), [](const Fan& fan) {
         return !(fan.rpm > 0) || (fan.minRPM > 0 && fan.rpm < fan.minRPM * fanMinimumShare);
     });
@@ -207,7 +210,7 @@ void AlertRules::checkSummaries(const Snapshot& snapshot, MonotonicTime now, std
         const SummaryInfo& f = SummaryInfo::all()[i];
         SummaryWatch& s = summaries_[i];
         const std::optional<double> value = snapshot.*f.value;
-        const Thresholds t = thresholds(f.band);
+        const Thresholds t = options_.heat.of(f.band);
         if (value && *value >= t.third) {
             ++s.hotRun;
             s.belowWarmSince.reset();
@@ -253,7 +256,7 @@ void AlertRules::checkThermal(ThermalState state, const Snapshot& snapshot, Mono
 
 void AlertRules::checkFans(const std::vector<Fan>& fans, std::optional<double> cpu, MonotonicTime now,
                            std::vector<Alert>& out) {
-    const bool cpuWarm = cpu && *cpu >= thresholds(HeatBand::standard).second;
+    const bool cpuWarm = cpu && *cpu >= options_.heat.warm(HeatBand::standard);
     std::map<int, FanState> seen;
     for (const Fan& fan : fans) {
         FanState s = fans_.count(fan.id) ? fans_[fan.id] : FanState{};

@@ -3,9 +3,9 @@
 // monotonic time it arrived at) and each connection reading (which carries its own date), returning
 // the alerts to show. No clock of its own and no I/O, so every timing rule is tested with a manual clock.
 //
-// - A summary (CPU average and hotspot, GPU, SSD, battery) in its band's hot range for 3 samples in a
-//   row; re-armed once it has stayed under the band's warm threshold for 60 s; at most once per
-//   summary in 10 minutes.
+// - A summary (CPU average and hotspot, GPU, SSD, battery) in its band's hot range (the user's, see
+//   AlertOptions::heat) for 3 samples in a row; re-armed once it has stayed under the band's warm
+//   threshold for 60 s; at most once per summary in 10 minutes.
 // - The thermal state reaching serious, or critical; re-armed after 60 s below serious.
 // - A fan at 0 rpm, or under 90 % of its minimum, for 3 samples in a row while the CPU average is
 //   warm or hot; re-armed once it turns again; at most once per fan in 10 minutes.
@@ -66,8 +66,9 @@ public:
                               const std::vector<Fan>& fans, const std::vector<Sensor>& sensors,
                               MonotonicTime now);
     // Whether a sample could move a rule towards an alert: a summary in its hot range, the machine
-    // slowing itself down, a fan stopped or slow while the CPU is warm.
-    static bool inPlay(const Snapshot& snapshot, ThermalState thermalState, const std::vector<Fan>& fans);
+    // slowing itself down, a fan stopped or slow while the CPU is warm, by the user's `heat`.
+    static bool inPlay(const Snapshot& snapshot, ThermalState thermalState, const std::vector<Fan>& fans,
+                       const HeatScale& heat);
     // Whether a sample could move a user's limit towards an alert: a live sensor at or above its
     // limit, a fan under its own.
     static bool inPlay(const SensorLimits& limits, const std::vector<Sensor>& sensors,

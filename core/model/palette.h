@@ -1,6 +1,6 @@
 #pragma once
-// The shared colours and heat thresholds. Colours are plain sRGB values here; the toolkit layer turns
-// them into its own colour type.
+// The shared colours and the default heat thresholds (the user's own are a HeatScale). Colours are plain
+// sRGB values here; the toolkit layer turns them into its own colour type.
 #include <array>
 #include <optional>
 
@@ -18,8 +18,11 @@ struct Color {
 
 enum class HeatBand { standard, storage, battery };
 
+// Where mild, warm and hot begin, in degrees Celsius.
 struct Thresholds {
     double first, second, third;
+
+    friend constexpr bool operator==(const Thresholds&, const Thresholds&) = default;
 };
 constexpr Thresholds thresholds(HeatBand band) {
     switch (band) {
@@ -71,10 +74,9 @@ constexpr Color pin(std::size_t i) {
     return pins[i % pins.size()];
 }
 
-// Idle for no value; otherwise the band's colour, a value on a threshold taking the hotter one.
-constexpr Color heat(std::optional<double> value, HeatBand band) {
+// Idle for no value; otherwise the colour of its range of `t`, a value on a threshold taking the hotter one.
+constexpr Color heat(std::optional<double> value, const Thresholds& t) {
     if (!value) return idle;
-    auto t = thresholds(band);
     if (*value < t.first) return cool;
     if (*value < t.second) return mild;
     if (*value < t.third) return warm;

@@ -73,6 +73,8 @@ void SensorStore::take() {
         sensor.hidden = hiddenIn(sensor.key, holding_.hidden, holding_.shown, state->unwired);
         sensor.userName = userName(sensor.key, holding_.names);
     }
+    for (Fan& fan : state->fans)
+        if (!fan.key.empty()) fan.userName = userName(fan.key, holding_.names);
     holding_.held.push_back(state);
 
     bool now = holding_.heeds.empty() || !holding_.told ||
@@ -231,6 +233,8 @@ bool SensorStore::setName(const std::string& key, const std::string& name) {
     names_ = std::move(next);
     queue_->async(alive_.guard([this, names = names_]() mutable { holding_.names = std::move(names); }));
     for (Sensor& sensor : state_.sensors) sensor.userName = userName(sensor.key, names_);
+    for (Fan& fan : state_.fans)
+        if (!fan.key.empty()) fan.userName = userName(fan.key, names_);
     return true;
 }
 

@@ -17,9 +17,13 @@ struct Fan {
     // Who the fan is, as its source says ("nct6798@isa0290/fan2", "F1Ac"): what a user's limit on it is
     // kept under. Empty where no source named it.
     std::string key{};
+    // The name the user gave the fan, kept by its key like a sensor's; empty for none.
+    std::string userName{};
 
-    // The name shown: the driver's, else "Fan 1" for the controller's first fan.
-    std::string label() const { return name.empty() ? "Fan " + std::to_string(id + 1) : name; }
+    // The name shown: the user's, else the driver's, else "Fan 1" for the controller's first fan.
+    std::string label() const { return userName.empty() ? driverLabel() : userName; }
+    // The name the fan has without the user's.
+    std::string driverLabel() const { return name.empty() ? "Fan " + std::to_string(id + 1) : name; }
 
     // Whether the controller reports a maximum to measure the speed against.
     bool hasMax() const { return maxRPM > 0; }

@@ -8,4 +8,10 @@ void DisplayUnit::set(TemperatureUnit unit) {
     emit changed();
 }
 
+void DisplayUnit::set(const HeatScale& heat) {
+    if (heat == heat_) return;
+    heat_ = heat;
+    emit changed();
+}
+
 }  // namespace kestrune

@@ -9,9 +9,11 @@ std::string ConnectionCard::symbolFor(const std::string& link, ConnectionQuality
     return "wifi";
 }
 
-ConnectionCard ConnectionCard::make(const ConnectionReading& reading) {
+ConnectionCard ConnectionCard::make(const ConnectionReading& reading, std::optional<int> slowAboveMs) {
     ConnectionQuality quality = reading.quality();
-    return {symbolFor(reading.link, quality), Palette::quality(quality), reading.summary(), reading.detail(),
+    std::string summary = reading.summary();
+    if (slowAboveMs) summary += " \u00B7 alert above " + std::to_string(*slowAboveMs) + " ms";
+    return {symbolFor(reading.link, quality), Palette::quality(quality), std::move(summary), reading.detail(),
             reading.date};
 }
 

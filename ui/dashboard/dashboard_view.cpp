@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "core/alerts/alert.h"
 #include "core/connection/connection_monitor.h"
 #include "core/history/history_recorder.h"
 #include "core/ports/system_info.h"
@@ -54,6 +55,7 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
                              ViewContext& views, HistoryAccess history, QWidget* parent)
     : QScrollArea(parent),
       store_(store),
+      settings_(views.settings),
       connection_(connection),
       machineName_(systemInfo.machineName()),
       history_(history) {
@@ -79,7 +81,7 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
         schematic_->canvas()->setToolTip(
             QString::fromStdString(chassis.name + ", as the firmware names this machine"));
     schematicCard_ = new Card(schematic_, page);
-    chart_ = new HistoryChart(store_, views.unit);
+    chart_ = new HistoryChart(store_, views.unit, nullptr, &views.settings);
     if (history_.reader) {
         historyPanel_ = new HistoryPanel(store_, chart_, *history_.reader, views.unit);
         chartCard_ = new Card(historyPanel_, page);
@@ -109,6 +111,9 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
     bridge->watch(connection_);
     connect(bridge, &ChangeBridge::changed, this, &DashboardView::changed);
     connect(&views.unit, &DisplayUnit::changed, this, &DashboardView::changed);
+    connect(&settings_, &SettingHub::written, this, [this](const std::string& key) {
+        if (key == AlertOptions::slowAboveKey) changed();
+    });
     refresh();
 }
 
@@ -208,7 +213,9 @@ void DashboardView::refresh() {
     if (model.errorBanner) banner_->setTextIfChanged(QString::fromStdString(*model.errorBanner));
 
     const auto& reading = connection_.reading();
-    connectionModel_ = reading ? std::optional(ConnectionCard::make(*reading)) : std::nullopt;
+    const std::optional<int> slowAbove =
+        AlertOptions::slowAboveFromStored(settings_.defaults().string(AlertOptions::slowAboveKey));
+    connectionModel_ = reading ? std::optional(ConnectionCard::make(*reading, slowAbove)) : std::nullopt;
     connectionCard_->setVisible(connectionModel_.has_value());
     if (connectionModel_) {
         QColor color = toQColor(connectionModel_->color);

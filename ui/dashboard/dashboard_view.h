@@ -26,6 +26,7 @@ class StatusDotWidget;
 class SymbolView;
 class SystemInfo;
 struct ViewContext;
+class SettingHub;
 class ToneLabel;
 
 class DashboardView : public QScrollArea {
@@ -85,6 +86,7 @@ private:
     Card* buildPowerCard();
 
     SensorStore& store_;
+    SettingHub& settings_;  // the slow connection's limit, which the verdict line shows
     ConnectionMonitor& connection_;
     const std::string machineName_;
     bool stale_ = true;

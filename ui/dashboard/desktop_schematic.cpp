@@ -21,11 +21,11 @@ std::string moreText(std::size_t count, std::size_t shown, const char* noun) {
     return "+" + std::to_string(count - shown) + " " + noun;
 }
 
-PartBox driveBox(const Sensor& sensor, TemperatureUnit unit) {
+PartBox driveBox(const Sensor& sensor, TemperatureUnit unit, const HeatScale& heat) {
     if (sensor.asleep) return {sensor.label(), asleepText, "", std::nullopt, Palette::idle, 18};
     const std::optional<double> celsius =
         std::isfinite(sensor.value) ? std::optional<double>(sensor.value) : std::nullopt;
-    PartBox box = PartBox::ssd(celsius, unit);
+    PartBox box = PartBox::ssd(celsius, unit, heat);
     box.title = sensor.label();
     return box;
 }
@@ -35,9 +35,9 @@ PartBox driveBox(const Sensor& sensor, TemperatureUnit unit) {
 DesktopSchematic DesktopSchematic::make(const Snapshot& current, const std::vector<Sensor>& sensors,
                                         const std::vector<Fan>& fans, const std::string& chip,
                                         std::optional<double> cpuPeak, std::optional<double> gpuPeak,
-                                        TemperatureUnit unit) {
+                                        TemperatureUnit unit, const HeatScale& heat) {
     DesktopSchematic s;
-    s.cpu = PartBox::chipSide("CPU", current.cpu, cpuPeak, unit);
+    s.cpu = PartBox::chipSide("CPU", current.cpu, cpuPeak, unit, false, heat);
     s.chipCaption = chip;
 
     std::vector<const Sensor*> drives;
@@ -61,16 +61,17 @@ DesktopSchematic DesktopSchematic::make(const Snapshot& current, const std::vect
         }
     }
     if (hasGpu)
-        s.gpu = PartBox::chipSide("GPU", current.gpu, gpuPeak, unit, groupAsleep(sensors, SensorGroup::gpu));
+        s.gpu = PartBox::chipSide("GPU", current.gpu, gpuPeak, unit, groupAsleep(sensors, SensorGroup::gpu),
+                                  heat);
     if (memory) {
-        PartBox box = PartBox::ssd(memory, unit);
+        PartBox box = PartBox::ssd(memory, unit, heat);
         box.title = "Memory";
-        box.color = Palette::heat(memory, HeatBand::standard);
+        box.color = Palette::heat(memory, heat.of(HeatBand::standard));
         s.memory = box;
     }
 
     const std::size_t shownDrives = shownOf(drives.size(), G::driveSlots.size());
-    for (std::size_t i = 0; i < shownDrives; ++i) s.drives.push_back(driveBox(*drives[i], unit));
+    for (std::size_t i = 0; i < shownDrives; ++i) s.drives.push_back(driveBox(*drives[i], unit, heat));
     s.moreDrives = moreText(drives.size(), shownDrives, "drives");
 
     const std::size_t shownFans = shownOf(fans.size(), G::fanPlaces);

@@ -65,7 +65,7 @@ struct DesktopSchematic {
     static DesktopSchematic make(const Snapshot& current, const std::vector<Sensor>& sensors,
                                  const std::vector<Fan>& fans, const std::string& chip,
                                  std::optional<double> cpuPeak, std::optional<double> gpuPeak,
-                                 TemperatureUnit unit = TemperatureUnit::celsius);
+                                 TemperatureUnit unit = TemperatureUnit::celsius, const HeatScale& heat = {});
 
     friend bool operator==(const DesktopSchematic&, const DesktopSchematic&) = default;
 };

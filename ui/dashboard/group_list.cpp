@@ -23,7 +23,12 @@ namespace kestrune {
 
 GroupList::GroupList(SensorStore& store, const SensorsSectionModel::Group& group, QWidget* parent,
                      SettingHub* settings, const DisplayUnit* unit)
-    : QWidget(parent), store_(store), settings_(settings), unit_(unit), column_(new QVBoxLayout(this)) {
+    : QWidget(parent),
+      store_(store),
+      settings_(settings),
+      unit_(unit),
+      column_(new QVBoxLayout(this)),
+      fans_(group.fans) {
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(6);
     auto* header = new QHBoxLayout;
@@ -54,7 +59,8 @@ void GroupList::setGroup(const SensorsSectionModel::Group& group) {
             rows_[i].widget->setToolTip(tip);
         rows_[i].box->setChecked(row.pinned);
         rows_[i].value->setSteadyText(QString::fromStdString(row.value));
-        rows_[i].value->setColor(toQColor(row.color));
+        // A speed has no heat colour: it reads in the text's own.
+        rows_[i].value->setColor(fans_ ? std::nullopt : std::optional(toQColor(row.color)));
     }
 }
 
@@ -80,6 +86,7 @@ void GroupList::rebuildRows(const std::vector<SensorsSectionModel::Row>& rows) {
         auto* line = new QHBoxLayout(widget);
         line->setContentsMargins(0, 0, 0, 0);
         auto* box = new QCheckBox(widget);
+        box->setVisible(!fans_);  // a speed is not plotted on the temperature chart
         // The name is a label of its own beside the box, so a long one can end in an ellipsis; it and the
         // key belong to the box's label: clicking either ticks the box too.
         auto* name = new ToneLabel({}, box->font(), TextTone::primary, widget);
@@ -118,15 +125,18 @@ void GroupList::setHidden(const std::string& key, bool hide) {
 }
 
 void GroupList::rename(const std::string& key) {
-    const auto& sensors = store_.sensors();
-    auto it = std::find_if(sensors.begin(), sensors.end(), [&key](const Sensor& s) { return s.key == key; });
-    if (it == sensors.end()) return;
-    const QString driver = QString::fromStdString(it->driverLabel());
+    std::optional<std::pair<std::string, std::string>> names;  // the driver's and the user's
+    for (const Sensor& s : store_.sensors())
+        if (s.key == key) names.emplace(s.driverLabel(), s.userName);
+    for (const Fan& f : store_.fans())
+        if (!key.empty() && f.key == key) names.emplace(f.driverLabel(), f.userName);
+    if (!names) return;
+    const QString driver = QString::fromStdString(names->first);
     QInputDialog dialog(this);
     dialog.setObjectName("renameSensor");
     dialog.setWindowTitle("Rename Sensor");
     dialog.setLabelText("Name for \u201C" + driver + "\u201D (leave empty for this one):");
-    dialog.setTextValue(QString::fromStdString(it->userName));
+    dialog.setTextValue(QString::fromStdString(names->second));
     if (auto* edit = dialog.findChild<QLineEdit*>())
         edit->setMaxLength(static_cast<int>(StoredSensorNames::nameLength));
     if (dialog.exec() != QDialog::Accepted) return;
@@ -137,9 +147,31 @@ void GroupList::rename(const std::string& key) {
 }
 
 void GroupList::askLimit(const std::string& key) {
-    const TemperatureUnit unit = unit_->current();
     const auto stored = StoredSensorLimits::read(settings_->defaults());
     const auto it = stored.find(key);
+    if (fans_) {
+        // The limit set, else a round figure well under where the fan turns now.
+        double rpm = 500;
+        if (it != stored.end() && it->second.below) {
+            rpm = it->second.value;
+        } else {
+            for (const Fan& f : store_.fans())
+                if (f.key == key && !f.shareOnly && f.rpm > 0)
+                    rpm = std::max(100.0, std::floor(f.rpm * 0.6 / 100) * 100);
+        }
+        QInputDialog dialog(this);
+        dialog.setObjectName("sensorLimit");
+        dialog.setWindowTitle("Alert Below");
+        dialog.setLabelText("Tell me when it turns slower than (rpm):");
+        dialog.setInputMode(QInputDialog::IntInput);
+        dialog.setIntRange(1, static_cast<int>(SensorLimit::highestSpeed));
+        dialog.setIntStep(100);
+        dialog.setIntValue(static_cast<int>(std::clamp(rpm, 1.0, SensorLimit::highestSpeed)));
+        if (dialog.exec() != QDialog::Accepted) return;
+        storeLimit(key, SensorLimit{static_cast<double>(dialog.intValue()), true});
+        return;
+    }
+    const TemperatureUnit unit = unit_->current();
     // The limit set, else a round figure a little above where the sensor is now.
     double celsius = 80;
     if (it != stored.end()) {
@@ -176,6 +208,19 @@ void GroupList::showMenu(const std::string& key, QWidget* row, const QPoint& at)
     if (it == shown_.end()) return;
     const bool hidden = it->hidden;
     QMenu menu(this);
+    if (fans_) {
+        // A fan the source gave no identity has nothing to keep a name or a limit under.
+        if (key.empty() || !settings_) return;
+        QAction* renameFan = menu.addAction("Rename\u2026");
+        QAction* alertBelow = menu.addAction("Alert below\u2026");
+        QAction* none = nullptr;
+        if (StoredSensorLimits::read(settings_->defaults()).count(key)) none = menu.addAction("No alert");
+        QAction* picked = menu.exec(row->mapToGlobal(at));
+        if (picked && picked == renameFan) rename(key);
+        if (picked && picked == alertBelow) askLimit(key);
+        if (picked && picked == none) storeLimit(key, std::nullopt);
+        return;
+    }
     QAction* action = menu.addAction(hidden ? "Show Sensor" : "Hide Sensor");
     // A hidden sensor would only show "--" in the tray.
     QAction* menuBar = hidden ? nullptr : menu.addAction("Show in menu bar");

@@ -40,7 +40,8 @@ public:
     // Asks for a name of the user's own for the sensor of a row, as its context menu's Rename… does.
     void rename(const std::string& key);
     // Asks for the temperature at or above which the user is told of the sensor of a row, as its
-    // context menu's Alert above… does.
+    // context menu's Alert above… does; in the fans' card, the speed under which a fan is told of, as
+    // Alert below… does.
     void askLimit(const std::string& key);
 
 signals:
@@ -73,6 +74,7 @@ private:
     ToneLabel* summary_;
     std::vector<Row> rows_;
     std::vector<SensorsSectionModel::Row> shown_;
+    bool fans_ = false;  // the fans' card
 };
 
 }  // namespace kestrune

@@ -22,6 +22,7 @@
 
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/stored_setting.h"
 #include "platform/ui/text_role.h"
 #include "ui/dashboard/chart_style.h"
 #include "ui/dashboard/dash_pattern.h"
@@ -236,8 +237,17 @@ private:
     int frameDraws_ = 0;
 };
 
-HistoryChart::HistoryChart(SensorStore& store, const DisplayUnit& unit, QWidget* parent)
+HistoryChart::HistoryChart(SensorStore& store, const DisplayUnit& unit, QWidget* parent, SettingHub* settings)
     : QWidget(parent), store_(store), chart_(new QChart), time_(new QDateTimeAxis), celsius_(new QValueAxis) {
+    if (settings) {
+        limits_ = StoredSensorLimits::read(settings->defaults());
+        connect(settings, &SettingHub::written, this, [this, settings](const std::string& key) {
+            if (key != StoredSensorLimits::key) return;
+            limits_ = StoredSensorLimits::read(settings->defaults());
+            source_.reset();  // the lines are drawn afresh
+            refresh();
+        });
+    }
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -339,6 +349,15 @@ void HistoryChart::refresh() {
         } else {
             lines.push_back(std::move(line));
         }
+    }
+    // A limit is a thin level line across the whole span, under the readings it is a limit on.
+    limitLines_ =
+        history.empty() ? std::vector<ChartLimit>{} : HistoryChartModel::limits(store_.pinned(), limits_);
+    for (const ChartLimit& limit : limitLines_) {
+        QPen pen(faded(toQColor(limit.color), 0.8), 1);
+        pen.setCosmetic(true);
+        lines.insert(lines.begin(),
+                     Plot::Line{pen, false, {QPointF(first, limit.value), QPointF(last, limit.value)}});
     }
     // The dashed lines over the solid ones, as the chart library stacks series added later.
     for (auto& line : dashed) lines.push_back(std::move(line));

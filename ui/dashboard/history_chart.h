@@ -22,12 +22,15 @@ namespace kestrune {
 
 class DisplayUnit;
 class SensorStore;
+class SettingHub;
 
 class HistoryChart : public QWidget {
     Q_OBJECT
 public:
-    // The store and the unit must outlive the chart.
-    HistoryChart(SensorStore& store, const DisplayUnit& unit, QWidget* parent = nullptr);
+    // The store and the unit must outlive the chart. With `settings` (which must too) a pinned sensor's
+    // alert limit is drawn across it.
+    HistoryChart(SensorStore& store, const DisplayUnit& unit, QWidget* parent = nullptr,
+                 SettingHub* settings = nullptr);
 
     // Reads the history and the pins again; when anything plotted changed, repaints the plot area, and
     // the frame as well only where a time label or a legend entry changed.
@@ -37,6 +40,8 @@ public:
     std::vector<QLineSeries*> series() const;
     // What is plotted, in the same order.
     const std::vector<ChartSeries>& plotted() const { return model_.current(); }
+    // The limit lines drawn, as last refreshed.
+    const std::vector<ChartLimit>& limitLines() const { return limitLines_; }
     // How many times the frame has been drawn by the chart library, for tests of the redraw rules.
     int frameDraws() const;
     // The stroke each series is drawn with, in the same order.
@@ -73,6 +78,8 @@ private:
     std::vector<QLineSeries*> pinned_;
     HistoryChartSeries model_;
     std::optional<Source> source_;
+    SensorLimits limits_;
+    std::vector<ChartLimit> limitLines_;
 };
 
 }  // namespace kestrune

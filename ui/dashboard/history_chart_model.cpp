@@ -126,6 +126,20 @@ std::string HistoryChartModel::legendText(const std::string& name) {
     return name;
 }
 
+std::vector<ChartLimit> HistoryChartModel::limits(const std::vector<std::string>& pinned,
+                                                  const SensorLimits& limits) {
+    std::vector<ChartLimit> out;
+    for (std::size_t i = 0; i < pinned.size(); ++i) {
+        if (std::find(pinned.begin(), pinned.begin() + static_cast<std::ptrdiff_t>(i), pinned[i]) !=
+            pinned.begin() + static_cast<std::ptrdiff_t>(i))
+            continue;
+        const auto it = limits.find(pinned[i]);
+        if (it == limits.end() || it->second.below) continue;
+        out.push_back({pinned[i], clamp(it->second.value), Palette::pin(i)});
+    }
+    return out;
+}
+
 std::vector<Color> HistoryChartModel::seriesColors(const std::vector<std::string>& pinned) {
     std::vector<Color> colors = {Palette::cpu, Palette::gpu, Palette::ssd, Palette::battery};
     for (std::size_t i = 0; i < pinned.size(); ++i) colors.push_back(Palette::pin(i));

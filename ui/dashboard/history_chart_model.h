@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/alerts/sensor_limit.h"
 #include "core/model/palette.h"
 #include "core/model/snapshot.h"
 #include "ui/dashboard/chart_point.h"
@@ -26,6 +27,15 @@ struct ChartSeries {
     std::vector<ChartPoint> points;  // oldest first
 
     friend bool operator==(const ChartSeries&, const ChartSeries&) = default;
+};
+
+// The alert limit the user set on a pinned sensor, drawn across the chart in the pin's colour.
+struct ChartLimit {
+    std::string key;
+    double value;  // degrees Celsius, brought into the plotted range
+    Color color;
+
+    friend bool operator==(const ChartLimit&, const ChartLimit&) = default;
 };
 
 struct HistoryChartModel {
@@ -63,6 +73,9 @@ struct HistoryChartModel {
     static std::string legendText(const std::string& name);
     // One colour per entry of `domain`, index by index.
     static std::vector<Color> seriesColors(const std::vector<std::string>& pinned);
+    // One line per pinned key with a temperature limit of the user's, in pin order (a key pinned twice
+    // once, in its first entry's colour). A fan's limit is in rpm, which this chart has no axis for.
+    static std::vector<ChartLimit> limits(const std::vector<std::string>& pinned, const SensorLimits& limits);
 };
 
 // `HistoryChartModel::series` kept from one call to the next: what each snapshot plots is looked up once,

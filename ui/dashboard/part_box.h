@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/model/heat_scale.h"
 #include "core/model/palette.h"
 #include "core/model/temperature_unit.h"
 
@@ -17,11 +18,13 @@ struct PartBox {
     double size = 0;                 // point size of the value text
 
     // The SSD tile: the value rounded to a whole number, the colour from the unrounded value.
-    static PartBox ssd(std::optional<double> celsius, TemperatureUnit unit = TemperatureUnit::celsius);
+    static PartBox ssd(std::optional<double> celsius, TemperatureUnit unit = TemperatureUnit::celsius,
+                       const HeatScale& heat = {});
     // The CPU or GPU tile: the average with one decimal and the peak over the history beneath it; while
     // every sensor of the part sleeps, "asleep" in place of the average.
     static PartBox chipSide(std::string title, std::optional<double> average, std::optional<double> peak,
-                            TemperatureUnit unit = TemperatureUnit::celsius, bool asleep = false);
+                            TemperatureUnit unit = TemperatureUnit::celsius, bool asleep = false,
+                            const HeatScale& heat = {});
 
     friend bool operator==(const PartBox&, const PartBox&) = default;
 };

@@ -4,21 +4,23 @@
 
 namespace kestrune {
 
-SchematicModel::Battery SchematicModel::batteryFor(std::optional<double> celsius, TemperatureUnit unit) {
+SchematicModel::Battery SchematicModel::batteryFor(std::optional<double> celsius, TemperatureUnit unit,
+                                                   const HeatScale& heat) {
     if (!celsius) return {Palette::idle, 0.08, "--", "No battery sensors found"};
-    return {Palette::heat(celsius, HeatBand::battery), 0.2, temperatureNumber(celsius, unit),
+    return {Palette::heat(celsius, heat.of(HeatBand::battery)), 0.2, temperatureNumber(celsius, unit),
             std::string(TemperatureUnits::symbol(unit)) + ", keep under " + temperatureNumber(35.0, unit, 0) +
                 " for battery health"};
 }
 
 SchematicModel SchematicModel::make(const Snapshot& current, const std::vector<Fan>& fans,
                                     const std::string& chip, std::optional<double> cpuPeak,
-                                    std::optional<double> gpuPeak, TemperatureUnit unit, bool gpuAsleep) {
-    return {PartBox::ssd(current.ssd, unit),
-            PartBox::chipSide("CPU", current.cpu, cpuPeak, unit),
-            PartBox::chipSide("GPU", current.gpu, gpuPeak, unit, gpuAsleep),
+                                    std::optional<double> gpuPeak, TemperatureUnit unit, bool gpuAsleep,
+                                    const HeatScale& heat) {
+    return {PartBox::ssd(current.ssd, unit, heat),
+            PartBox::chipSide("CPU", current.cpu, cpuPeak, unit, false, heat),
+            PartBox::chipSide("GPU", current.gpu, gpuPeak, unit, gpuAsleep, heat),
             {FanRing::make(fans, 0), FanRing::make(fans, 1)},
-            batteryFor(current.battery, unit),
+            batteryFor(current.battery, unit, heat),
             chip + " chip"};
 }
 

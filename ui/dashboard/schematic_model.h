@@ -35,8 +35,10 @@ struct SchematicModel {
     // `gpuAsleep` whether the GPU's sensors all sleep (groupAsleep).
     static SchematicModel make(const Snapshot& current, const std::vector<Fan>& fans, const std::string& chip,
                                std::optional<double> cpuPeak, std::optional<double> gpuPeak,
-                               TemperatureUnit unit = TemperatureUnit::celsius, bool gpuAsleep = false);
-    static Battery batteryFor(std::optional<double> celsius, TemperatureUnit unit = TemperatureUnit::celsius);
+                               TemperatureUnit unit = TemperatureUnit::celsius, bool gpuAsleep = false,
+                               const HeatScale& heat = {});
+    static Battery batteryFor(std::optional<double> celsius, TemperatureUnit unit = TemperatureUnit::celsius,
+                              const HeatScale& heat = {});
 };
 
 }  // namespace kestrune

@@ -384,9 +384,9 @@ private:
 namespace {
 
 // The legend's colour bar: the heat colours evenly spaced, in a capsule.
-class HeatScale : public QWidget {
+class HeatBar : public QWidget {
 public:
-    explicit HeatScale(QWidget* parent) : QWidget(parent) {
+    explicit HeatBar(QWidget* parent) : QWidget(parent) {
         setFixedHeight(8);
         setMaximumWidth(260);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -424,7 +424,7 @@ SchematicView::SchematicView(SensorStore& store, const DisplayUnit& unit, double
     auto* legend = new QHBoxLayout;
     legend->setSpacing(10);
     legend->addWidget(new ToneLabel("Cool", roleFont(TextRole::caption), TextTone::secondary, this));
-    legend->addWidget(new HeatScale(this), 1);
+    legend->addWidget(new HeatBar(this), 1);
     legend->addWidget(new ToneLabel("Hot", roleFont(TextRole::caption), TextTone::secondary, this));
     legend->addStretch(1);
     legend->addWidget(
@@ -447,17 +447,18 @@ SchematicView::SchematicView(SensorStore& store, const DisplayUnit& unit, Drawin
 
 void SchematicView::refresh() {
     if (desktop_) {
-        DesktopSchematic next =
-            DesktopSchematic::make(store_.current(), store_.sensors(), store_.fans(), store_.chip(),
-                                   store_.peak(&Snapshot::cpu), store_.peak(&Snapshot::gpu), unit_.current());
+        DesktopSchematic next = DesktopSchematic::make(
+            store_.current(), store_.sensors(), store_.fans(), store_.chip(), store_.peak(&Snapshot::cpu),
+            store_.peak(&Snapshot::gpu), unit_.current(), unit_.heat());
         if (next == *desktop_) return;
         *desktop_ = std::move(next);
         canvas_->update();
         return;
     }
-    SchematicModel next = SchematicModel::make(
-        store_.current(), store_.fans(), store_.chip(), store_.peak(&Snapshot::cpu),
-        store_.peak(&Snapshot::gpu), unit_.current(), groupAsleep(store_.sensors(), SensorGroup::gpu));
+    SchematicModel next =
+        SchematicModel::make(store_.current(), store_.fans(), store_.chip(), store_.peak(&Snapshot::cpu),
+                             store_.peak(&Snapshot::gpu), unit_.current(),
+                             groupAsleep(store_.sensors(), SensorGroup::gpu), unit_.heat());
     // Only the tiles whose colour or text changed are repainted, over the kept static layer.
     std::vector<CanvasRect> changed;
     for (std::size_t i = 0; i < next.fans.size(); ++i)

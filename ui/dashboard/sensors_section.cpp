@@ -54,7 +54,7 @@ SensorsSection::SensorsSection(SensorStore& store, const DisplayUnit& unit, QWid
 
 void SensorsSection::refresh() {
     model_ = SensorsSectionModel::make(store_.sensors(), store_.pinned(), showHidden_, unit_.current(),
-                                       store_.current().date, limits_);
+                                       store_.current().date, limits_, unit_.heat(), store_.fans());
     count_->setTextIfChanged(QString::fromStdString(model_.countLine));
     hiddenToggle_->setVisible(model_.hiddenCount > 0);
     if (hiddenToggle_->text().toStdString() != model_.hiddenToggle)
@@ -75,6 +75,17 @@ void SensorsSection::refresh() {
         kept[group.group] = card;
         order.append(card);
     }
+    // The fans last: their card goes and comes with them.
+    if (model_.fans && fansCard_) {
+        static_cast<GroupList*>(fansCard_->content())->setGroup(*model_.fans);
+    } else if (model_.fans) {
+        fansCard_ = new Card(new GroupList(store_, *model_.fans, nullptr, settings_, &unit_), grid_);
+        gridLayout_->addWidget(fansCard_);
+    } else {
+        delete fansCard_;
+        fansCard_ = nullptr;
+    }
+    if (fansCard_) order.append(fansCard_);
     // A group that lost its last sensor loses its card: no gap, no empty card.
     for (auto& [group, card] : cards_)
         if (!kept.contains(group)) delete card;
@@ -85,6 +96,10 @@ void SensorsSection::refresh() {
 GroupList* SensorsSection::groupList(SensorGroup group) const {
     auto it = cards_.find(group);
     return it == cards_.end() ? nullptr : static_cast<GroupList*>(it->second->content());
+}
+
+GroupList* SensorsSection::fanList() const {
+    return fansCard_ ? static_cast<GroupList*>(fansCard_->content()) : nullptr;
 }
 
 QString SensorsSection::countLine() const {

@@ -32,6 +32,8 @@ public:
     const SensorsSectionModel& model() const { return model_; }
     // The card of a group, or null when the group has no sensors.
     GroupList* groupList(SensorGroup group) const;
+    // The fans' card, or null without fans.
+    GroupList* fanList() const;
     QString countLine() const;
     // The control that shows hidden sensors or hides them again; out of sight while none is hidden.
     QPushButton* hiddenToggle() const { return hiddenToggle_; }
@@ -56,6 +58,7 @@ private:
     QWidget* grid_;
     AdaptiveGridLayout* gridLayout_;
     std::map<SensorGroup::Case, Card*> cards_;
+    Card* fansCard_ = nullptr;
 };
 
 }  // namespace kestrune

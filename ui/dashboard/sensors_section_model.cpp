@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/model/fmt.h"
 #include "core/sampling/sensor_store.h"
 
 namespace kestrune {
@@ -31,7 +32,8 @@ std::string SensorsSectionModel::readAge(double seconds) {
 SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors,
                                               const std::vector<std::string>& pinned, bool showHidden,
                                               TemperatureUnit unit, std::optional<Date> now,
-                                              const SensorLimits& limits) {
+                                              const SensorLimits& limits, const HeatScale& heat,
+                                              const std::vector<Fan>& fans) {
     SensorsSectionModel model;
     std::size_t live = 0;
     for (const Sensor& sensor : sensors) {
@@ -65,7 +67,7 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
             std::optional<double> value = sensor.asleep ? std::nullopt : std::optional(sensor.value);
             card.rows.push_back({sensor.key, label,
                                  sensor.asleep ? asleepText : temperatureNumber(value, unit),
-                                 Palette::heat(value, heatBand(group)), isPinned, sensor.hidden,
+                                 Palette::heat(value, heat.of(heatBand(group))), isPinned, sensor.hidden,
                                  label + (sensor.userName.empty() ? "" : " (" + sensor.driverLabel() + ")") +
                                      ", key " + sensor.key + (sensor.hidden ? ", hidden" : "") +
                                      (sensor.asleep ? ", asleep" : "") + age(sensor, now)});
@@ -76,6 +78,21 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
         else
             card.summary = groupAsleep(sensors, group) ? asleepText : std::to_string(counted) + " shown";
         model.groups.push_back(std::move(card));
+    }
+    if (!fans.empty()) {
+        Group card{SensorGroup::airflow, "Fans", std::to_string(fans.size()), {}, true};
+        for (const Fan& fan : fans) {
+            std::string label = fan.label();
+            if (auto limit = limits.find(fan.key);
+                !fan.key.empty() && limit != limits.end() && limit->second.below)
+                label += " \u00B7 alert below " + wholeText(truncatedWhole(limit->second.value)) + " rpm";
+            const std::string value =
+                fan.shareOnly ? fanPercentText(fan) + "%" : wholeText(truncatedWhole(fan.rpm)) + " rpm";
+            std::string tooltip = label + (fan.userName.empty() ? "" : " (" + fan.driverLabel() + ")");
+            if (!fan.key.empty()) tooltip += ", key " + fan.key;
+            card.rows.push_back({fan.key, label, value, Palette::idle, false, false, tooltip});
+        }
+        model.fans = std::move(card);
     }
     return model;
 }

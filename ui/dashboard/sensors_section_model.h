@@ -7,10 +7,12 @@
 
 #include "core/alerts/sensor_limit.h"
 
+#include "core/model/heat_scale.h"
 #include "core/model/palette.h"
 #include "core/model/sensor.h"
 #include "core/model/temperature_unit.h"
 #include "core/ports/clock.h"
+#include "core/smc/fan.h"
 
 namespace kestrune {
 
@@ -19,7 +21,7 @@ struct SensorsSectionModel {
         std::string key;
         std::string label;
         std::string value;  // one decimal, no unit; "asleep" while its device sleeps
-        Color color;        // heat colour by the group's band
+        Color color;        // heat colour by the group's band, as the user set it
         bool pinned = false;
         bool hidden = false;  // listed only while hidden sensors are shown
         // "Core 0, key Tp01", with the driver's name beside one the user gave ("Hot core (Core 0), key
@@ -33,6 +35,7 @@ struct SensorsSectionModel {
         std::string title;
         std::string summary;    // "3, max 58.3 °C"; "asleep" while every shown sensor of it sleeps
         std::vector<Row> rows;  // never empty, in the order of the store's sensor list
+        bool fans = false;      // the fans' card: rows in rpm, nothing to pin
 
         friend bool operator==(const Group&, const Group&) = default;
     };
@@ -41,6 +44,9 @@ struct SensorsSectionModel {
 
     std::string countLine;
     std::vector<Group> groups;  // in group order, empty groups left out
+    // One row per fan, "1200 rpm" ("40%" for one known only by its share), with the limit of the user's
+    // ("Rear fan \u00B7 alert below 600 rpm"); none without fans.
+    std::optional<Group> fans;
     std::size_t hiddenCount = 0;
     std::string hiddenToggle;  // "Show 3 hidden sensors"; empty when none is hidden
 
@@ -51,7 +57,8 @@ struct SensorsSectionModel {
     static SensorsSectionModel make(const std::vector<Sensor>& sensors,
                                     const std::vector<std::string>& pinned, bool showHidden = false,
                                     TemperatureUnit unit = TemperatureUnit::celsius,
-                                    std::optional<Date> now = std::nullopt, const SensorLimits& limits = {});
+                                    std::optional<Date> now = std::nullopt, const SensorLimits& limits = {},
+                                    const HeatScale& heat = {}, const std::vector<Fan>& fans = {});
 
     // How long ago a value was given, when it is older than a sample ("read 40 min ago"); empty for a
     // fresh one.

@@ -51,6 +51,12 @@ KestruneMacApp::KestruneMacApp(Environment environment, QObject* parent)
     auto showUnit = [this] { env_.views.unit.set(TemperatureUnits::fromStored(unit_->value())); };
     connect(unit_, &StoredSetting::changed, this, showUnit);
     showUnit();
+    // And the thresholds every view colours by, as the settings window sets them.
+    auto showHeat = [this] { env_.views.unit.set(StoredHeatScale::read(env_.views.settings.defaults())); };
+    for (const char* key : StoredHeatScale::keys())
+        connect(new StoredSetting(env_.views.settings, key, {}, this), &StoredSetting::changed, this,
+                showHeat);
+    showHeat();
     connect(panel_.get(), &MenuPanel::settingsRequested, this, [this] {
         openSettings();
         if (!panelIsWindow_) panel_->hide();

@@ -240,7 +240,8 @@ MenuPanelModel MenuPanel::model() const {
     const bool updateAvailable = UpdateLauncher::updateScript(sourceDir_).has_value();
     return MenuPanelModel::make({store_.current(), store_.fans(), connection_.reading(),
                                  store_.errorMessage(), store_.chip(), store_.thermalState(), updateAvailable,
-                                 unit_.current(), groupAsleep(store_.sensors(), SensorGroup::gpu)});
+                                 unit_.current(), groupAsleep(store_.sensors(), SensorGroup::gpu),
+                                 unit_.heat()});
 }
 
 void MenuPanel::refresh() {

@@ -8,8 +8,8 @@
 namespace kestrune {
 
 PanelRow MenuPanelModel::reading(const std::string& label, std::optional<double> celsius, HeatBand band,
-                                 TemperatureUnit unit) {
-    return {label, temperatureText(celsius, unit), Palette::heat(celsius, band)};
+                                 TemperatureUnit unit, const HeatScale& heat) {
+    return {label, temperatureText(celsius, unit), Palette::heat(celsius, heat.of(band))};
 }
 
 PanelRow MenuPanelModel::asleep(const std::string& label) {
@@ -42,9 +42,9 @@ MenuPanelModel MenuPanelModel::make(const Inputs& in) {
     model.thermalState = in.thermalState;
     for (const SummaryInfo& summary : SummaryInfo::all()) {
         const bool sleeps = in.gpuAsleep && summary.value == &Summaries::gpu;
-        model.rows.push_back(sleeps
-                                 ? asleep(summary.label)
-                                 : reading(summary.label, in.current.*summary.value, summary.band, in.unit));
+        model.rows.push_back(
+            sleeps ? asleep(summary.label)
+                   : reading(summary.label, in.current.*summary.value, summary.band, in.unit, in.heat));
     }
     for (const Fan& f : in.fans) model.rows.push_back(fan(f));
     if (in.reading) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/connection/connection_reading.h"
+#include "core/model/heat_scale.h"
 #include "core/model/palette.h"
 #include "core/model/snapshot.h"
 #include "core/model/temperature_unit.h"
@@ -73,15 +74,16 @@ struct MenuPanelModel {
         bool updateAvailable;
         TemperatureUnit unit = TemperatureUnit::celsius;
         bool gpuAsleep = false;  // every GPU sensor sleeps (groupAsleep)
+        HeatScale heat = {};
     };
     static MenuPanelModel make(const Inputs& in);
 
     std::vector<PanelItem> items() const;
 
     // One readings row: "--" and the idle colour without a value, else "61.3 °C" (or "142.3 °F") in the
-    // heat colour.
+    // heat colour by the user's `heat`.
     static PanelRow reading(const std::string& label, std::optional<double> celsius, HeatBand band,
-                            TemperatureUnit unit = TemperatureUnit::celsius);
+                            TemperatureUnit unit = TemperatureUnit::celsius, const HeatScale& heat = {});
     // A row whose device sleeps: "asleep" in the idle colour, neither "--" nor a stale number.
     static PanelRow asleep(const std::string& label);
     // "Fan 1" and "240 rpm, 40%", or "240 rpm" without a maximum; a speed with no whole number shows "--".

@@ -5,9 +5,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -45,7 +47,8 @@ SettingsWindow::SettingsWindow(ViewContext& views, LoginItem& loginItem, SensorN
       sensor_(new StoredSetting(views.settings, TrayReadings::sensorKey, {}, this)),
       sensorName_(std::move(sensorName)),
       enabled_(new StoredSetting(views.settings, AlertOptions::enabledKey, "true", this)),
-      slowAboveSetting_(new StoredSetting(views.settings, AlertOptions::slowAboveKey, {}, this)) {
+      slowAboveSetting_(new StoredSetting(views.settings, AlertOptions::slowAboveKey, {}, this)),
+      views_(views) {
     setObjectName(objectName);
     setWindowTitle("Kestrune Settings");
     setAccessibleName("Kestrune Settings");
@@ -56,6 +59,7 @@ SettingsWindow::SettingsWindow(ViewContext& views, LoginItem& loginItem, SensorN
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
     column->addWidget(makeUnitGroup());
+    column->addWidget(makeHeatGroup());
     column->addWidget(makeNotificationGroup());
     column->addWidget(makeMenuBarGroup());
 
@@ -68,6 +72,8 @@ SettingsWindow::SettingsWindow(ViewContext& views, LoginItem& loginItem, SensorN
         connect(s, &StoredSetting::changed, this, &SettingsWindow::showStored);
     for (StoredSetting* s : kindSettings_)
         connect(s, &StoredSetting::changed, this, &SettingsWindow::showStored);
+    for (const HeatRow& row : heat_)
+        connect(row.setting, &StoredSetting::changed, this, &SettingsWindow::showStored);
     showStored();
     readLaunchAtLogin();
     setFixedSize(sizeHint());
@@ -90,6 +96,69 @@ QGroupBox* SettingsWindow::makeUnitGroup() {
         if (checked) unit_->setValue(TemperatureUnits::rawValue(static_cast<TemperatureUnit>(id)));
     });
     return units;
+}
+
+QGroupBox* SettingsWindow::makeHeatGroup() {
+    auto* group = new QGroupBox("Warm and hot", this);
+    auto* grid = new QGridLayout(group);
+    warmTitle_ = new QLabel(group);
+    hotTitle_ = new QLabel(group);
+    grid->addWidget(warmTitle_, 0, 1);
+    grid->addWidget(hotTitle_, 0, 2);
+    for (std::size_t i = 0; i < heat_.size(); ++i) {
+        const HeatBandInfo& info = HeatBandInfo::all()[i];
+        HeatRow& row = heat_[i];
+        row.setting = new StoredSetting(views_.settings, info.key, {}, this);
+        const QString title = info.title;
+        row.warm = new QLineEdit(group);
+        row.hot = new QLineEdit(group);
+        row.warm->setAccessibleName(title + " warm from");
+        row.hot->setAccessibleName(title + " hot from");
+        for (QLineEdit* field : {row.warm, row.hot}) {
+            field->setMaxLength(8);
+            field->setFixedWidth(field->fontMetrics().horizontalAdvance("0000.0") + 16);
+            connect(field, &QLineEdit::editingFinished, this, [this, i] { takeHeat(i); });
+        }
+        row.reason = new QLabel(group);
+        row.reason->setObjectName(QString("heatReason%1").arg(i));
+        row.reason->setMinimumWidth(row.reason->fontMetrics().horizontalAdvance("Warm must be under hot"));
+        auto* label = new QLabel(title, group);
+        label->setBuddy(row.warm);
+        const int line = static_cast<int>(i) + 1;
+        grid->addWidget(label, line, 0);
+        grid->addWidget(row.warm, line, 1);
+        grid->addWidget(row.hot, line, 2);
+        grid->addWidget(row.reason, line, 3);
+    }
+    grid->setColumnStretch(3, 1);
+    return group;
+}
+
+void SettingsWindow::takeHeat(std::size_t band) {
+    HeatRow& row = heat_[band];
+    // Leaving a field untouched is no choice: the whole degrees it shows must not replace a stored value.
+    if (!row.warm->isModified() && !row.hot->isModified()) return;
+    const TemperatureUnit unit = TemperatureUnits::fromStored(unit_->value());
+    bool warmIsNumber = false, hotIsNumber = false;
+    const double warm = row.warm->text().trimmed().toDouble(&warmIsNumber);
+    const double hot = row.hot->text().trimmed().toDouble(&hotIsNumber);
+    auto celsius = [unit](double shown) {
+        return unit == TemperatureUnit::fahrenheit ? (shown - 32) * 5.0 / 9.0 : shown;
+    };
+    std::optional<std::string> refusal;
+    if (!warmIsNumber || !hotIsNumber)
+        refusal = "Enter a number";
+    else
+        refusal = HeatScale::refusal(celsius(warm), celsius(hot), unit);
+    row.reason->setText(QString::fromStdString(refusal.value_or("")));
+    row.warm->setAccessibleDescription(row.reason->text());
+    row.hot->setAccessibleDescription(row.reason->text());
+    if (refusal) return;
+    const HeatBandInfo& info = HeatBandInfo::all()[band];
+    const HeatScale now = StoredHeatScale::read(views_.settings.defaults());
+    if (now.warm(info.band) == celsius(warm) && now.hot(info.band) == celsius(hot)) return;
+    if (StoredHeatScale::write(views_.settings.defaults(), info.band, celsius(warm), celsius(hot)))
+        emit views_.settings.written(info.key);
 }
 
 QGroupBox* SettingsWindow::makeNotificationGroup() {
@@ -178,6 +247,7 @@ void SettingsWindow::showStored() {
         modePicker_->setCurrentIndex(modePicker_->findData(QString(MenuBarModes::rawValue(mode))));
     }
     showReading();
+    showHeat();
     const bool enabled = isOn(*enabled_);
     {
         QSignalBlocker block(notifications_);
@@ -192,6 +262,19 @@ void SettingsWindow::showStored() {
         QSignalBlocker block(slowAbove_);
         slowAbove_->setValue(AlertOptions::slowAboveFromStored(slowAboveSetting_->value()).value_or(0));
         slowAbove_->setEnabled(enabled);
+    }
+}
+
+void SettingsWindow::showHeat() {
+    const TemperatureUnit unit = TemperatureUnits::fromStored(unit_->value());
+    const HeatScale scale = StoredHeatScale::read(views_.settings.defaults());
+    warmTitle_->setText(QString("Warm from (%1)").arg(TemperatureUnits::symbol(unit)));
+    hotTitle_->setText(QString("Hot from (%1)").arg(TemperatureUnits::symbol(unit)));
+    for (std::size_t i = 0; i < heat_.size(); ++i) {
+        const HeatBand band = HeatBandInfo::all()[i].band;
+        heat_[i].warm->setText(QString::fromStdString(temperatureNumber(scale.warm(band), unit, 0)));
+        heat_[i].hot->setText(QString::fromStdString(temperatureNumber(scale.hot(band), unit, 0)));
+        heat_[i].reason->clear();
     }
 }
 

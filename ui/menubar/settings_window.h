@@ -1,14 +1,15 @@
 #pragma once
-// The small settings window the panel's "Settings…" opens: the temperature unit, notifications with a
-// switch per kind, and the panel's own two controls (menu-bar mode, open at login) bound to the same
-// stored settings, so both places always show the same choice. Every control is reachable with the
-// keyboard and carries an accessible name.
+// The small settings window the panel's "Settings…" opens: the temperature unit, where each band of
+// summaries turns warm and hot, notifications with a switch per kind, and the panel's own two controls
+// (menu-bar mode, open at login) bound to the same stored settings, so both places always show the same
+// choice. Every control is reachable with the keyboard and carries an accessible name.
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <string>
 
 #include "core/alerts/alert.h"
+#include "core/model/heat_scale.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -16,6 +17,8 @@ class QSpinBox;
 class QGroupBox;
 class QComboBox;
 class QRadioButton;
+class QLabel;
+class QLineEdit;
 
 namespace kestrune {
 
@@ -40,6 +43,11 @@ public:
 
     QRadioButton* celsiusButton() const { return celsius_; }
     QRadioButton* fahrenheitButton() const { return fahrenheit_; }
+    // A band's warm and hot thresholds (by HeatBandInfo::all()), in the unit shown, and why the last
+    // pair typed there was not taken (empty once one is).
+    QLineEdit* warmField(int band) const { return heat_[static_cast<std::size_t>(band)].warm; }
+    QLineEdit* hotField(int band) const { return heat_[static_cast<std::size_t>(band)].hot; }
+    QLabel* heatReason(int band) const { return heat_[static_cast<std::size_t>(band)].reason; }
     QCheckBox* notificationsBox() const { return notifications_; }
     // Hot parts, throttling, fans, connection.
     QCheckBox* kindBox(int i) const { return kinds_[static_cast<std::size_t>(i)]; }
@@ -60,11 +68,15 @@ protected:
 private:
     // The window's three groups, each bound to its stored settings.
     QGroupBox* makeUnitGroup();
+    QGroupBox* makeHeatGroup();
+    // Takes the band's pair as typed, or says next to it why not.
+    void takeHeat(std::size_t band);
     QGroupBox* makeNotificationGroup();
     QGroupBox* makeMenuBarGroup();
     QCheckBox* switchFor(StoredSetting* setting, const QString& text, QWidget* parent);
     void showStored();
     void showReading();
+    void showHeat();
 
     LoginItem& loginItem_;
     StoredSetting* unit_;
@@ -84,6 +96,16 @@ private:
     QComboBox* modePicker_;
     QComboBox* readingPicker_;
     QCheckBox* openAtLogin_;
+    struct HeatRow {
+        StoredSetting* setting;
+        QLineEdit* warm;
+        QLineEdit* hot;
+        QLabel* reason;
+    };
+    std::array<HeatRow, 3> heat_{};  // by HeatBandInfo::all()
+    QLabel* warmTitle_;
+    QLabel* hotTitle_;
+    ViewContext& views_;
 };
 
 }  // namespace kestrune

@@ -102,6 +102,28 @@ TEST_F(AlertRulesTest, EachSummaryUsesItsOwnBand) {
     EXPECT_TRUE(samples({.gpu = 89.9, .ssd = 69.9, .battery = 39.9}, 5).empty());
 }
 
+TEST_F(AlertRulesTest, SummariesFollowTheUsersThresholdsAtOnce) {
+    AlertOptions options;
+    options.heat.set(HeatBand::storage, 50, 60);
+    options.heat.set(HeatBand::standard, 85, 95);
+    rules.setOptions(options);
+    auto alerts = samples({.cpu = 90, .ssd = 60}, 3);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].body, "SSD at 60.0 \u00B0C, hot from 60 \u00B0C.");
+    // Warm for a CPU is the user's too: a stopped fan at 84 is no news, at 85 it is.
+    EXPECT_FALSE(AlertRules::inPlay(Snapshot(clock.now(), {}), ThermalState::nominal, {}, options.heat));
+    Snapshot warm(clock.now(), {});
+    warm.cpu = 84;
+    EXPECT_FALSE(AlertRules::inPlay(warm, ThermalState::nominal, {Fan{}}, options.heat));
+    warm.cpu = 85;
+    EXPECT_TRUE(AlertRules::inPlay(warm, ThermalState::nominal, {Fan{}}, options.heat));
+    // The SSD under its new warm for a minute re-arms it; back at the defaults, 65 is no longer hot.
+    samples({.ssd = 49}, 31);
+    rules.setOptions(AlertOptions{});
+    EXPECT_TRUE(samples({.ssd = 65}, 3).empty());
+    EXPECT_EQ(samples({.ssd = 70}, 3).size(), 0u);  // armed, but within ten minutes of the last
+}
+
 TEST_F(AlertRulesTest, ReArmedOnlyAfterSixtySecondsBelowWarm) {
     for (int seconds : {59, 60}) {
         rules = AlertRules();
@@ -301,7 +323,8 @@ TEST_F(AlertRulesTest, WhatPutsASampleInPlay) {
         s.cpu = row.machine.cpu;
         s.cpuHotspot = row.machine.hotspot;
         s.ssd = row.machine.ssd;
-        EXPECT_EQ(AlertRules::inPlay(s, row.machine.thermal, row.machine.fans), row.inPlay) << row.what;
+        EXPECT_EQ(AlertRules::inPlay(s, row.machine.thermal, row.machine.fans, HeatScale{}), row.inPlay)
+            << row.what;
     }
 }
 
@@ -317,6 +340,7 @@ TEST(AlertKindInfoTest, EachStoredSwitchSilencesItsOwnKindAndNoOther) {
             EXPECT_EQ(options.allows(other.kind), other.kind != info.kind)
                 << info.key << " and " << other.key;
     }
+    for (const char* key : StoredHeatScale::keys()) EXPECT_TRUE(keys.insert(key).second) << key;
     const auto read = AlertOptions::keys();
     EXPECT_EQ(std::set<std::string>(read.begin(), read.end()), keys);
 }

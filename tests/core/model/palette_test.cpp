@@ -27,7 +27,7 @@ TEST(PaletteTest, HeatThresholdsTakeTheHotterColourOnTheLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.band) << " " << c.value.value_or(-999));
-        EXPECT_EQ(Palette::heat(c.value, c.band), c.expected);
+        EXPECT_EQ(Palette::heat(c.value, thresholds(c.band)), c.expected);
     }
 }
 

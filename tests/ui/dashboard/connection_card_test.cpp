@@ -34,6 +34,14 @@ TEST(ConnectionCardTest, TextsComeFromTheReading) {
     auto card = ConnectionCard::make({"Wi-Fi", ProbeStats::from({200, 180, 190, 185, 195}), Date{700000000}});
     EXPECT_EQ(card, (ConnectionCard{"wifi", Palette::mild, "Wi-Fi, Good 82", "190 ms, jitter 8 ms, loss 0%",
                                     Date{700000000}}));
+    // The user's slow-connection limit stands beside the verdict it is an alert on; offline too.
+    EXPECT_EQ(
+        ConnectionCard::make({"Wi-Fi", ProbeStats::from({200, 180, 190, 185, 195}), Date{700000000}}, 150)
+            .summary,
+        "Wi-Fi, Good 82 \u00B7 alert above 150 ms");
+    EXPECT_EQ(
+        ConnectionCard::make({"Ethernet", ProbeStats{std::nullopt, std::nullopt, 100}, Date{0}}, 90).summary,
+        "Ethernet, Offline \u00B7 alert above 90 ms");
 }
 
 }  // namespace

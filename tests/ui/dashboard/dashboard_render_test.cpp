@@ -89,7 +89,7 @@ TEST(DashboardRenderTest, WholeDashboardAt1000PixelsOnTheSimulatedMachine) {
     // The CPU tile, inside its border and clear of its text, on the chip package.
     auto cpu = rig.store->current().cpu;
     ASSERT_TRUE(cpu);
-    QColor tint = faded(toQColor(Palette::heat(cpu, HeatBand::standard)), 0.22);
+    QColor tint = faded(toQColor(Palette::heat(cpu, thresholds(HeatBand::standard))), 0.22);
     EXPECT_TRUE(
         near(pixel(SchematicGeometry::cpuBox.x + 8, SchematicGeometry::cpuBox.y + 8), over(base, tint)));
 

@@ -59,6 +59,31 @@ protected:
         QApplication::processEvents();
         QApplication::processEvents();
     }
+    // Opens `row`'s context menu, picks `item` by keyboard and types `text` into the dialog it opens, if
+    // any; what the menu offered.
+    static QStringList choose(QWidget* row, const QString& item, const QString& text) {
+        QStringList offered;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* action : menu->actions()) offered << action->text();
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                auto* edit = dialog->findChild<QLineEdit*>();
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                QTest::keyClicks(edit, text);
+                QTest::keyClick(edit, Qt::Key_Return);
+            });
+            for (QAction* action : menu->actions())
+                if (action->text() == item) menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        emit row->customContextMenuRequested(QPoint(4, 4));
+        settle();
+        return offered;
+    }
 };
 
 TEST_F(DashboardViewTest, WithoutErrorReadingOrPowerTheColumnHoldsTheFiveFixedBlocks14Apart) {
@@ -410,28 +435,10 @@ TEST_F(DashboardViewTest, ASensorRowsMenuRenamesItByKeyboard) {
     rig.sample();
     auto view = open(rig);
     GroupList* list = view->sensorsSection()->groupList(SensorGroup::cpu);
-    auto type = [](const QString& text) {
-        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        auto* edit = dialog->findChild<QLineEdit*>();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
+    auto rename = [&](const QString& text) {
+        choose(view->sensorsSection()->groupList(SensorGroup::cpu)->checkBox("Tp01")->parentWidget(),
+               "Rename\u2026", text);
     };
-    auto choose = [&](const QString& item, const QString& text) {
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
-            QTimer::singleShot(0, [&] { type(text); });
-            for (QAction* action : menu->actions())
-                if (action->text() == item) menu->setActiveAction(action);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-        emit list->checkBox("Tp01")->parentWidget()->customContextMenuRequested(QPoint(4, 4));
-        settle();
-    };
-    auto rename = [&](const QString& text) { choose("Rename\u2026", text); };
     rename("Hot core");
     EXPECT_EQ(rig.store->sensors()[0].label(), "Hot core");
     list = view->sensorsSection()->groupList(SensorGroup::cpu);
@@ -454,41 +461,59 @@ TEST_F(DashboardViewTest, ASensorRowsMenuSetsItsAlertLimitInTheUnitShown) {
     StoredSetting limits(rig.views.settings, StoredSensorLimits::key, {});
     QSignalSpy heard(&limits, &StoredSetting::changed);
     QStringList offered;
-    auto choose = [&](const QString& item, const QString& text) {
-        offered.clear();
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
-            for (QAction* action : menu->actions()) offered << action->text();
-            QTimer::singleShot(0, [&] {
-                auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-                if (!dialog) return;
-                auto* edit = dialog->findChild<QLineEdit*>();
-                edit->selectAll();
-                QTest::keyClick(edit, Qt::Key_Backspace);
-                QTest::keyClicks(edit, text);
-                QTest::keyClick(edit, Qt::Key_Return);
-            });
-            for (QAction* action : menu->actions())
-                if (action->text() == item) menu->setActiveAction(action);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-        QWidget* row = view->sensorsSection()->groupList(SensorGroup::cpu)->checkBox("Tp01")->parentWidget();
-        emit row->customContextMenuRequested(QPoint(4, 4));
-        settle();
+    auto chooseFor = [&](const QString& item, const QString& text) {
+        offered =
+            choose(view->sensorsSection()->groupList(SensorGroup::cpu)->checkBox("Tp01")->parentWidget(),
+                   item, text);
     };
-    choose("Alert above\u2026", "158");
+    chooseFor("Alert above\u2026", "158");
     EXPECT_FALSE(offered.contains("No alert"));
     EXPECT_EQ(StoredSensorLimits::read(rig.defaults), (SensorLimits{{"Tp01", {70}}}));
     EXPECT_EQ(heard.count(), 1);
     ToneLabel* name = view->sensorsSection()->groupList(SensorGroup::cpu)->nameLabel("Tp01");
     EXPECT_TRUE(name->text().endsWith(" \u00B7 alert at 158 \u00B0F")) << name->text().toStdString();
-    choose("No alert", "");
+    chooseFor("No alert", "");
     EXPECT_TRUE(offered.contains("No alert"));
     EXPECT_TRUE(StoredSensorLimits::read(rig.defaults).empty());
     EXPECT_EQ(heard.count(), 2);
     name = view->sensorsSection()->groupList(SensorGroup::cpu)->nameLabel("Tp01");
     EXPECT_FALSE(name->text().contains("alert")) << name->text().toStdString();
+}
+
+// A fan's row, in the fans' card: Alert below… in rpm and Rename… by keyboard, kept by the fan's
+// identity; the row shows both, and the store's fan carries the user's name wherever its label is shown.
+TEST_F(DashboardViewTest, AFanRowsMenuSetsALimitBelowAndANameByKeyboard) {
+    test::FakeSensorSources sources;
+    sources.add("Tp01", SensorGroup::cpu, "Core 0");
+    sources.add("nct6798@isa0290/fan2", SensorGroup::other, "fan2").kind = OfferedSensor::Kind::fan;
+    sources.values = {{"Tp01", 40.0}, {"nct6798@isa0290/fan2", 1240}};
+    ViewRig rig(sources);
+    rig.sample();
+    auto view = open(rig);
+    const std::string fan = "nct6798@isa0290/fan2";
+    ASSERT_NE(view->sensorsSection()->fanList(), nullptr);
+    EXPECT_EQ(view->sensorsSection()->model().fans->rows[0].value, "1240 rpm");
+    QStringList offered;
+    auto chooseFor = [&](const QString& item, const QString& text) {
+        offered = choose(view->sensorsSection()->fanList()->checkBox(fan)->parentWidget(), item, text);
+    };
+    chooseFor("Alert below\u2026", "600");
+    EXPECT_EQ(offered, QStringList({"Rename\u2026", "Alert below\u2026"}));
+    EXPECT_EQ(StoredSensorLimits::read(rig.defaults), (SensorLimits{{fan, {600, true}}}));
+    EXPECT_EQ(view->sensorsSection()->fanList()->nameLabel(fan)->text(), "fan2 \u00B7 alert below 600 rpm");
+    EXPECT_TRUE(view->sensorsSection()->fanList()->checkBox(fan)->isHidden());  // nothing to pin
+
+    chooseFor("Rename\u2026", "Rear intake");
+    ASSERT_EQ(rig.store->fans().size(), 1u);
+    EXPECT_EQ(rig.store->fans()[0].label(), "Rear intake");
+    EXPECT_EQ(view->sensorsSection()->fanList()->checkBox(fan)->parentWidget()->toolTip(),
+              "Rear intake \u00B7 alert below 600 rpm (fan2), key nct6798@isa0290/fan2");
+    rig.sample();  // a new sample's fan is named too
+    EXPECT_EQ(rig.store->fans()[0].label(), "Rear intake");
+
+    chooseFor("No alert", "");
+    EXPECT_TRUE(offered.contains("No alert"));
+    EXPECT_TRUE(StoredSensorLimits::read(rig.defaults).empty());
 }
 
 }  // namespace

@@ -183,5 +183,20 @@ TEST(HistoryChartSeriesTest, KeptSeriesMatchTheSeriesMadeAfresh) {
     check(1000);
 }
 
+TEST(HistoryChartModelTest, APinnedSensorsLimitIsALineInThePinsColour) {
+    const SensorLimits limits{{"Tp05", {70}},
+                              {"Tg0a", {150}},         // above the plotted range: drawn at its top
+                              {"F0Ac", {1200, true}},  // a fan's, in rpm: not on this chart
+                              {"TB0T", {40}}};         // not pinned: not drawn
+    const std::vector<std::string> pinned = {"F0Ac", "Tg0a", "Tp05", "Tg0a"};
+    EXPECT_EQ(HistoryChartModel::limits(pinned, limits),
+              (std::vector<ChartLimit>{{"Tg0a", HistoryChartModel::maximum, Palette::pin(1)},
+                                       {"Tp05", 70, Palette::pin(2)}}));
+    // The line's colour is the series' own.
+    const auto colors = HistoryChartModel::seriesColors(pinned);
+    EXPECT_EQ(colors[HistoryChartModel::fixedSeries.size() + 2], Palette::pin(2));
+    EXPECT_TRUE(HistoryChartModel::limits({}, limits).empty());
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -31,6 +32,7 @@
 #include "ui/dashboard/dashboard_view.h"
 #include "ui/dashboard/history_chart.h"
 #include "ui/dashboard/schematic_model.h"
+#include "ui/dashboard/schematic_view.h"
 #include "ui/dashboard/sensors_section.h"
 #include "ui/menubar/kestrune_mac_app.h"
 #include "ui/menubar/menu_panel.h"
@@ -240,6 +242,73 @@ TEST_F(UnitsAndSettings, SettingsWindowByKeyboardWithAccessibleNamesAndInStepWit
     app->panel().findChild<QPushButton*>("settings")->click();
     EXPECT_EQ(app->settingsWindow(), window);
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(UnitsAndSettings, WarmAndHotByKeyboardRefusedWithAReasonOrTakenByEveryViewAtOnce) {
+    test::ViewRig rig;
+    auto app = makeApp(rig, rig.views);
+    rig.dispatch.advance(std::chrono::seconds(2));
+    const std::optional<double> cpu = app->store().current().cpu;
+    ASSERT_TRUE(cpu && *cpu > 30) << "the rig's CPU must be warm enough to be made hot";
+    app->openDashboard();
+    app->openSettings();
+    SettingsWindow* window = app->settingsWindow();
+    QApplication::setActiveWindow(window);
+    auto type = [&](QLineEdit* field, const char* text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    auto cpuTile = [&] {
+        return static_cast<DashboardView*>(app->dashboard())->schematicView()->model().cpu.color;
+    };
+    auto cpuRow = [&] { return app->panel().model().rows[0].color; };
+    const Color before = cpuTile();
+    ASSERT_NE(before, Palette::hot);
+    EXPECT_EQ(window->warmField(0)->text(), "70");
+    EXPECT_EQ(window->hotField(0)->text(), "90");
+    EXPECT_FALSE(window->warmField(0)->accessibleName().isEmpty());
+
+    struct Refused {
+        const char* warm;
+        const char* hot;
+        const char* reason;
+    };
+    for (const Refused& r :
+         {Refused{"95", "90", "Warm must be under hot"}, Refused{"90", "90", "Warm must be under hot"},
+          Refused{"70", "500", "From 20 \u00B0C to 120 \u00B0C"},
+          Refused{"10", "90", "From 20 \u00B0C to 120 \u00B0C"}, Refused{"warm", "90", "Enter a number"}}) {
+        SCOPED_TRACE(std::string(r.warm) + " " + r.hot);
+        type(window->hotField(0), r.hot);
+        type(window->warmField(0), r.warm);
+        EXPECT_EQ(window->heatReason(0)->text().toStdString(), r.reason);
+        EXPECT_FALSE(rig.defaults.string("heatCpuGpu"));
+        EXPECT_EQ(rig.views.unit.heat(), HeatScale{});
+        EXPECT_EQ(cpuTile(), before);
+    }
+
+    // Hot from where the CPU is now: the tile and the panel's row turn hot at once, with no new sample.
+    const int hot = static_cast<int>(std::floor(*cpu));
+    type(window->warmField(0), std::to_string(hot - 5).c_str());
+    type(window->hotField(0), std::to_string(hot).c_str());
+    EXPECT_TRUE(window->heatReason(0)->text().isEmpty());
+    EXPECT_EQ(rig.defaults.string("heatCpuGpu"), std::to_string(hot - 5) + "," + std::to_string(hot));
+    EXPECT_EQ(rig.views.unit.heat().hot(HeatBand::standard), hot);
+    EXPECT_EQ(cpuTile(), Palette::hot);
+    EXPECT_EQ(cpuRow(), Palette::hot);
+    EXPECT_EQ(AlertOptions::read(rig.defaults).heat.hot(HeatBand::standard), hot);
+
+    // In Fahrenheit the fields show and take that unit; the other bands keep their defaults.
+    window->fahrenheitButton()->click();
+    EXPECT_EQ(window->hotField(1)->text(), "158");
+    type(window->hotField(1), "131");
+    EXPECT_EQ(window->heatReason(1)->text().toStdString(), "Warm must be under hot");  // warm is 140 °F
+    type(window->warmField(1), "113");  // the hot typed still stands beside it: the pair is taken
+    EXPECT_EQ(rig.views.unit.heat().of(HeatBand::storage), (Thresholds{45, 45, 55}));
+    EXPECT_EQ(window->hotField(1)->text(), "131");
+    type(window->warmField(2), "300");
+    EXPECT_EQ(window->heatReason(2)->text().toStdString(), "From 68 \u00B0F to 248 \u00B0F");
 }
 
 TEST_F(UnitsAndSettings, TheUnitIsKeptInTheSettingsFileAndAnythingElseThereReadsAsCelsius) {

@@ -7,16 +7,31 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <set>
 
+#include "core/alerts/alert_monitor.h"
+#include "core/alerts/sensor_limit.h"
+#include "core/connection/connection_monitor.h"
+#include "core/model/sensor_names.h"
 #include "core/model/temperature_unit.h"
+#include "fakes/connection_fakes.h"
+#include "platform/clock/system_clock.h"
 #include "platform/desktop/desktop_notifier.h"
+#include "platform/net/curl_http_session.h"
+#include "platform/net/thread_background_tasks.h"
+#include "platform/qt/qt_dispatch.h"
+#include "platform/qt/settings_codec.h"
 #include "support/gui_test_app.h"
+#include "support/https_test_server.h"
 #include "ui/session/desktop_session.h"
 #include "ui/session/published_samples.h"
 
@@ -87,6 +102,44 @@ protected:
         ASSERT_TRUE(app->waitForFinished(10000)) << "still running after SIGTERM";
         EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(app->exitCode(), 0);
+    }
+
+    // Debian's dunst on the session's bus, told to keep every notification on screen and stack them in
+    // one column.
+    void startDunst() {
+        const QString config = session.home() + "/dunstrc";
+        QFile rc(config);
+        ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+        rc.write(
+            "[global]\nfont = DejaVu Sans 10\nwidth = 380\norigin = top-right\noffset = 10x10\n"
+            "frame_width = 1\ngap_size = 6\nicon_position = left\nmin_icon_size = 32\nmax_icon_size = 40\n"
+            "format = \"<b>%s</b>\\n%b\"\nsort = no\n"
+            "[urgency_normal]\ntimeout = 0\n[urgency_critical]\ntimeout = 0\n");
+        rc.close();
+        session.start("dunst", {"-config", config});
+        QDBusConnection bus = session.bus();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return bus.interface()->isServiceRegistered(DesktopNotifier::service).value(); }, 10000));
+    }
+    int displayed() { return session.run("dunstctl", {"count", "displayed"}).toInt(); }
+    // What dunst showed, as summary and body: every notification on screen is closed into its history,
+    // which dunst tells.
+    std::vector<std::pair<QString, QString>> shownByDunst() {
+        session.run("dunstctl", {"close-all"});
+        std::vector<std::pair<QString, QString>> out;
+        const auto history = QJsonDocument::fromJson(session.run("dunstctl", {"history"}).toUtf8());
+        for (const QJsonValue& group : history.object().value("data").toArray())
+            for (const QJsonValue& n : group.toArray())
+                out.emplace_back(n.toObject().value("summary").toObject().value("data").toString(),
+                                 n.toObject().value("body").toObject().value("data").toString());
+        return out;
+    }
+    // The program's settings file in the session's home, as the program writes it.
+    void writeSettings(const SettingsCodec::Entries& entries) {
+        ASSERT_TRUE(QDir(session.home()).mkpath(".config/Kestrune"));
+        QFile file(session.home() + "/.config/Kestrune/Kestrune.conf");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(SettingsCodec::format(entries)));
     }
 
     test::DesktopSession session;
@@ -232,23 +285,9 @@ TEST_F(NotificationSession, InASandboxThroughThePortalWithTheConditionAsItsId) {
 }
 
 TEST_F(NotificationSession, DunstShowsThemAsARealServiceWould) {
-    // Debian's dunst, told to keep every notification on screen and stack them in one column.
-    const QString config = session.home() + "/dunstrc";
-    QFile rc(config);
-    ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
-    rc.write(
-        "[global]\nfont = DejaVu Sans 10\nwidth = 380\norigin = top-right\noffset = 10x10\n"
-        "frame_width = 1\ngap_size = 6\nicon_position = left\nmin_icon_size = 32\nmax_icon_size = 40\n"
-        "format = \"<b>%s</b>\\n%b\"\nsort = no\n"
-        "[urgency_normal]\ntimeout = 0\n[urgency_critical]\ntimeout = 0\n");
-    rc.close();
-    session.start("dunst", {"-config", config});
-    QDBusConnection bus = session.bus();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return bus.interface()->isServiceRegistered(DesktopNotifier::service).value(); }, 10000));
+    startDunst();
 
     QProcess* app = session.start(program, QStringList{"--simulate=hot"} + samples.arguments());
-    auto displayed = [&] { return session.run("dunstctl", {"count", "displayed"}).toInt(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return displayed() == 4; }, 30000)) << displayed();
     ASSERT_TRUE(samples.waitForMore(2));
     EXPECT_EQ(displayed(), 4);
@@ -259,6 +298,87 @@ TEST_F(NotificationSession, DunstShowsThemAsARealServiceWould) {
     const QRect area = session.geometry(*window).adjusted(-10, -10, 10, 10);
     EXPECT_TRUE(session.screenshot(area, KESTRUNE_BUILD_DIR "/screenshots/notifications.png"));
     quit(app);
+}
+
+TEST_F(NotificationSession, ASensorsOwnLimitArrivesInDunstUnderTheUsersName) {
+    startDunst();
+    // Only the sensor's own kind on: the summaries' alerts of the hot machine would only crowd it.
+    SettingsCodec::Entries settings{
+        {"notifyHot", "false"}, {"notifyThermal", "false"}, {"notifyFans", "false"}};
+    SettingsCodec::setStringArray(settings, StoredSensorLimits::key, {"Tp01\tabove\t80"});
+    SettingsCodec::setStringArray(settings, StoredSensorNames::key, {"Tp01\tLeft core"});
+    writeSettings(settings);
+
+    QProcess* app = session.start(program, QStringList{"--simulate=hot"} + samples.arguments());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return displayed() == 1; }, 30000)) << displayed();
+    ASSERT_TRUE(samples.waitForMore(2));
+    EXPECT_EQ(displayed(), 1);  // told once while it stays above
+    const auto shown = shownByDunst();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, "Left core above your limit");
+    EXPECT_TRUE(shown[0].second.startsWith("Left core is at ")) << shown[0].second.toStdString();
+    EXPECT_TRUE(shown[0].second.endsWith(", above your 80 \u00B0C.")) << shown[0].second.toStdString();
+    quit(app);
+}
+
+TEST_F(NotificationSession, ASlowConnectionIsToldByDunstOnTheThirdSlowReading) {
+    startDunst();
+    // The real probe over libcurl against the loopback server, whose every reply waits 120 ms; the
+    // link is given and the next probe started by the test, not by the minute.
+    test::HttpsTestServer server;
+    ASSERT_TRUE(server.running());
+    CurlHttpSession::Options curl;
+    curl.caFile = server.caFile();
+    CurlHttpSession http(curl);
+    QtDispatch dispatch;
+    SystemClock clock;
+    ThreadBackgroundTasks tasks;
+    test::FakePathMonitor path;
+    test::ManualRunLoop runLoop;
+    QDBusConnection bus = QDBusConnection::connectToBus(session.busAddress(), "slow-connection-alerts");
+    DesktopNotifier desktop(bus, DesktopNotifier::Route::notifications);
+    // What the alerts hand over, counted on the way to the desktop: when nothing was sent, there is
+    // nothing to wait for.
+    struct Counted : Notifier {
+        explicit Counted(Notifier& to) : to(to) {}
+        void notify(const Alert& alert) override {
+            ++sent;
+            to.notify(alert);
+        }
+        Notifier& to;
+        int sent = 0;
+    } notifier(desktop);
+    {
+        ConnectionMonitor monitor({dispatch, path, http, runLoop, tasks, clock, server.url("/delay/120")});
+        AlertOptions options;
+        options.slowAboveMs = 60;
+        AlertMonitor alerts(dispatch, clock, notifier, options);
+        alerts.follow(monitor);
+        path.deliver(test::wiredPath);
+        auto readings = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                const Date last = monitor.reading() ? monitor.reading()->date : Date::distantPast();
+                if (i > 0 || monitor.reading()) runLoop.tick();
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return monitor.reading() && monitor.reading()->date != last; }, 20000));
+            }
+        };
+        readings(2);
+        ASSERT_GE(*monitor.reading()->stats.medianMs, 120);
+        for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();  // the alerts heard of it
+        EXPECT_EQ(notifier.sent, 0);
+        readings(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.sent == 1; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return displayed() == 1; }, 10000)) << displayed();
+    }
+    http.abort();
+    tasks.joinAll();
+    const auto shown = shownByDunst();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, "Slow connection");
+    EXPECT_TRUE(shown[0].second.startsWith("Median latency 1")) << shown[0].second.toStdString();
+    EXPECT_TRUE(shown[0].second.endsWith(" on 3 checks in a row over Wired, above your 60 ms."))
+        << shown[0].second.toStdString();
 }
 
 TEST_F(NotificationSession, WithoutANotificationServiceTheProgramRunsOn) {
