@@ -197,9 +197,9 @@ bool AlertRules::inPlay(const Snapshot& snapshot, ThermalState thermalState, con
     if (thermalState == ThermalState::serious || thermalState == ThermalState::critical) return true;
     for (const SummaryInfo& f : SummaryInfo::all()) {
         const std::optional<double> value = snapshot.*f.value;
-        if (value && *value >= heat.hot(f.band)) return true;
+        if (value && *value >= heat.hot(f.value)) return true;
     }
-    if (!(snapshot.cpu && *snapshot.cpu >= heat.warm(HeatBand::standard))) return false;
+    if (!(snapshot.cpu && *snapshot.cpu >= heat.warm(&Summaries::cpu))) return false;
     return std::any_of(fans.begin(), fans.end(), [](const Fan& fan) {
         return !(fan.rpm > 0) || (fan.minRPM > 0 && fan.rpm < fan.minRPM * fanMinimumShare);
     });
@@ -210,7 +210,7 @@ void AlertRules::checkSummaries(const Snapshot& snapshot, MonotonicTime now, std
         const SummaryInfo& f = SummaryInfo::all()[i];
         SummaryWatch& s = summaries_[i];
         const std::optional<double> value = snapshot.*f.value;
-        const Thresholds t = options_.heat.of(f.band);
+        const Thresholds t = options_.heat.of(f.value);
         if (value && *value >= t.third) {
             ++s.hotRun;
             s.belowWarmSince.reset();
@@ -256,7 +256,7 @@ void AlertRules::checkThermal(ThermalState state, const Snapshot& snapshot, Mono
 
 void AlertRules::checkFans(const std::vector<Fan>& fans, std::optional<double> cpu, MonotonicTime now,
                            std::vector<Alert>& out) {
-    const bool cpuWarm = cpu && *cpu >= options_.heat.warm(HeatBand::standard);
+    const bool cpuWarm = cpu && *cpu >= options_.heat.warm(&Summaries::cpu);
     std::map<int, FanState> seen;
     for (const Fan& fan : fans) {
         FanState s = fans_.count(fan.id) ? fans_[fan.id] : FanState{};

@@ -6,9 +6,29 @@
 
 namespace kestrune {
 
-void HeatScale::set(HeatBand band, double warm, double hot) {
-    Thresholds& t = bands[static_cast<std::size_t>(band)];
-    t = {std::min(thresholds(band).first, warm), warm, hot};
+HeatScale::HeatScale() {
+    for (std::size_t i = 0; i < SummaryInfo::count; ++i)
+        summaries[i] = thresholds(SummaryInfo::all()[i].band);
+}
+
+Thresholds HeatScale::of(SensorGroup group) const {
+    switch (group) {
+        case SensorGroup::cpu:
+            return of(&Summaries::cpu);
+        case SensorGroup::gpu:
+            return of(&Summaries::gpu);
+        case SensorGroup::storage:
+            return of(&Summaries::ssd);
+        case SensorGroup::battery:
+            return of(&Summaries::battery);
+        default:
+            return thresholds(heatBand(group));
+    }
+}
+
+void HeatScale::set(SummaryField summary, double warm, double hot) {
+    const std::size_t i = SummaryInfo::indexOf(summary);
+    summaries[i] = {std::min(thresholds(SummaryInfo::all()[i].band).first, warm), warm, hot};
 }
 
 std::optional<std::string> HeatScale::refusal(double warm, double hot, TemperatureUnit unit) {
@@ -18,15 +38,6 @@ std::optional<std::string> HeatScale::refusal(double warm, double hot, Temperatu
         return "From " + temperatureText(lowest, unit, 0) + " to " + temperatureText(highest, unit, 0);
     if (!(warm < hot)) return "Warm must be under hot";
     return std::nullopt;
-}
-
-const std::array<HeatBandInfo, 3>& HeatBandInfo::all() {
-    static const std::array<HeatBandInfo, 3> bands{{
-        {HeatBand::standard, "CPU and GPU", "heatCpuGpu"},
-        {HeatBand::storage, "SSD", "heatSsd"},
-        {HeatBand::battery, "Battery", "heatBattery"},
-    }};
-    return bands;
 }
 
 namespace StoredHeatScale {
@@ -44,34 +55,30 @@ std::optional<double> number(std::string_view text) {
 
 HeatScale read(UserDefaults& defaults) {
     HeatScale scale;
-    for (const HeatBandInfo& info : HeatBandInfo::all()) {
-        const std::optional<std::string> stored = defaults.string(info.key);
+    for (const SummaryInfo& info : SummaryInfo::all()) {
+        const std::optional<std::string> stored = defaults.string(info.heatKey);
         if (!stored || stored->size() > 64) continue;
         const auto comma = stored->find(',');
         if (comma == std::string::npos) continue;
         const auto warm = number(std::string_view(*stored).substr(0, comma));
         const auto hot = number(std::string_view(*stored).substr(comma + 1));
         if (!warm || !hot || HeatScale::refusal(*warm, *hot, TemperatureUnit::celsius)) continue;
-        scale.set(info.band, *warm, *hot);
+        scale.set(info.value, *warm, *hot);
     }
     return scale;
 }
 
-bool write(UserDefaults& defaults, HeatBand band, double warm, double hot) {
+bool write(UserDefaults& defaults, SummaryField summary, double warm, double hot) {
     if (HeatScale::refusal(warm, hot, TemperatureUnit::celsius)) return false;
-    for (const HeatBandInfo& info : HeatBandInfo::all()) {
-        if (info.band != band) continue;
-        char text[64];
-        std::snprintf(text, sizeof text, "%.17g,%.17g", warm, hot);  // reads back as the same values
-        defaults.setString(info.key, text);
-        return true;
-    }
-    return false;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g,%.17g", warm, hot);  // reads back as the same values
+    defaults.setString(SummaryInfo::of(summary).heatKey, text);
+    return true;
 }
 
 std::vector<const char*> keys() {
     std::vector<const char*> out;
-    for (const HeatBandInfo& info : HeatBandInfo::all()) out.push_back(info.key);
+    for (const SummaryInfo& info : SummaryInfo::all()) out.push_back(info.heatKey);
     return out;
 }
 

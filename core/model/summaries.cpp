@@ -5,19 +5,24 @@ namespace kestrune {
 const std::array<SummaryInfo, SummaryInfo::count>& SummaryInfo::all() {
     // The long-range chart draws four lines; the hotspot is kept and exported but not charted.
     static const std::array<SummaryInfo, count> summaries{{
-        {&Summaries::cpu, "cpu", "CPU average", "cpu", "CPU", HeatBand::standard},
-        {&Summaries::cpuHotspot, "cpuHotspot", "CPU hotspot", "cpu_hotspot", nullptr, HeatBand::standard},
-        {&Summaries::gpu, "gpu", "GPU average", "gpu", "GPU", HeatBand::standard},
-        {&Summaries::ssd, "ssd", "SSD", "ssd", "SSD", HeatBand::storage},
-        {&Summaries::battery, "battery", "Battery", "battery", "Battery", HeatBand::battery},
+        {&Summaries::cpu, "cpu", "CPU average", "cpu", "CPU", HeatBand::standard, "heatCpu"},
+        {&Summaries::cpuHotspot, "cpuHotspot", "CPU hotspot", "cpu_hotspot", nullptr, HeatBand::standard,
+         "heatCpuHotspot"},
+        {&Summaries::gpu, "gpu", "GPU average", "gpu", "GPU", HeatBand::standard, "heatGpu"},
+        {&Summaries::ssd, "ssd", "SSD", "ssd", "SSD", HeatBand::storage, "heatSsd"},
+        {&Summaries::battery, "battery", "Battery", "battery", "Battery", HeatBand::battery, "heatBattery"},
     }};
     return summaries;
 }
 
 const SummaryInfo& SummaryInfo::of(std::optional<double> Summaries::*value) {
-    for (const auto& info : all())
-        if (info.value == value) return info;
-    return all().front();
+    return all()[indexOf(value)];
+}
+
+std::size_t SummaryInfo::indexOf(std::optional<double> Summaries::*value) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (all()[i].value == value) return i;
+    return 0;
 }
 
 }  // namespace kestrune

@@ -29,11 +29,15 @@ struct SummaryInfo {
     // chart leaves out.
     const char* chartName;
     HeatBand band;
+    // The setting its warm and hot thresholds are kept under, "warm,hot" in degrees Celsius ("70,90").
+    const char* heatKey;
 
     static constexpr std::size_t count = 5;
     // In the panel's order, which every table and export follows.
     static const std::array<SummaryInfo, count>& all();
     static const SummaryInfo& of(std::optional<double> Summaries::*value);
+    // Its place in all().
+    static std::size_t indexOf(std::optional<double> Summaries::*value);
 };
 
 }  // namespace kestrune

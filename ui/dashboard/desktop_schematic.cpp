@@ -25,7 +25,7 @@ PartBox driveBox(const Sensor& sensor, TemperatureUnit unit, const HeatScale& he
     if (sensor.asleep) return {sensor.label(), asleepText, "", std::nullopt, Palette::idle, 18};
     const std::optional<double> celsius =
         std::isfinite(sensor.value) ? std::optional<double>(sensor.value) : std::nullopt;
-    PartBox box = PartBox::ssd(celsius, unit, heat);
+    PartBox box = PartBox::ssd(celsius, unit, heat.of(SensorGroup::storage));
     box.title = sensor.label();
     return box;
 }
@@ -37,7 +37,7 @@ DesktopSchematic DesktopSchematic::make(const Snapshot& current, const std::vect
                                         std::optional<double> cpuPeak, std::optional<double> gpuPeak,
                                         TemperatureUnit unit, const HeatScale& heat) {
     DesktopSchematic s;
-    s.cpu = PartBox::chipSide("CPU", current.cpu, cpuPeak, unit, false, heat);
+    s.cpu = PartBox::chipSide("CPU", current.cpu, cpuPeak, unit, false, heat.of(&Summaries::cpu));
     s.chipCaption = chip;
 
     std::vector<const Sensor*> drives;
@@ -62,11 +62,10 @@ DesktopSchematic DesktopSchematic::make(const Snapshot& current, const std::vect
     }
     if (hasGpu)
         s.gpu = PartBox::chipSide("GPU", current.gpu, gpuPeak, unit, groupAsleep(sensors, SensorGroup::gpu),
-                                  heat);
+                                  heat.of(&Summaries::gpu));
     if (memory) {
-        PartBox box = PartBox::ssd(memory, unit, heat);
+        PartBox box = PartBox::ssd(memory, unit, heat.of(SensorGroup::memory));
         box.title = "Memory";
-        box.color = Palette::heat(memory, heat.of(HeatBand::standard));
         s.memory = box;
     }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/model/heat_scale.h"
 #include "core/model/sensor.h"
 #include "core/model/snapshot.h"
 #include "core/smc/fan.h"

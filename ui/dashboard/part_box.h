@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "core/model/heat_scale.h"
 #include "core/model/palette.h"
 #include "core/model/temperature_unit.h"
 
@@ -19,12 +18,12 @@ struct PartBox {
 
     // The SSD tile: the value rounded to a whole number, the colour from the unrounded value.
     static PartBox ssd(std::optional<double> celsius, TemperatureUnit unit = TemperatureUnit::celsius,
-                       const HeatScale& heat = {});
+                       Thresholds heat = thresholds(HeatBand::storage));
     // The CPU or GPU tile: the average with one decimal and the peak over the history beneath it; while
     // every sensor of the part sleeps, "asleep" in place of the average.
     static PartBox chipSide(std::string title, std::optional<double> average, std::optional<double> peak,
                             TemperatureUnit unit = TemperatureUnit::celsius, bool asleep = false,
-                            const HeatScale& heat = {});
+                            Thresholds heat = thresholds(HeatBand::standard));
 
     friend bool operator==(const PartBox&, const PartBox&) = default;
 };

@@ -7,7 +7,7 @@ namespace kestrune {
 SchematicModel::Battery SchematicModel::batteryFor(std::optional<double> celsius, TemperatureUnit unit,
                                                    const HeatScale& heat) {
     if (!celsius) return {Palette::idle, 0.08, "--", "No battery sensors found"};
-    return {Palette::heat(celsius, heat.of(HeatBand::battery)), 0.2, temperatureNumber(celsius, unit),
+    return {Palette::heat(celsius, heat.of(&Summaries::battery)), 0.2, temperatureNumber(celsius, unit),
             std::string(TemperatureUnits::symbol(unit)) + ", keep under " + temperatureNumber(35.0, unit, 0) +
                 " for battery health"};
 }
@@ -16,9 +16,9 @@ SchematicModel SchematicModel::make(const Snapshot& current, const std::vector<F
                                     const std::string& chip, std::optional<double> cpuPeak,
                                     std::optional<double> gpuPeak, TemperatureUnit unit, bool gpuAsleep,
                                     const HeatScale& heat) {
-    return {PartBox::ssd(current.ssd, unit, heat),
-            PartBox::chipSide("CPU", current.cpu, cpuPeak, unit, false, heat),
-            PartBox::chipSide("GPU", current.gpu, gpuPeak, unit, gpuAsleep, heat),
+    return {PartBox::ssd(current.ssd, unit, heat.of(&Summaries::ssd)),
+            PartBox::chipSide("CPU", current.cpu, cpuPeak, unit, false, heat.of(&Summaries::cpu)),
+            PartBox::chipSide("GPU", current.gpu, gpuPeak, unit, gpuAsleep, heat.of(&Summaries::gpu)),
             {FanRing::make(fans, 0), FanRing::make(fans, 1)},
             batteryFor(current.battery, unit, heat),
             chip + " chip"};

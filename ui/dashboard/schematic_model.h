@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/model/heat_scale.h"
 #include "core/model/palette.h"
 #include "core/model/snapshot.h"
 #include "core/smc/fan.h"

@@ -67,7 +67,7 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
             std::optional<double> value = sensor.asleep ? std::nullopt : std::optional(sensor.value);
             card.rows.push_back({sensor.key, label,
                                  sensor.asleep ? asleepText : temperatureNumber(value, unit),
-                                 Palette::heat(value, heat.of(heatBand(group))), isPinned, sensor.hidden,
+                                 Palette::heat(value, heat.of(group)), isPinned, sensor.hidden,
                                  label + (sensor.userName.empty() ? "" : " (" + sensor.driverLabel() + ")") +
                                      ", key " + sensor.key + (sensor.hidden ? ", hidden" : "") +
                                      (sensor.asleep ? ", asleep" : "") + age(sensor, now)});

@@ -7,9 +7,9 @@
 
 namespace kestrune {
 
-PanelRow MenuPanelModel::reading(const std::string& label, std::optional<double> celsius, HeatBand band,
-                                 TemperatureUnit unit, const HeatScale& heat) {
-    return {label, temperatureText(celsius, unit), Palette::heat(celsius, heat.of(band))};
+PanelRow MenuPanelModel::reading(const std::string& label, std::optional<double> celsius, Thresholds heat,
+                                 TemperatureUnit unit) {
+    return {label, temperatureText(celsius, unit), Palette::heat(celsius, heat)};
 }
 
 PanelRow MenuPanelModel::asleep(const std::string& label) {
@@ -44,7 +44,7 @@ MenuPanelModel MenuPanelModel::make(const Inputs& in) {
         const bool sleeps = in.gpuAsleep && summary.value == &Summaries::gpu;
         model.rows.push_back(
             sleeps ? asleep(summary.label)
-                   : reading(summary.label, in.current.*summary.value, summary.band, in.unit, in.heat));
+                   : reading(summary.label, in.current.*summary.value, in.heat.of(summary.value), in.unit));
     }
     for (const Fan& f : in.fans) model.rows.push_back(fan(f));
     if (in.reading) {

@@ -81,9 +81,9 @@ struct MenuPanelModel {
     std::vector<PanelItem> items() const;
 
     // One readings row: "--" and the idle colour without a value, else "61.3 °C" (or "142.3 °F") in the
-    // heat colour by the user's `heat`.
-    static PanelRow reading(const std::string& label, std::optional<double> celsius, HeatBand band,
-                            TemperatureUnit unit = TemperatureUnit::celsius, const HeatScale& heat = {});
+    // heat colour by `heat`, the summary's thresholds as the user set them.
+    static PanelRow reading(const std::string& label, std::optional<double> celsius, Thresholds heat,
+                            TemperatureUnit unit = TemperatureUnit::celsius);
     // A row whose device sleeps: "asleep" in the idle colour, neither "--" nor a stale number.
     static PanelRow asleep(const std::string& label);
     // "Fan 1" and "240 rpm, 40%", or "240 rpm" without a maximum; a speed with no whole number shows "--".

@@ -106,10 +106,10 @@ QGroupBox* SettingsWindow::makeHeatGroup() {
     grid->addWidget(warmTitle_, 0, 1);
     grid->addWidget(hotTitle_, 0, 2);
     for (std::size_t i = 0; i < heat_.size(); ++i) {
-        const HeatBandInfo& info = HeatBandInfo::all()[i];
+        const SummaryInfo& info = SummaryInfo::all()[i];
         HeatRow& row = heat_[i];
-        row.setting = new StoredSetting(views_.settings, info.key, {}, this);
-        const QString title = info.title;
+        row.setting = new StoredSetting(views_.settings, info.heatKey, {}, this);
+        const QString title = info.label;
         row.warm = new QLineEdit(group);
         row.hot = new QLineEdit(group);
         row.warm->setAccessibleName(title + " warm from");
@@ -134,8 +134,8 @@ QGroupBox* SettingsWindow::makeHeatGroup() {
     return group;
 }
 
-void SettingsWindow::takeHeat(std::size_t band) {
-    HeatRow& row = heat_[band];
+void SettingsWindow::takeHeat(std::size_t summary) {
+    HeatRow& row = heat_[summary];
     // Leaving a field untouched is no choice: the whole degrees it shows must not replace a stored value.
     if (!row.warm->isModified() && !row.hot->isModified()) return;
     const TemperatureUnit unit = TemperatureUnits::fromStored(unit_->value());
@@ -154,11 +154,11 @@ void SettingsWindow::takeHeat(std::size_t band) {
     row.warm->setAccessibleDescription(row.reason->text());
     row.hot->setAccessibleDescription(row.reason->text());
     if (refusal) return;
-    const HeatBandInfo& info = HeatBandInfo::all()[band];
+    const SummaryInfo& info = SummaryInfo::all()[summary];
     const HeatScale now = StoredHeatScale::read(views_.settings.defaults());
-    if (now.warm(info.band) == celsius(warm) && now.hot(info.band) == celsius(hot)) return;
-    if (StoredHeatScale::write(views_.settings.defaults(), info.band, celsius(warm), celsius(hot)))
-        emit views_.settings.written(info.key);
+    if (now.warm(info.value) == celsius(warm) && now.hot(info.value) == celsius(hot)) return;
+    if (StoredHeatScale::write(views_.settings.defaults(), info.value, celsius(warm), celsius(hot)))
+        emit views_.settings.written(info.heatKey);
 }
 
 QGroupBox* SettingsWindow::makeNotificationGroup() {
@@ -271,9 +271,9 @@ void SettingsWindow::showHeat() {
     warmTitle_->setText(QString("Warm from (%1)").arg(TemperatureUnits::symbol(unit)));
     hotTitle_->setText(QString("Hot from (%1)").arg(TemperatureUnits::symbol(unit)));
     for (std::size_t i = 0; i < heat_.size(); ++i) {
-        const HeatBand band = HeatBandInfo::all()[i].band;
-        heat_[i].warm->setText(QString::fromStdString(temperatureNumber(scale.warm(band), unit, 0)));
-        heat_[i].hot->setText(QString::fromStdString(temperatureNumber(scale.hot(band), unit, 0)));
+        const SummaryField summary = SummaryInfo::all()[i].value;
+        heat_[i].warm->setText(QString::fromStdString(temperatureNumber(scale.warm(summary), unit, 0)));
+        heat_[i].hot->setText(QString::fromStdString(temperatureNumber(scale.hot(summary), unit, 0)));
         heat_[i].reason->clear();
     }
 }

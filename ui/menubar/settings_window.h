@@ -43,11 +43,11 @@ public:
 
     QRadioButton* celsiusButton() const { return celsius_; }
     QRadioButton* fahrenheitButton() const { return fahrenheit_; }
-    // A band's warm and hot thresholds (by HeatBandInfo::all()), in the unit shown, and why the last
+    // A summary's warm and hot thresholds (by SummaryInfo::all()), in the unit shown, and why the last
     // pair typed there was not taken (empty once one is).
-    QLineEdit* warmField(int band) const { return heat_[static_cast<std::size_t>(band)].warm; }
-    QLineEdit* hotField(int band) const { return heat_[static_cast<std::size_t>(band)].hot; }
-    QLabel* heatReason(int band) const { return heat_[static_cast<std::size_t>(band)].reason; }
+    QLineEdit* warmField(int summary) const { return heat_[static_cast<std::size_t>(summary)].warm; }
+    QLineEdit* hotField(int summary) const { return heat_[static_cast<std::size_t>(summary)].hot; }
+    QLabel* heatReason(int summary) const { return heat_[static_cast<std::size_t>(summary)].reason; }
     QCheckBox* notificationsBox() const { return notifications_; }
     // Hot parts, throttling, fans, connection.
     QCheckBox* kindBox(int i) const { return kinds_[static_cast<std::size_t>(i)]; }
@@ -69,8 +69,8 @@ private:
     // The window's three groups, each bound to its stored settings.
     QGroupBox* makeUnitGroup();
     QGroupBox* makeHeatGroup();
-    // Takes the band's pair as typed, or says next to it why not.
-    void takeHeat(std::size_t band);
+    // Takes the summary's pair as typed, or says next to it why not.
+    void takeHeat(std::size_t summary);
     QGroupBox* makeNotificationGroup();
     QGroupBox* makeMenuBarGroup();
     QCheckBox* switchFor(StoredSetting* setting, const QString& text, QWidget* parent);
@@ -102,7 +102,7 @@ private:
         QLineEdit* hot;
         QLabel* reason;
     };
-    std::array<HeatRow, 3> heat_{};  // by HeatBandInfo::all()
+    std::array<HeatRow, SummaryInfo::count> heat_{};  // by SummaryInfo::all()
     QLabel* warmTitle_;
     QLabel* hotTitle_;
     ViewContext& views_;

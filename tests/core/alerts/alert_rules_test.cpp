@@ -104,12 +104,14 @@ TEST_F(AlertRulesTest, EachSummaryUsesItsOwnBand) {
 
 TEST_F(AlertRulesTest, SummariesFollowTheUsersThresholdsAtOnce) {
     AlertOptions options;
-    options.heat.set(HeatBand::storage, 50, 60);
-    options.heat.set(HeatBand::standard, 85, 95);
+    options.heat.set(&Summaries::ssd, 50, 60);
+    options.heat.set(&Summaries::cpu, 85, 95);
     rules.setOptions(options);
-    auto alerts = samples({.cpu = 90, .ssd = 60}, 3);
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].body, "SSD at 60.0 \u00B0C, hot from 60 \u00B0C.");
+    // The CPU's new hot is not the GPU's: each summary has its own.
+    auto alerts = samples({.cpu = 90, .gpu = 90, .ssd = 60}, 3);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].condition, "hot.gpu");
+    EXPECT_EQ(alerts[1].body, "SSD at 60.0 \u00B0C, hot from 60 \u00B0C.");
     // Warm for a CPU is the user's too: a stopped fan at 84 is no news, at 85 it is.
     EXPECT_FALSE(AlertRules::inPlay(Snapshot(clock.now(), {}), ThermalState::nominal, {}, options.heat));
     Snapshot warm(clock.now(), {});

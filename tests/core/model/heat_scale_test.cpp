@@ -35,33 +35,39 @@ TEST(HeatScale, RefusesOutOfRangeAndWarmNotUnderHotWithTheBoundsInTheUnitShown) 
 
 TEST(HeatScale, ColoursFollowTheUsersThresholdsAndStayInOrder) {
     HeatScale scale;
-    EXPECT_EQ(scale.of(HeatBand::storage), thresholds(HeatBand::storage));  // today's are the defaults
-    scale.set(HeatBand::standard, 60, 80);
-    EXPECT_EQ(Palette::heat(79.9, scale.of(HeatBand::standard)), Palette::warm);
-    EXPECT_EQ(Palette::heat(80, scale.of(HeatBand::standard)), Palette::hot);
-    EXPECT_EQ(Palette::heat(80, scale.of(HeatBand::storage)), Palette::hot);  // other bands untouched
+    // Today's thresholds by band are the defaults.
+    for (const SummaryInfo& info : SummaryInfo::all()) EXPECT_EQ(scale.of(info.value), thresholds(info.band));
+    scale.set(&Summaries::gpu, 60, 80);
+    EXPECT_EQ(Palette::heat(79.9, scale.of(&Summaries::gpu)), Palette::warm);
+    EXPECT_EQ(Palette::heat(80, scale.of(&Summaries::gpu)), Palette::hot);
+    EXPECT_EQ(Palette::heat(80, scale.of(&Summaries::cpu)), Palette::warm);  // other summaries untouched
+    // A single reading follows the summary it counts in; one no summary covers keeps its band's defaults.
+    EXPECT_EQ(scale.of(SensorGroup::gpu), scale.of(&Summaries::gpu));
+    EXPECT_EQ(scale.of(SensorGroup::cpu), thresholds(HeatBand::standard));
+    EXPECT_EQ(scale.of(SensorGroup::memory), thresholds(HeatBand::standard));
     // Warm set under where mild begins by default: mild ends there, and nothing warm shows cool.
-    scale.set(HeatBand::battery, 25, 30);
-    EXPECT_EQ(scale.of(HeatBand::battery), (Thresholds{25, 25, 30}));
-    EXPECT_EQ(Palette::heat(26, scale.of(HeatBand::battery)), Palette::warm);
-    EXPECT_EQ(Palette::heat(24, scale.of(HeatBand::battery)), Palette::cool);
+    scale.set(&Summaries::battery, 25, 30);
+    EXPECT_EQ(scale.of(&Summaries::battery), (Thresholds{25, 25, 30}));
+    EXPECT_EQ(scale.of(SensorGroup::battery), (Thresholds{25, 25, 30}));
+    EXPECT_EQ(Palette::heat(26, scale.of(&Summaries::battery)), Palette::warm);
+    EXPECT_EQ(Palette::heat(24, scale.of(&Summaries::battery)), Palette::cool);
 }
 
-TEST(StoredHeatScale, RoundTripAndHostileValuesReadAsTheBandsDefaults) {
+TEST(StoredHeatScale, RoundTripAndHostileValuesReadAsTheSummarysDefaults) {
     test::MemoryUserDefaults defaults;
     EXPECT_EQ(StoredHeatScale::read(defaults), HeatScale{});
     // 185 °F and 203 °F as the window converts them read back as the same values.
     const double warm = (185 - 32) * 5.0 / 9.0, hot = (203 - 32) * 5.0 / 9.0;
-    EXPECT_TRUE(StoredHeatScale::write(defaults, HeatBand::standard, warm, hot));
-    EXPECT_TRUE(StoredHeatScale::write(defaults, HeatBand::storage, 50, 65));
+    EXPECT_TRUE(StoredHeatScale::write(defaults, &Summaries::cpuHotspot, warm, hot));
+    EXPECT_TRUE(StoredHeatScale::write(defaults, &Summaries::ssd, 50, 65));
     EXPECT_EQ(defaults.strings["heatSsd"], "50,65");
     HeatScale expected;
-    expected.set(HeatBand::standard, warm, hot);
-    expected.set(HeatBand::storage, 50, 65);
+    expected.set(&Summaries::cpuHotspot, warm, hot);
+    expected.set(&Summaries::ssd, 50, 65);
     EXPECT_EQ(StoredHeatScale::read(defaults), expected);
     // Refused, and what was stored kept.
-    EXPECT_FALSE(StoredHeatScale::write(defaults, HeatBand::storage, 65, 50));
-    EXPECT_FALSE(StoredHeatScale::write(defaults, HeatBand::storage, 50, 500));
+    EXPECT_FALSE(StoredHeatScale::write(defaults, &Summaries::ssd, 65, 50));
+    EXPECT_FALSE(StoredHeatScale::write(defaults, &Summaries::ssd, 50, 500));
     EXPECT_EQ(StoredHeatScale::read(defaults), expected);
 
     for (const char* hostile :
@@ -69,10 +75,10 @@ TEST(StoredHeatScale, RoundTripAndHostileValuesReadAsTheBandsDefaults) {
           "70,inf", "1e308,90", "-40,90", "70,121", "seventy,ninety", "70,90\n"}) {
         test::MemoryUserDefaults edited;
         edited.strings["heatBattery"] = hostile;
-        edited.strings["heatCpuGpu"] = "60,80";
+        edited.strings["heatGpu"] = "60,80";
         HeatScale read = StoredHeatScale::read(edited);
-        EXPECT_EQ(read.of(HeatBand::battery), thresholds(HeatBand::battery)) << hostile;
-        EXPECT_EQ(read.hot(HeatBand::standard), 80) << hostile;  // a bad band spoils no other
+        EXPECT_EQ(read.of(&Summaries::battery), thresholds(HeatBand::battery)) << hostile;
+        EXPECT_EQ(read.hot(&Summaries::gpu), 80) << hostile;  // a bad pair spoils no other
     }
     test::MemoryUserDefaults huge;
     huge.strings["heatSsd"] = "50," + std::string(100000, '6');

@@ -49,12 +49,13 @@ TEST(MenuPanelModel, FanRows) {
 }
 
 TEST(MenuPanelModel, ReadingRowsUseTheirBandsAndIdleWithoutAValue) {
-    EXPECT_EQ(MenuPanelModel::reading("CPU average", std::nullopt, HeatBand::standard),
+    EXPECT_EQ(MenuPanelModel::reading("CPU average", std::nullopt, thresholds(HeatBand::standard)),
               (PanelRow{"CPU average", "--", Palette::idle}));
-    EXPECT_EQ(MenuPanelModel::reading("Battery", 36.0, HeatBand::battery),
+    EXPECT_EQ(MenuPanelModel::reading("Battery", 36.0, thresholds(HeatBand::battery)),
               (PanelRow{"Battery", "36.0 \u00B0C", Palette::warm}));
-    EXPECT_EQ(MenuPanelModel::reading("CPU average", 36.0, HeatBand::standard).color, Palette::cool);
-    EXPECT_EQ(MenuPanelModel::reading("SSD", 61.26, HeatBand::storage).value, "61.3 \u00B0C");
+    EXPECT_EQ(MenuPanelModel::reading("CPU average", 36.0, thresholds(HeatBand::standard)).color,
+              Palette::cool);
+    EXPECT_EQ(MenuPanelModel::reading("SSD", 61.26, thresholds(HeatBand::storage)).value, "61.3 \u00B0C");
 }
 
 TEST(MenuPanelModel, ASleepingGpuSaysSoInsteadOfAValue) {

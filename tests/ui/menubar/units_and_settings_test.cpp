@@ -86,8 +86,10 @@ TEST_F(UnitsAndSettings, PanelAndTrayInFahrenheitAndBackWithoutANewSample) {
     EXPECT_TRUE(has(rows, "121.1 \u00B0F")) << ::testing::PrintToString(rows);
     EXPECT_TRUE(has(rows, "97.9 \u00B0F"));  // the battery
     // Colours stay with the Celsius bands: 36.6 is a warm battery in either unit.
-    EXPECT_EQ(MenuPanelModel::reading("Battery", 36.6, HeatBand::battery, TemperatureUnit::fahrenheit).color,
-              Palette::warm);
+    EXPECT_EQ(
+        MenuPanelModel::reading("Battery", 36.6, thresholds(HeatBand::battery), TemperatureUnit::fahrenheit)
+            .color,
+        Palette::warm);
     panel.grab().save(KESTRUNE_BUILD_DIR "/panel-fahrenheit.png");
 }
 
@@ -162,7 +164,7 @@ TEST_F(UnitsAndSettings, SettingsWindowByKeyboardWithAccessibleNamesAndInStepWit
     QApplication::setActiveWindow(window);
     window->celsiusButton()->setFocus();
     std::set<QWidget*> reached;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 40; ++i) {
         reached.insert(QApplication::focusWidget());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
@@ -283,7 +285,7 @@ TEST_F(UnitsAndSettings, WarmAndHotByKeyboardRefusedWithAReasonOrTakenByEveryVie
         type(window->hotField(0), r.hot);
         type(window->warmField(0), r.warm);
         EXPECT_EQ(window->heatReason(0)->text().toStdString(), r.reason);
-        EXPECT_FALSE(rig.defaults.string("heatCpuGpu"));
+        EXPECT_FALSE(rig.defaults.string("heatCpu"));
         EXPECT_EQ(rig.views.unit.heat(), HeatScale{});
         EXPECT_EQ(cpuTile(), before);
     }
@@ -293,22 +295,26 @@ TEST_F(UnitsAndSettings, WarmAndHotByKeyboardRefusedWithAReasonOrTakenByEveryVie
     type(window->warmField(0), std::to_string(hot - 5).c_str());
     type(window->hotField(0), std::to_string(hot).c_str());
     EXPECT_TRUE(window->heatReason(0)->text().isEmpty());
-    EXPECT_EQ(rig.defaults.string("heatCpuGpu"), std::to_string(hot - 5) + "," + std::to_string(hot));
-    EXPECT_EQ(rig.views.unit.heat().hot(HeatBand::standard), hot);
+    EXPECT_EQ(rig.defaults.string("heatCpu"), std::to_string(hot - 5) + "," + std::to_string(hot));
+    EXPECT_EQ(rig.views.unit.heat().hot(&Summaries::cpu), hot);
+    EXPECT_EQ(rig.views.unit.heat().hot(&Summaries::gpu), 90);  // each summary its own
     EXPECT_EQ(cpuTile(), Palette::hot);
     EXPECT_EQ(cpuRow(), Palette::hot);
-    EXPECT_EQ(AlertOptions::read(rig.defaults).heat.hot(HeatBand::standard), hot);
+    EXPECT_EQ(AlertOptions::read(rig.defaults).heat.hot(&Summaries::cpu), hot);
 
-    // In Fahrenheit the fields show and take that unit; the other bands keep their defaults.
+    // In Fahrenheit the fields show and take that unit; the other summaries keep their defaults.
+    const int ssd = static_cast<int>(SummaryInfo::indexOf(&Summaries::ssd));
     window->fahrenheitButton()->click();
-    EXPECT_EQ(window->hotField(1)->text(), "158");
-    type(window->hotField(1), "131");
-    EXPECT_EQ(window->heatReason(1)->text().toStdString(), "Warm must be under hot");  // warm is 140 °F
-    type(window->warmField(1), "113");  // the hot typed still stands beside it: the pair is taken
-    EXPECT_EQ(rig.views.unit.heat().of(HeatBand::storage), (Thresholds{45, 45, 55}));
-    EXPECT_EQ(window->hotField(1)->text(), "131");
-    type(window->warmField(2), "300");
-    EXPECT_EQ(window->heatReason(2)->text().toStdString(), "From 68 \u00B0F to 248 \u00B0F");
+    EXPECT_EQ(window->hotField(ssd)->text(), "158");
+    type(window->hotField(ssd), "131");
+    EXPECT_EQ(window->heatReason(ssd)->text().toStdString(), "Warm must be under hot");  // warm is 140 °F
+    type(window->warmField(ssd), "113");  // the hot typed still stands beside it: the pair is taken
+    EXPECT_EQ(rig.views.unit.heat().of(&Summaries::ssd), (Thresholds{45, 45, 55}));
+    EXPECT_EQ(rig.views.unit.heat().of(SensorGroup::storage), (Thresholds{45, 45, 55}));  // the drives' rows
+    EXPECT_EQ(window->hotField(ssd)->text(), "131");
+    const int battery = static_cast<int>(SummaryInfo::indexOf(&Summaries::battery));
+    type(window->warmField(battery), "300");
+    EXPECT_EQ(window->heatReason(battery)->text().toStdString(), "From 68 \u00B0F to 248 \u00B0F");
 }
 
 TEST_F(UnitsAndSettings, TheUnitIsKeptInTheSettingsFileAndAnythingElseThereReadsAsCelsius) {
