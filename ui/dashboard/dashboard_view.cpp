@@ -202,7 +202,9 @@ void DashboardView::refresh() {
     auto model =
         DashboardModel::make(machineName_, store_.chip(), store_.errorMessage(), store_.systemPower());
     title_->setTextIfChanged(QString::fromStdString(model.title));
-    statusDot_->setState(store_.thermalState());
+    // With nothing read, the banner says why; a drawing, a chart and a list of nothing would not.
+    const bool nothingRead = store_.nothingRead();
+    statusDot_->setState(store_.thermalState(), nothingRead);
 
     banner_->setVisible(model.errorBanner.has_value());
     if (model.errorBanner) banner_->setTextIfChanged(QString::fromStdString(*model.errorBanner));
@@ -225,6 +227,9 @@ void DashboardView::refresh() {
         }
     }
 
+    for (QWidget* block : {static_cast<QWidget*>(schematicCard_), static_cast<QWidget*>(chartCard_),
+                           static_cast<QWidget*>(sensors_), static_cast<QWidget*>(footnote_)})
+        block->setVisible(!nothingRead);
     schematic_->refresh();
     if (historyPanel_)
         historyPanel_->refresh();

@@ -240,7 +240,8 @@ MenuPanelModel MenuPanel::model() const {
     const bool updateAvailable = UpdateLauncher::updateScript(sourceDir_).has_value();
     return MenuPanelModel::make({store_.current(), store_.fans(), connection_.reading(),
                                  store_.errorMessage(), store_.chip(), store_.thermalState(), updateAvailable,
-                                 unit_.current(), groupAsleep(store_.sensors(), SensorGroup::gpu)});
+                                 unit_.current(), groupAsleep(store_.sensors(), SensorGroup::gpu),
+                                 store_.nothingRead()});
 }
 
 void MenuPanel::refresh() {
@@ -294,7 +295,7 @@ void MenuPanel::buildRows(std::size_t count) {
 void MenuPanel::render(const MenuPanelModel& m) {
     ++renderCount_;
     chip_->setText(qs(m.chip));
-    status_->setState(m.thermalState);
+    status_->setState(m.thermalState, m.nothingRead);
 
     buildRows(m.rows.size());
     for (std::size_t i = 0; i < m.rows.size(); ++i) {

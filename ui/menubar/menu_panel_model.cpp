@@ -40,7 +40,10 @@ MenuPanelModel MenuPanelModel::make(const Inputs& in) {
     MenuPanelModel model;
     model.chip = in.chip;
     model.thermalState = in.thermalState;
+    model.nothingRead = in.nothingRead;
+    // Five rows of "--" would only repeat what the error text says.
     for (const SummaryInfo& summary : SummaryInfo::all()) {
+        if (in.nothingRead) break;
         const bool sleeps = in.gpuAsleep && summary.value == &Summaries::gpu;
         model.rows.push_back(sleeps
                                  ? asleep(summary.label)
@@ -57,7 +60,9 @@ MenuPanelModel MenuPanelModel::make(const Inputs& in) {
 }
 
 std::vector<PanelItem> MenuPanelModel::items() const {
-    std::vector<PanelItem> list = {PanelItem::header, PanelItem::readings, PanelItem::connection};
+    std::vector<PanelItem> list = {PanelItem::header};
+    if (!rows.empty()) list.push_back(PanelItem::readings);
+    list.push_back(PanelItem::connection);
     if (error) list.push_back(PanelItem::error);
     list.insert(list.end(), {PanelItem::divider, PanelItem::openDashboard, PanelItem::settings});
     if (showsUpdate) list.push_back(PanelItem::update);

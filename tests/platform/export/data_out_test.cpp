@@ -18,6 +18,7 @@
 #include "platform/iokit/stand_in_iokit.h"
 #include "platform/simulated/simulated_machine.h"
 #include "platform/simulated/simulated_system_info.h"
+#include "platform/sources/no_sensors_source.h"
 #include "support/child_process.h"
 #include "support/memory_user_defaults.h"
 #include "support/scratch_dir.h"
@@ -76,16 +77,21 @@ TEST(DataOut, JsonIsOneSampleOfTheSimulatedMachine) {
 
 TEST(DataOut, JsonWithoutSensorsSaysWhyAndFails) {
     test::ManualClock clock;
-    StandInIOKit iokit;  // no service: a machine without sensors
+    StandInIOKit iokit;  // no service: a controller's machine whose controller is not there
     SimulatedMachine machine(clock);
     SimulatedSystemInfo info(machine);
     SmcSensors controller(iokit);
-    const OneShotOutput out = machineJson(controller, info, clock);
-    EXPECT_EQ(out.status, 1);
-    EXPECT_NE(out.out.find("\"error\": \"Sensor access failed: AppleSMC service not found\""),
-              std::string::npos)
-        << out.out;
-    EXPECT_NE(out.out.find("\"sensors\": []"), std::string::npos);
+    NoSensorsSource none;  // a Linux machine whose drivers offer nothing
+    const std::pair<SensorSources*, std::string> cases[] = {
+        {&controller, "Sensor access failed: AppleSMC service not found"},
+        {&none, NoSensorsSource::message},
+    };
+    for (const auto& [sources, error] : cases) {
+        const OneShotOutput out = machineJson(*sources, info, clock);
+        EXPECT_EQ(out.status, 1);
+        EXPECT_NE(out.out.find("\"error\": \"" + error + "\""), std::string::npos) << out.out;
+        EXPECT_NE(out.out.find("\"sensors\": []"), std::string::npos);
+    }
 }
 
 TEST(DataOut, MetricsFileIsValidExpositionFormat) {

@@ -22,6 +22,7 @@
 
 #include "fakes/fake_sensor_sources.h"
 #include "platform/simulated/simulated_machine.h"
+#include "platform/sources/no_sensors_source.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/elided_label.h"
 #include "platform/ui/short_time.h"
@@ -115,6 +116,34 @@ TEST_F(DashboardViewTest, OptionalBlocksComeAndGoWithTheStoreAndTheMonitor) {
     EXPECT_EQ(view->connection()->symbol, "cable.connector");
     EXPECT_EQ(view->connection()->color, Palette::hot);
     EXPECT_EQ(view->connection()->summary, "Wired, Offline");
+}
+
+// A virtual machine, or a desktop whose sensor-chip driver is not loaded: the banner says what is
+// missing and what to do in the machine's own words, the dot is neutral, and neither a drawing of parts
+// it lacks nor an empty chart or list is shown; the connection card works as ever.
+TEST_F(DashboardViewTest, AMachineWithoutSensorsSaysWhatIsMissingAndDrawsNothingItLacks) {
+    NoSensorsSource none;
+    test::FixedSystemInfo machine;
+    machine.name = "Virtual Machine";
+    ViewRig rig(none, machine);
+    rig.sample();
+    rig.probe();
+    auto view = open(rig);
+    const QString banner = view->errorBanner()->text();
+    EXPECT_EQ(banner.toStdString(), NoSensorsSource::message);
+    for (const char* word : {"sensors-detect", "--simulate", "driver"}) EXPECT_TRUE(banner.contains(word));
+    EXPECT_FALSE(banner.contains("SMC"));
+    auto* dot = view->header()->findChild<StatusDotWidget*>();
+    ASSERT_TRUE(dot);
+    EXPECT_TRUE(dot->nothingRead());
+    EXPECT_EQ(dot->phrase(), "No sensors read");
+    std::vector<QWidget*> expected = {view->header(), view->errorBanner(), view->connectionCard()};
+    EXPECT_EQ(view->visibleBlocks(), expected);
+
+    // Later samples say the same; nothing waits for a first reading that never comes.
+    rig.sample();
+    settle();
+    EXPECT_EQ(view->visibleBlocks(), expected);
 }
 
 TEST_F(DashboardViewTest, RedrawsOncePerPublishedChangeAndNotWhileHidden) {

@@ -61,12 +61,10 @@ TEST_F(TrayWidgets, PanelItemsInOrderBeforeReadingsAndWithoutSensors) {
     panel.show();
     rig.sample();  // the AppleSMC service refuses: the store's error text
     settle();
+    // Nothing read: the error says why, and no rows of "--" repeat it.
     EXPECT_EQ(names(panel.shownItems()),
-              (std::vector<std::string>{"header", "readings", "connection", "error", "divider",
-                                        "openDashboard", "settings", "menuBarMode", "openAtLogin", "quit"}));
-    EXPECT_EQ(texts(panel, "readings"),
-              (std::vector<std::string>{"CPU average", "--", "CPU hotspot", "--", "GPU average", "--", "SSD",
-                                        "--", "Battery", "--"}));
+              (std::vector<std::string>{"header", "connection", "error", "divider", "openDashboard",
+                                        "settings", "menuBarMode", "openAtLogin", "quit"}));
     EXPECT_EQ(texts(panel, "connection"), std::vector<std::string>{"Measuring connection..."});
     EXPECT_EQ(panel.findChild<QLabel*>("error")->text().toStdString(), *rig.store->errorMessage());
 }
