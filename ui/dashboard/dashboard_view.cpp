@@ -135,6 +135,8 @@ Card* DashboardView::buildConnectionCard() {
     column->setSpacing(0);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
+    // A nested row takes the column's spacing of 0, which ran "Good 100" into "16 ms".
+    row->setSpacing(connectionGap);
     column->addLayout(row);
     if (history_.reader) {
         outages_ = new OutageList(content);

@@ -67,6 +67,8 @@ public:
 
     static constexpr int spacing = 14;
     static constexpr int margin = 20;
+    // Between the connection card's symbol, summary, detail and check time.
+    static constexpr int connectionGap = 8;
 
 signals:
     // A sensor's context menu asked for it in the tray label; the application stores the choice.

@@ -146,6 +146,34 @@ TEST_F(DashboardViewTest, AMachineWithoutSensorsSaysWhatIsMissingAndDrawsNothing
     EXPECT_EQ(view->visibleBlocks(), expected);
 }
 
+// "Other, Good 100" and "16 ms, jitter 0 ms" once read as "Good 10016 ms": each text of the
+// connection card keeps a gap to the next, wide or narrow, and the detail gives way by eliding.
+TEST_F(DashboardViewTest, TheConnectionCardsTextsNeverRunTogether) {
+    ViewRig rig;
+    rig.sample();
+    rig.probe();
+    auto view = open(rig);
+    ASSERT_TRUE(view->connection());
+    auto labelWith = [&](const std::string& text) -> ToneLabel* {
+        for (auto* label : view->connectionCard()->findChildren<ToneLabel*>())
+            if (label->text().toStdString() == text) return label;
+        return nullptr;
+    };
+    ToneLabel* summary = labelWith(view->connection()->summary);
+    ToneLabel* detail = labelWith(view->connection()->detail);
+    ToneLabel* checked = labelWith(view->checkedText().toStdString());
+    ASSERT_TRUE(summary && detail && checked);
+    for (int width : {1000, 520, 380}) {
+        view->resize(width, 880);
+        settle();
+        SCOPED_TRACE(width);
+        EXPECT_GE(detail->geometry().left() - summary->geometry().right() - 1, DashboardView::connectionGap);
+        EXPECT_GE(checked->geometry().left() - detail->geometry().right() - 1, DashboardView::connectionGap);
+        // The summary itself is never cut.
+        EXPECT_GE(summary->width(), summary->sizeHint().width());
+    }
+}
+
 TEST_F(DashboardViewTest, RedrawsOncePerPublishedChangeAndNotWhileHidden) {
     ViewRig rig;
     auto view = open(rig);
