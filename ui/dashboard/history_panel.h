@@ -47,6 +47,8 @@ public:
 
     QChart* longChart() const { return chart_; }
     QDateTimeAxis* longTimeAxis() const { return time_; }
+    // "Collecting since 07:42…" while the shown range is still filling; empty otherwise.
+    QString collectingNote() const;
 
 signals:
     void exported(const QString& path, bool ok);
@@ -63,6 +65,7 @@ private:
     QButtonGroup* picker_;
     QStackedWidget* stack_;
     ToneLabel* title_;
+    ToneLabel* collecting_;
     QChartView* view_;
     QChart* chart_;
     QDateTimeAxis* time_;

@@ -98,6 +98,10 @@ TEST(HistoryPanel, RangesOutagesAndExportFromTheHistoryFile) {
         EXPECT_EQ(panel->longTimeAxis()->tickCount(), info.tickCount);
         // Mean line and band for each of the four fixed series.
         EXPECT_EQ(panel->longChart()->series().size(), 8);
+        // A day on record fills the hour and the day; the week and the month are still collecting.
+        const bool filling = c.range == HistoryRange::week || c.range == HistoryRange::month;
+        EXPECT_EQ(panel->collectingNote().startsWith("Collecting since "), filling)
+            << panel->collectingNote().toStdString();
         EXPECT_FALSE(view.historyChart()->isVisibleTo(&view));
     }
 
