@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/connection/connection_monitor.h"
@@ -104,6 +106,7 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
     column->addStretch(1);
     setWidget(page);
 
+    addShortcuts();
     auto* bridge = new ChangeBridge(this);
     bridge->watch(store_);
     bridge->watch(connection_);
@@ -122,10 +125,42 @@ QWidget* DashboardView::buildHeader() {
                            TextTone::primary, header);
     title_->setEliding(true);
     statusDot_ = new StatusDotWidget(store_.thermalState(), header);
+    // With a tray the settings were reached only through the tray's menu, which a keyboard cannot open.
+    auto* settings = new QToolButton(header);
+    settings->setText("Settings…");
+    settings->setToolTip("Settings (" + settingsKey().toString(QKeySequence::NativeText) + ")");
+    settings->setAutoRaise(true);
+    settings->setFocusPolicy(Qt::StrongFocus);
+    connect(settings, &QToolButton::clicked, this, &DashboardView::settingsRequested);
+    settingsButton_ = settings;
     row->addWidget(title_, 0, Qt::AlignBaseline);
     row->addStretch(1);
     row->addWidget(statusDot_, 0, Qt::AlignVCenter);
+    row->addSpacing(12);
+    row->addWidget(settings, 0, Qt::AlignVCenter);
     return header;
+}
+
+QKeySequence DashboardView::settingsKey() {
+    // The platform's own Preferences key where it has one; Ctrl+, where it has none (most Linux desktops).
+    const QKeySequence preferences(QKeySequence::Preferences);
+    return preferences.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Comma) : preferences;
+}
+
+void DashboardView::addShortcuts() {
+    auto add = [this](const QKeySequence& key, auto action) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    add(settingsKey(), [this] { emit settingsRequested(); });
+    // A second binding of the same key would make both ambiguous, and neither would fire.
+    if (settingsKey() != QKeySequence(Qt::CTRL | Qt::Key_Comma))
+        add(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { emit settingsRequested(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { emit quitRequested(); });
+    // Closing only hides the window (the program lives on in the tray).
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        add(key, [this] { window()->close(); });
 }
 
 Card* DashboardView::buildConnectionCard() {

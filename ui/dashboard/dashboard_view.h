@@ -3,6 +3,7 @@
 // the connection card, the schematic, the history chart, the sensors, the power card and the footnote.
 // It keeps nothing of its own; every value comes from the store and the monitor, and it redraws once
 // per published change, and not at all while its window is hidden.
+#include <QKeySequence>
 #include <QScrollArea>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "ui/dashboard/connection_card.h"
 #include "ui/dashboard/history_access.h"
 
+class QAbstractButton;
 class QLabel;
 
 namespace kestrune {
@@ -70,9 +72,17 @@ public:
     // Between the connection card's symbol, summary, detail and check time.
     static constexpr int connectionGap = 8;
 
+    // The key that opens the settings window: Ctrl+, unless the platform has its own.
+    static QKeySequence settingsKey();
+    // The header's button that opens the settings window (also Ctrl+,).
+    QAbstractButton* settingsButton() const { return settingsButton_; }
+
 signals:
     // A sensor's context menu asked for it in the tray label; the application stores the choice.
     void showInMenuBarRequested(const std::string& key);
+    // The Settings button or Ctrl+, ; Ctrl+Q. Escape and Ctrl+W close the window themselves.
+    void settingsRequested();
+    void quitRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -83,6 +93,7 @@ private:
     void changed();
     bool drawing() const;
     QWidget* buildHeader();
+    void addShortcuts();
     Card* buildConnectionCard();
     Card* buildPowerCard();
 
@@ -96,6 +107,7 @@ private:
     QWidget* header_;
     ToneLabel* title_;
     StatusDotWidget* statusDot_;
+    QAbstractButton* settingsButton_;
     Banner* banner_;
     Card* connectionCard_;
     SymbolView* linkSymbol_;

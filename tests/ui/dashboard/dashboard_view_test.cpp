@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QChart>
 #include <QCheckBox>
@@ -25,10 +26,12 @@
 #include "platform/sources/no_sensors_source.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/elided_label.h"
+#include "platform/ui/focus_ring_style.h"
 #include "platform/ui/short_time.h"
 #include "platform/ui/stored_setting.h"
 #include "platform/ui/symbol_view.h"
 #include "support/gui_test_app.h"
+#include "support/themes.h"
 #include "support/view_rig.h"
 #include "ui/dashboard/card.h"
 #include "ui/dashboard/group_list.h"
@@ -171,6 +174,79 @@ TEST_F(DashboardViewTest, TheConnectionCardsTextsNeverRunTogether) {
         EXPECT_GE(checked->geometry().left() - detail->geometry().right() - 1, DashboardView::connectionGap);
         // The summary itself is never cut.
         EXPECT_GE(summary->width(), summary->sizeHint().width());
+    }
+}
+
+// Everything the window offers without a mouse: the settings by a button in the header (reached by
+// Tab) and by Ctrl+, ; Escape and Ctrl+W close the window; Ctrl+Q quits.
+TEST_F(DashboardViewTest, TheKeyboardReachesSettingsClosesTheWindowAndQuits) {
+    ViewRig rig;
+    rig.sample();
+    auto view = open(rig);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QSignalSpy settings(view.get(), &DashboardView::settingsRequested);
+    QSignalSpy quit(view.get(), &DashboardView::quitRequested);
+
+    QAbstractButton* button = view->settingsButton();
+    ASSERT_TRUE(button && button->isVisibleTo(view.get()));
+    EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(settings.count(), 1);
+    QTest::keyClick(view.get(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(settings.count(), 2);
+    QTest::keyClick(view.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quit.count(), 1);
+
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        QTest::keyClick(view.get(), key.key(), key.keyboardModifiers());
+        EXPECT_FALSE(view->isVisible()) << QKeySequence(key).toString().toStdString();
+    }
+}
+
+// A focused control shows a ring that stands out from its card, in light and dark themes: a pin check
+// box once had only a faint tint.
+TEST_F(DashboardViewTest, AFocusedControlShowsARingThatStandsOutInEveryTheme) {
+    installFocusRing();
+    ViewRig rig;
+    rig.sample();
+    for (const auto& [theme, palette] : test::themes()) {
+        SCOPED_TRACE(theme);
+        auto view = open(rig);
+        view->setPalette(palette);
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 view->sensorsSection()->findChild<QCheckBox*>(), view->settingsButton()}) {
+            ASSERT_TRUE(control);
+            control->clearFocus();
+            settle();
+            const QImage before = control->grab().toImage();
+            // Reached by Tab, as a keyboard user reaches it: only then is the ring drawn.
+            for (int presses = 0; presses < 200 && !control->hasFocus(); ++presses)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view.get(),
+                                Qt::Key_Tab);
+            settle();
+            ASSERT_TRUE(control->hasFocus());
+            const QImage after = control->grab().toImage();
+            // The pixels focus changed that stand out from the background (3:1, as for any control's
+            // outline), and the box around them: a ring two pixels wide covers about twice its perimeter.
+            int ring = 0;
+            QRect box;
+            const QColor background = control->palette().color(control->backgroundRole());
+            for (int y = 0; y < after.height(); ++y)
+                for (int x = 0; x < after.width(); ++x)
+                    if (after.pixel(x, y) != before.pixel(x, y) &&
+                        contrastRatio(after.pixelColor(x, y), background) >= 3) {
+                        ++ring;
+                        box |= QRect(x, y, 1, 1);
+                    }
+            EXPECT_GE(ring, 1.6 * 2 * (box.width() + box.height())) << control->metaObject()->className();
+        }
     }
 }
 
