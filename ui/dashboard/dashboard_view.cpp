@@ -101,8 +101,19 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
 
     blocks_ = {header_,  banner_,    connectionCard_, schematicCard_, chartCard_,
                sensors_, powerCard_, footnote_,       historyNotice_};
-    // Hidden blocks take no space and add no spacing in a box layout.
-    for (QWidget* block : blocks_) column->addWidget(block);
+    // Hidden blocks take no space and add no spacing in a box layout. The schematic and the chart share
+    // a box of their own, which lays them side by side where the window is wide (see resizeEvent): the
+    // data comes first, not a drawing the width of the window.
+    dataRow_ = new QBoxLayout(QBoxLayout::TopToBottom);
+    dataRow_->setSpacing(spacing);
+    dataRow_->addWidget(schematicCard_, 0, Qt::AlignTop | Qt::AlignHCenter);
+    dataRow_->addWidget(chartCard_, 1, Qt::AlignTop);
+    schematicCard_->setMaximumWidth(schematicMaxWidth);
+    schematic_->canvas()->setMaximumWidth(schematicMaxWidth - 2 * Card::padding);
+    for (QWidget* block : blocks_) {
+        if (block == schematicCard_) column->addLayout(dataRow_);
+        if (block != schematicCard_ && block != chartCard_) column->addWidget(block);
+    }
     column->addStretch(1);
     setWidget(page);
 
@@ -203,6 +214,16 @@ Card* DashboardView::buildPowerCard() {
                            TextTone::primary, content);
     row->addWidget(power_, 0, Qt::AlignVCenter);
     return new Card(content);
+}
+
+void DashboardView::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    const bool beside = width() >= sideBySideWidth;
+    const auto direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (dataRow_->direction() == direction) return;
+    dataRow_->setDirection(direction);
+    // Beside the chart the schematic keeps to the left; above it, to the middle.
+    dataRow_->setAlignment(schematicCard_, Qt::AlignTop | (beside ? Qt::AlignLeft : Qt::AlignHCenter));
 }
 
 bool DashboardView::drawing() const {

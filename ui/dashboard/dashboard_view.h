@@ -12,6 +12,7 @@
 #include "ui/dashboard/history_access.h"
 
 class QAbstractButton;
+class QBoxLayout;
 class QLabel;
 
 namespace kestrune {
@@ -68,6 +69,10 @@ public:
     QString powerText() const;
 
     static constexpr int spacing = 14;
+    // The schematic says all it has at this width; wider, it would only push the data below the fold.
+    static constexpr int schematicMaxWidth = 640;
+    // From this width of the window the chart stands beside the schematic instead of below it.
+    static constexpr int sideBySideWidth = 1180;
     static constexpr int margin = 20;
     // Between the connection card's symbol, summary, detail and check time.
     static constexpr int connectionGap = 8;
@@ -86,6 +91,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -129,6 +135,7 @@ private:
     ToneLabel* power_;
     ToneLabel* footnote_;
     std::vector<QWidget*> blocks_;  // in column order
+    QBoxLayout* dataRow_;           // the schematic and the chart
 };
 
 }  // namespace kestrune

@@ -114,7 +114,8 @@ public:
     static CanvasRect batteryTextFrame() { return {G::batteryText.x - 132, G::batteryText.y - 80, 264, 160}; }
 
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return qRound(w * height_ / width_); }
+    // Where the drawing is kept narrower than the room it is offered, it is only as tall as it is drawn.
+    int heightForWidth(int w) const override { return qRound(std::min(w, maximumWidth()) * height_ / width_); }
     QSize sizeHint() const override { return QSize(qRound(width_), qRound(height_)); }
     QSize minimumSizeHint() const override { return QSize(240, heightForWidth(240)); }
 

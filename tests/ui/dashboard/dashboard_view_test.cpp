@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "fakes/fake_sensor_sources.h"
@@ -376,16 +377,33 @@ TEST_F(DashboardViewTest, ATickBeyondTheTwelfthPinShowsUntickedAtOnce) {
     EXPECT_EQ(rig.store->pinned().back(), keys[12]);
 }
 
-TEST_F(DashboardViewTest, SchematicKeepsItsAspectWhenTheWindowIsResized) {
+// Data first at every size: the schematic keeps its aspect and never grows past what it needs; from
+// 1280 wide the chart stands beside it, so at 1280x800 (and 2560x1600 at scale 2, the same logical
+// size) the chart and the first sensors are on the first screen; nothing reaches past the window.
+TEST_F(DashboardViewTest, TheDataComesFirstAtEverySize) {
     ViewRig rig;
     rig.sample();
     auto view = open(rig);
-    for (int width : {1000, 760, 1400}) {
-        view->resize(width, 700);
+    const QSize sizes[] = {{760, 600}, {1000, 880}, {1280, 800}, {1920, 1080}};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(size.width());
+        view->resize(size);
         settle();
         QWidget* canvas = view->schematicView()->canvas();
-        EXPECT_GT(canvas->width(), width - 120);
-        EXPECT_NEAR(canvas->height(), canvas->width() / 1.5, 0.5) << width;
+        EXPECT_LE(view->schematicCard()->width(), DashboardView::schematicMaxWidth);
+        EXPECT_NEAR(canvas->height(), canvas->width() / 1.5, 0.5);
+        const QRect schematic = view->schematicCard()->geometry(), chart = view->chartCard()->geometry();
+        const bool beside = size.width() >= DashboardView::sideBySideWidth;
+        if (beside) {
+            EXPECT_EQ(chart.top(), schematic.top());
+            EXPECT_EQ(chart.left(), schematic.right() + 1 + DashboardView::spacing);
+            EXPECT_LT(view->sensorsSection()->geometry().top(), size.height());
+        } else {
+            EXPECT_EQ(chart.top(), schematic.bottom() + 1 + DashboardView::spacing);
+        }
+        for (QWidget* block : view->visibleBlocks())
+            EXPECT_LE(block->geometry().right(), view->viewport()->width() - DashboardView::margin)
+                << block->metaObject()->className();
     }
 }
 
@@ -622,6 +640,35 @@ TEST_F(DashboardViewTest, ASensorRowsMenuSetsItsAlertLimitInTheUnitShown) {
     EXPECT_EQ(heard.count(), 2);
     name = view->sensorsSection()->groupList(SensorGroup::cpu)->nameLabel("Tp01");
     EXPECT_FALSE(name->text().contains("alert")) << name->text().toStdString();
+}
+
+// The pictures in docs/: the window at 1280x800 on a machine without sensors, on the simulated laptop
+// running hot with a fan stopped, and in a dark theme.
+TEST_F(DashboardViewTest, ScreenshotsOfTheWindowsStates) {
+    const char* out = std::getenv("KESTRUNE_SCREENSHOTS");
+    if (!out) GTEST_SKIP() << "set KESTRUNE_SCREENSHOTS to a folder to render";
+    auto shoot = [&](ViewRig& rig, const QPalette& palette, const char* name) {
+        for (int i = 0; i < 40; ++i) rig.sample();
+        rig.probe();
+        auto view = open(rig);
+        view->setPalette(palette);
+        view->resize(1280, 800);
+        settle();
+        ASSERT_TRUE(view->grab().save(QString(out) + "/" + name));
+    };
+    NoSensorsSource none;
+    test::FixedSystemInfo machine;
+    machine.name = "Virtual Machine";
+    machine.brand = "QEMU Virtual CPU";
+    ViewRig empty(none, machine);
+    shoot(empty, test::lightPalette(), "dashboard-no-sensors.png");
+    auto hot = [](const Clock& clock) {
+        return std::make_shared<SimulatedMachine>(clock, SimulatedMachine::Scenario::hot);
+    };
+    ViewRig hotRig(hot);
+    shoot(hotRig, test::lightPalette(), "dashboard-hot.png");
+    ViewRig darkRig(hot);
+    shoot(darkRig, test::darkPalette(), "dashboard-dark.png");
 }
 
 }  // namespace
