@@ -15,19 +15,21 @@
 #include <QPaintEvent>
 #include <QPen>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "fakes/fake_sensor_sources.h"
 #include "platform/simulated/simulated_machine.h"
 #include "platform/sources/no_sensors_source.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/elided_label.h"
-#include "platform/ui/focus_ring_style.h"
+#include "platform/ui/legible_style.h"
 #include "platform/ui/short_time.h"
 #include "platform/ui/stored_setting.h"
 #include "platform/ui/symbol_view.h"
@@ -212,7 +214,7 @@ TEST_F(DashboardViewTest, TheKeyboardReachesSettingsClosesTheWindowAndQuits) {
 // A focused control shows a ring that stands out from its card, in light and dark themes: a pin check
 // box once had only a faint tint.
 TEST_F(DashboardViewTest, AFocusedControlShowsARingThatStandsOutInEveryTheme) {
-    installFocusRing();
+    installLegibleStyle();
     ViewRig rig;
     rig.sample();
     for (const auto& [theme, palette] : test::themes()) {
@@ -640,6 +642,89 @@ TEST_F(DashboardViewTest, ASensorRowsMenuSetsItsAlertLimitInTheUnitShown) {
     EXPECT_EQ(heard.count(), 2);
     name = view->sensorsSection()->groupList(SensorGroup::cpu)->nameLabel("Tp01");
     EXPECT_FALSE(name->text().contains("alert")) << name->text().toStdString();
+}
+
+// Readings in their heat colours, and the connection's verdict in its quality colour, read at 4.5:1 on
+// their cards in light and dark themes, measured on the drawn pixels; they once were 2.5:1 (amber) and
+// 3.5:1 (green) on white. The pin check boxes stand out from the card at 3:1 under a dark theme too.
+TEST_F(DashboardViewTest, ReadingsAndCheckBoxesAreReadableInEveryTheme) {
+    installLegibleStyle();
+    ViewRig rig([](const Clock& clock) {
+        return std::make_shared<SimulatedMachine>(clock, SimulatedMachine::Scenario::hot);
+    });
+    for (int i = 0; i < 20; ++i) rig.sample();
+    rig.probe();
+    // The most a label's pixels stand out from the background, which is what its text's core is drawn in.
+    auto strongest = [](QWidget* widget, const QColor& background) {
+        const QImage image = widget->grab().toImage();
+        double best = 1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                best = std::max(best, contrastRatio(image.pixelColor(x, y), background));
+        return best;
+    };
+    const QRegularExpression reading(QStringLiteral("^[0-9]+\\.[0-9]$"));
+    for (const auto& [theme, palette] : test::themes()) {
+        SCOPED_TRACE(theme);
+        auto view = open(rig);
+        view->setPalette(palette);
+        settle();
+        const QColor card = controlBackground(view->palette());
+        std::set<QRgb> colours;
+        for (auto* label : view->sensorsSection()->findChildren<ToneLabel*>()) {
+            if (!reading.match(label->text()).hasMatch()) continue;
+            colours.insert(label->palette().color(QPalette::WindowText).rgb());
+            EXPECT_GE(strongest(label, card), 4.5) << label->text().toStdString();
+        }
+        EXPECT_GE(colours.size(), 3u);  // hot, warm and mild readings were all measured
+        for (auto* label : view->connectionCard()->findChildren<ToneLabel*>()) {
+            if (label->text().toStdString() == view->connection()->summary) {
+                EXPECT_GE(strongest(label, card), 4.5);
+            }
+        }
+        auto* box = view->sensorsSection()->findChild<QCheckBox*>();
+        ASSERT_TRUE(box);
+        EXPECT_GE(strongest(box, card), 3.0);
+    }
+}
+
+// With a larger desktop font a row once read "Power delivery sen… T…": the name gives way, keeping its
+// first letters, and a controller's key stays whole.
+TEST_F(DashboardViewTest, WithALargerFontRowsCutTheNameNeverTheKey) {
+    const QFont usual = QApplication::font();
+    QFont larger = usual;
+    larger.setPointSizeF(usual.pointSizeF() * 1.6);
+    QApplication::setFont(larger);
+    ViewRig rig([](const Clock& clock) { return std::make_shared<SimulatedMachine>(clock); });
+    rig.sample();
+    for (int width : {1280, 760}) {
+        SCOPED_TRACE(width);
+        auto view = open(rig);
+        view->resize(width, 800);
+        settle();
+        int rows = 0;
+        for (auto* list : view->sensorsSection()->findChildren<GroupList*>()) {
+            for (auto* name : list->findChildren<ToneLabel*>()) {
+                auto* row = name->parentWidget();
+                const auto key =
+                    std::find_if(rig.store->sensors().begin(), rig.store->sensors().end(),
+                                 [&](const Sensor& s) { return list->nameLabel(s.key) == name; });
+                if (key == rig.store->sensors().end()) continue;
+                ++rows;
+                for (auto* label : row->findChildren<ToneLabel*>()) {
+                    if (label->text().toStdString() == key->key) {
+                        EXPECT_FALSE(label->elided()) << key->key;
+                    }
+                }
+                const QString shown = name->shownText();
+                EXPECT_GE(shown.size(), std::min<qsizetype>(name->text().size(), GroupList::leastNameShown))
+                    << shown.toStdString();
+                EXPECT_LE(row->mapTo(view->widget(), QPoint(row->width(), 0)).x(), view->viewport()->width());
+            }
+        }
+        EXPECT_GT(rows, 20);
+    }
+    QApplication::setFont(usual);
 }
 
 // The pictures in docs/: the window at 1280x800 on a machine without sensors, on the simulated laptop
