@@ -19,6 +19,7 @@ PanelRow MenuPanelModel::asleep(const std::string& label) {
 PanelRow MenuPanelModel::fan(const Fan& fan) {
     const std::string label = fan.label();
     const std::string rpm = wholeText(truncatedWhole(fan.rpm));
+    if (fan.stopped()) return {label, rpm + " rpm, stopped", Palette::hot};
     if (fan.shareOnly) return {label, fanPercentText(fan) + "%", std::nullopt};
     if (!fan.hasMax()) return {label, rpm + " rpm", std::nullopt};
     return {label, rpm + " rpm, " + fanPercentText(fan) + "%", std::nullopt};

@@ -69,6 +69,20 @@ TEST_F(TrayWidgets, PanelItemsInOrderBeforeReadingsAndWithoutSensors) {
     EXPECT_EQ(panel.findChild<QLabel*>("error")->text().toStdString(), *rig.store->errorMessage());
 }
 
+// "Hot, performance reduced" beside the chip once squeezed "M2 Pro" to "M…".
+TEST_F(TrayWidgets, TheLongestThermalPhraseLeavesTheChipNameWhole) {
+    test::ViewRig rig;
+    rig.systemInfo.thermal = ThermalState::serious;
+    MenuPanel panel(*rig.store, *rig.monitor, rig.views, loginItem, std::nullopt);
+    panel.show();
+    rig.sample();
+    settle();
+    auto* chip = dynamic_cast<ElidedLabel*>(panel.findChild<QLabel*>("chip"));
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->text(), "M2 Pro");
+    EXPECT_EQ(chip->shownText(), "M2 Pro");
+}
+
 TEST_F(TrayWidgets, PanelItemsInOrderWithFansConnectionAndUpdateScript) {
     std::ofstream(scratch / "update.sh") << "#!/bin/sh\n";
     fs::permissions(scratch / "update.sh", fs::perms::owner_all);
