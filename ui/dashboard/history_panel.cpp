@@ -63,6 +63,11 @@ HistoryPanel::HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, History
     }
     picker_->button(static_cast<int>(HistoryRange::tenMinutes))->setChecked(true);
     row->addStretch(1);
+    // Where the last export went: a dialog that closes without a word leaves the user guessing.
+    exported_ = new ToneLabel({}, roleFont(TextRole::footnote), TextTone::secondary, this);
+    exported_->setEliding(true);
+    exported_->hide();
+    row->addWidget(exported_, 0, Qt::AlignVCenter);
     auto* exportButton = new QPushButton("Export…", this);
     exportButton->setToolTip("Save the shown range as CSV");
     row->addWidget(exportButton);
@@ -190,6 +195,10 @@ void HistoryPanel::reload() {
                     QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(long_->to.unixSeconds() * 1000)));
 }
 
+QString HistoryPanel::exportNote() const {
+    return exported_->isHidden() ? QString() : exported_->text();
+}
+
 QString HistoryPanel::collectingNote() const {
     return range_ != HistoryRange::tenMinutes && !collecting_->isHidden() ? collecting_->text() : QString();
 }
@@ -213,6 +222,10 @@ void HistoryPanel::exportShown() {
         file.open(QIODevice::WriteOnly) &&
         file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
         file.commit();
+    const QString shown = QDir::toNativeSeparators(path);
+    exported_->setTextIfChanged(ok ? "Saved to " + shown : "Not saved: could not write " + shown);
+    exported_->setToolTip(ok ? exported_->text() : exported_->text() + ": " + file.errorString());
+    exported_->show();
     if (!ok && !chooser_)
         QMessageBox::warning(this, "Export history", "Could not write " + path + ": " + file.errorString());
     emit exported(path, ok);

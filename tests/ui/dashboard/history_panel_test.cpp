@@ -127,6 +127,7 @@ TEST(HistoryPanel, RangesOutagesAndExportFromTheHistoryFile) {
         return QString::fromStdString((dir / "day.csv").string());
     });
     panel->exportShown();
+    EXPECT_EQ(panel->exportNote(), "Saved to " + QString::fromStdString((dir / "day.csv").string()));
     EXPECT_TRUE(suggested.endsWith(".csv"));
     EXPECT_TRUE(suggested.contains("kestrune-24h-"));
     QFile file(QString::fromStdString((dir / "day.csv").string()));
@@ -138,6 +139,11 @@ TEST(HistoryPanel, RangesOutagesAndExportFromTheHistoryFile) {
         << csv.left(120).toStdString();
     // A header, then a row per 5-minute bucket the day touches (288, or 289 when it starts mid-bucket).
     EXPECT_NEAR(static_cast<double>(csv.count('\n')), 1 + 288.5, 0.5);
+    // Each mean at the tenth of a degree the window shows, never eight decimals.
+    for (const QByteArray& line : csv.split('\n').mid(1))
+        for (const QByteArray& value : line.trimmed().split(',').mid(1))
+            EXPECT_LE(value.contains('.') ? value.size() - value.indexOf('.') - 1 : 0, 1)
+                << line.toStdString();
 
     panel->setRange(HistoryRange::tenMinutes);
     EXPECT_FALSE(panel->longRange());
