@@ -80,6 +80,12 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
               return UpdateLauncher::onPath(program, path);
           },
           launchDetached) {
+    // A read-only home or a full disk: said once on stderr and once in the window, and the changes live
+    // on in memory until quit.
+    defaults_.onWriteFailure([this](const std::string& why) {
+        std::fprintf(stderr, "kestrune: %s; changes are kept until Kestrune quits\n", why.c_str());
+        views_.settings.setSaveFailure(QString::fromStdString(why));
+    });
     if (defaults_.inMemory()) {
         std::fputs(settingsStorage(environment) == SettingsUserDefaults::Storage::file
                        ? "kestrune: the settings file is not a regular file; settings are kept in memory "

@@ -98,9 +98,18 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
     // The notice carries the history file's own error, which may be a long path.
     historyNotice_->setEliding(true);
     historyNotice_->hide();
+    settingsNotice_ = new ToneLabel({}, roleFont(TextRole::footnote), TextTone::secondary, page);
+    settingsNotice_->setWordWrap(true);
+    settingsNotice_->setObjectName("settingsNotice");
+    auto showFailure = [this](const QString& why) {
+        settingsNotice_->setTextIfChanged(noticeForSaveFailure(why));
+        settingsNotice_->setVisible(!why.isEmpty());
+    };
+    showFailure(views.settings.saveFailure());
+    connect(&views.settings, &SettingHub::saveFailed, this, showFailure);
 
     blocks_ = {header_,  banner_,    connectionCard_, schematicCard_, chartCard_,
-               sensors_, powerCard_, footnote_,       historyNotice_};
+               sensors_, powerCard_, footnote_,       historyNotice_, settingsNotice_};
     // Hidden blocks take no space and add no spacing in a box layout. The schematic and the chart share
     // a box of their own, which lays them side by side where the window is wide (see resizeEvent): the
     // data comes first, not a drawing the width of the window.
@@ -317,6 +326,15 @@ std::vector<QWidget*> DashboardView::visibleBlocks() const {
 QLabel* DashboardView::errorBanner() const {
     return banner_;
 }
+QString DashboardView::noticeForSaveFailure(const QString& why) {
+    return why.isEmpty() ? QString()
+                         : "Settings are not saved (" + why + "); changes last until Kestrune quits.";
+}
+
+QLabel* DashboardView::settingsNotice() const {
+    return settingsNotice_;
+}
+
 QLabel* DashboardView::historyNotice() const {
     return historyNotice_;
 }

@@ -62,6 +62,9 @@ public:
     OutageList* outageList() const { return outages_; }
     // The one line about the history file under the footnote, when there is something to say.
     QLabel* historyNotice() const;
+    // The line saying the settings could not be saved, once a write has failed.
+    QLabel* settingsNotice() const;
+    static QString noticeForSaveFailure(const QString& why);
     QString title() const;
     // The connection card's contents as last shown, when the card is present.
     const std::optional<ConnectionCard>& connection() const { return connectionModel_; }
@@ -130,6 +133,7 @@ private:
     OutageList* outages_ = nullptr;
     Date outagesRead_ = Date::distantPast();  // the reading they were last read for
     ToneLabel* historyNotice_;
+    ToneLabel* settingsNotice_;
     SensorsSection* sensors_;
     Card* powerCard_;
     ToneLabel* power_;

@@ -727,6 +727,25 @@ TEST_F(DashboardViewTest, WithALargerFontRowsCutTheNameNeverTheKey) {
     QApplication::setFont(usual);
 }
 
+// A settings write that fails (a read-only home) is said once, under the footnote, in a window open
+// then or opened later; pins and units then last for the session only.
+TEST_F(DashboardViewTest, ASettingsWriteThatFailsIsSaidOnceInTheWindow) {
+    ViewRig rig;
+    rig.sample();
+    auto view = open(rig);
+    EXPECT_FALSE(view->settingsNotice()->isVisibleTo(view.get()));
+    rig.views.settings.setSaveFailure("cannot save settings to /home/u/.config/Kestrune/Kestrune.conf");
+    settle();
+    ASSERT_TRUE(view->settingsNotice()->isVisibleTo(view.get()));
+    const QString said = view->settingsNotice()->text();
+    EXPECT_TRUE(said.contains("Kestrune.conf")) << said.toStdString();
+    rig.views.settings.setSaveFailure("a second failure");
+    EXPECT_EQ(view->settingsNotice()->text(), said);
+    auto later = open(rig);
+    EXPECT_EQ(later->settingsNotice()->text(), said);
+    EXPECT_TRUE(later->settingsNotice()->isVisibleTo(later.get()));
+}
+
 // The pictures in docs/: the window at 1280x800 on a machine without sensors, on the simulated laptop
 // running hot with a fan stopped, and in a dark theme.
 TEST_F(DashboardViewTest, ScreenshotsOfTheWindowsStates) {
