@@ -751,6 +751,7 @@ TEST_F(DashboardViewTest, ASettingsWriteThatFailsIsSaidOnceInTheWindow) {
 TEST_F(DashboardViewTest, ScreenshotsOfTheWindowsStates) {
     const char* out = std::getenv("KESTRUNE_SCREENSHOTS");
     if (!out) GTEST_SKIP() << "set KESTRUNE_SCREENSHOTS to a folder to render";
+    installLegibleStyle();  // as the program does
     auto shoot = [&](ViewRig& rig, const QPalette& palette, const char* name) {
         for (int i = 0; i < 40; ++i) rig.sample();
         rig.probe();
