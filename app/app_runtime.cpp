@@ -17,6 +17,7 @@
 #include "platform/simulated/simulated_system_info.h"
 #include "platform/sources/deadline_source.h"
 #include "platform/sources/machine_sources.h"
+#include "platform/sources/no_sensors_source.h"
 #include "platform/system/linux_system_info.h"
 #include "platform/ui/stored_setting.h"
 
@@ -59,7 +60,7 @@ std::unique_ptr<SystemInfo> makeSystemInfo(StandInIOKit& iokit, std::shared_ptr<
         iokit.registerService("AppleSMC", std::make_shared<AppleSmcService>(machine));
         return std::make_unique<SimulatedSystemInfo>(*machine);
     }
-    // Without sensors there is no controller either, and the store shows its own error text.
+    // Without sensors there is no controller either: the store says what is missing (NoSensorsSource).
     sources = machineSourcesWithin(AppRuntime::startBound);
     return std::make_unique<LinuxSystemInfo>();
 }
@@ -79,6 +80,12 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
               return UpdateLauncher::onPath(program, path);
           },
           launchDetached) {
+    // A read-only home or a full disk: said once on stderr and once in the window, and the changes live
+    // on in memory until quit.
+    defaults_.onWriteFailure([this](const std::string& why) {
+        std::fprintf(stderr, "kestrune: %s; changes are kept until Kestrune quits\n", why.c_str());
+        views_.settings.setSaveFailure(QString::fromStdString(why));
+    });
     if (defaults_.inMemory()) {
         std::fputs(settingsStorage(environment) == SettingsUserDefaults::Storage::file
                        ? "kestrune: the settings file is not a regular file; settings are kept in memory "
@@ -87,9 +94,12 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
                          "Kestrune quits\n",
                    stderr);
     }
-    // The SMC client reads the simulated laptop (or says why there is nothing to read); the machine's
-    // own sources are read directly.
-    if (!sources_) controller_ = std::make_unique<SmcSensors>(iokit_);
+    // The SMC client reads the simulated laptop; the machine's own sources are read directly, and a
+    // machine without any is told so in its own words, not the controller's.
+    if (machine_)
+        controller_ = std::make_unique<SmcSensors>(iokit_);
+    else if (!sources_)
+        noSensors_ = std::make_unique<NoSensorsSource>();
     std::optional<std::map<std::string, std::string>> renames;
     if (sources_) {
         hwmonWatch_ = std::make_unique<HwmonWatch>([sources = sources_.get()] { sources->machineChanged(); });
@@ -112,7 +122,9 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
             std::make_unique<SqliteHistoryDatabase>(*file, clock_, SqliteHistoryDatabase::Mode::read);
     }
     app_ = std::make_unique<KestruneMacApp>(KestruneMacApp::Environment{
-        .store = {.sources = sources_ ? static_cast<SensorSources&>(*sources_) : *controller_,
+        .store = {.sources = sources_      ? static_cast<SensorSources&>(*sources_)
+                             : controller_ ? static_cast<SensorSources&>(*controller_)
+                                           : *noSensors_,
                   .dispatch = dispatch_,
                   .clock = clock_,
                   .systemInfo = *systemInfo_,

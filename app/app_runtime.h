@@ -33,6 +33,7 @@
 namespace kestrune {
 
 class SourcesProvider;
+class SensorSources;
 class SmcSensors;
 class SimulatedMachine;
 class SystemInfo;
@@ -84,7 +85,8 @@ private:
     StandInIOKit iokit_;
     std::shared_ptr<SimulatedMachine> machine_;  // --simulate only
     std::shared_ptr<SourcesProvider> sources_;   // on a real machine with sensors
-    std::unique_ptr<SmcSensors> controller_;     // without them: the SMC client
+    std::unique_ptr<SmcSensors> controller_;     // --simulate: the SMC client
+    std::unique_ptr<SensorSources> noSensors_;   // neither: says what is missing
     std::unique_ptr<SystemInfo> systemInfo_;
     std::unique_ptr<HwmonWatch> hwmonWatch_;  // with sources_: tells them when chips come or go
     NetlinkPathMonitor pathMonitor_;

@@ -17,6 +17,7 @@
 #include "platform/simulated/simulated_machine.h"
 #include "platform/simulated/simulated_system_info.h"
 #include "platform/sources/machine_sources.h"
+#include "platform/sources/no_sensors_source.h"
 #include "platform/system/linux_system_info.h"
 
 namespace kestrune {
@@ -44,7 +45,10 @@ int runDataOut(const CommandLine& command,
         std::optional<SettingsUserDefaults> settings;
         if (XdgAutostart::autostartDirectory(environment)) settings.emplace();
         SmcSensors controller(iokit);
-        SensorSources& sensors = sources ? static_cast<SensorSources&>(*sources) : controller;
+        NoSensorsSource none;
+        SensorSources& sensors = sources   ? static_cast<SensorSources&>(*sources)
+                                 : machine ? static_cast<SensorSources&>(controller)
+                                           : none;
         // Settings an earlier version wrote name sensors by its keys: read as the upgrade would leave
         // them, and left as they are.
         const auto renames = sources ? sources->legacyKeys() : std::map<std::string, std::string>{};

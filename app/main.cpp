@@ -15,6 +15,7 @@
 #include "app/data_out.h"
 #include "platform/desktop/single_instance.h"
 #include "platform/qt/termination_signals.h"
+#include "platform/ui/legible_style.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
     for (const QString& message : heldMessages) std::fprintf(stderr, "%s\n", qPrintable(message));
+    installLegibleStyle();
     // The toolkit has taken its own options out of argv; what is left must be ours.
     const CommandLine command = CommandLine::parse(argc, argv, true);
     if (command.action == CommandLine::Action::exit) {

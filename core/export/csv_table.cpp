@@ -1,7 +1,7 @@
 #include "core/export/csv_table.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "core/export/machine_report.h"
 
@@ -31,8 +31,14 @@ std::string CsvTable::text() const {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             out += ',';
             if (i < row.values.size() && row.values[i] && std::isfinite(*row.values[i])) {
-                std::snprintf(buf, sizeof buf, "%.10g", *row.values[i]);
-                out += buf;
+                // The mean of a minute is no more exact than the readings it was made of. to_chars
+                // writes the shortest form and never a locale's decimal comma (the window's locale is
+                // the C library's too).
+                const double scale = std::pow(10.0, i < decimals.size() ? decimals[i] : defaultDecimals);
+                double value = std::round(*row.values[i] * scale) / scale;
+                if (value == 0) value = 0;  // no "-0"
+                const auto written = std::to_chars(buf, buf + sizeof buf, value);
+                out.append(buf, written.ptr);
             }
         }
         out += "\r\n";

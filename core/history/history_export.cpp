@@ -29,6 +29,12 @@ std::string columnName(const std::string& series) {
     return series + "_celsius";
 }
 
+// A fan's speed is shown in whole rpm.
+void addColumn(CsvTable& table, const std::string& series) {
+    table.columns.push_back(columnName(series));
+    table.decimals.push_back(HistorySeries::fanId(series) ? 0 : CsvTable::defaultDecimals);
+}
+
 }  // namespace
 
 CsvTable summaries(HistoryDatabase& database, Date now, std::chrono::seconds since) {
@@ -45,7 +51,7 @@ CsvTable summaries(HistoryDatabase& database, Date now, std::chrono::seconds sin
         for (const auto& s : samples)
             for (const auto& f : s.fans) fans.insert(f.first);
         for (int id : fans) series.push_back(HistorySeries::fan(id));
-        for (const auto& s : series) table.columns.push_back(columnName(s));
+        for (const auto& s : series) addColumn(table, s);
         for (const auto& s : samples) {
             CsvTable::Row row{s.date, {}};
             for (const auto& name : series) row.values.push_back(s.value(name));
@@ -68,7 +74,7 @@ CsvTable summaries(HistoryDatabase& database, Date now, std::chrono::seconds sin
             values[i] = p.mean;
         }
     }
-    for (const auto& s : series) table.columns.push_back(columnName(s));
+    for (const auto& s : series) addColumn(table, s);
     for (auto& [start, values] : rows) table.rows.push_back({Date{start}, std::move(values)});
     return table;
 }

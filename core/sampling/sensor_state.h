@@ -25,6 +25,10 @@ struct SensorState {
     std::set<std::string> unwired;     // the keys presumed not wired to anything
     MonotonicTime sampledAt{};         // when it was taken, by the monotonic clock
 
+    // A sample that read nothing at all and says why (no sensors, a controller that will not open):
+    // nothing about the machine's heat is known.
+    bool nothingRead() const { return error && sensors.empty() && fans.empty(); }
+
     // The state of one sample taken at `date`.
     static SensorState of(const SampleResult& sample, Date date, ThermalState thermalState);
 };

@@ -78,6 +78,8 @@ public:
     std::optional<double> systemPower() const { return state_.systemPower; }
     const std::optional<std::string>& errorMessage() const { return state_.error; }
     ThermalState thermalState() const { return state_.thermalState; }
+    // The last sample read nothing and errorMessage says why (SensorState::nothingRead).
+    bool nothingRead() const { return state_.nothingRead(); }
     const std::vector<std::string>& pinned() const { return pinned_; }
     const std::string& chip() const { return chip_; }
     // What names a key where room is short (the chart's legend): the user's name of its sensor, else

@@ -27,6 +27,9 @@ struct Fan {
 
     // Whether the controller reports a maximum to measure the speed against.
     bool hasMax() const { return maxRPM > 0; }
+    // Not turning although its minimum says it should: failed or blocked, not a fan resting by design
+    // (one that may stop reports no minimum). A speed that is not a number turns nothing either.
+    bool stopped() const { return !(rpm > 0) && minRPM > 0; }
 
     friend bool operator==(const Fan&, const Fan&) = default;
 };

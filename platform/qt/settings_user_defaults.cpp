@@ -67,10 +67,17 @@ void SettingsUserDefaults::write(Change change) {
     QDir().mkpath(qPath(file_->parent_path()));
     // Written beside and renamed over: the file is either the old one or the new one, never half.
     QSaveFile out(qPath(*file_));
-    if (!out.open(QIODevice::WriteOnly)) return;
+    if (!out.open(QIODevice::WriteOnly)) return failed(out.errorString().toStdString());
     const std::string text = SettingsCodec::format(now);
-    out.write(text.data(), static_cast<qint64>(text.size()));
-    out.commit();
+    if (out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !out.commit())
+        failed(out.errorString().toStdString());
+}
+
+void SettingsUserDefaults::failed(const std::string& why) {
+    if (failed_) return;
+    failed_ = true;
+    if (tellFailure_) tellFailure_("cannot save settings to " + file_->string() + ": " + why);
 }
 
 std::optional<std::vector<std::string>> SettingsUserDefaults::stringArray(const std::string& key) {

@@ -5,6 +5,7 @@
 // folder; something other than a regular file in its place) settings live in memory for the session.
 // Main thread only.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ public:
     explicit SettingsUserDefaults(Storage storage = Storage::file);
 
     bool inMemory() const { return !file_; }
+    // Told, once, the first time the file cannot be written: why, with the file's path. The values stay
+    // in memory for the session whatever the file does.
+    void onWriteFailure(std::function<void(const std::string&)> tell) { tellFailure_ = std::move(tell); }
 
     std::optional<std::vector<std::string>> stringArray(const std::string& key) override;
     void setStringArray(const std::string& key, const std::vector<std::string>& value) override;
@@ -44,6 +48,9 @@ private:
     std::optional<SettingsCodec::Entries> entries_;  // read on first use
     std::map<std::string, std::vector<std::string>> memoryArrays_;
     std::map<std::string, std::string> memoryStrings_;
+    std::function<void(const std::string&)> tellFailure_;
+    bool failed_ = false;
+    void failed(const std::string& why);
 };
 
 }  // namespace kestrune

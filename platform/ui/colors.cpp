@@ -59,4 +59,25 @@ double contrastRatio(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor readableOn(const QColor& color, const QColor& background, double ratio) {
+    QColor opaque = color;
+    opaque.setAlphaF(1);
+    if (contrastRatio(opaque, background) >= ratio) return opaque;
+    // Towards black on a light card, towards white on a dark one: whichever end can reach the ratio.
+    const bool darken = contrastRatio(Qt::black, background) >= contrastRatio(Qt::white, background);
+    const float hue = opaque.hslHueF(), saturation = opaque.hslSaturationF();
+    float low = opaque.lightnessF(), high = darken ? 0.0F : 1.0F;
+    // The lightness closest to the colour's own that still reaches the ratio, with a little to spare for
+    // the rounding to 8 bits a channel on the way to the screen.
+    const double aim = ratio + 0.05;
+    for (int step = 0; step < 20; ++step) {
+        const float middle = (low + high) / 2;
+        if (contrastRatio(QColor::fromHslF(hue, saturation, middle), background) >= aim)
+            high = middle;
+        else
+            low = middle;
+    }
+    return QColor::fromHslF(hue, saturation, high);
+}
+
 }  // namespace kestrune

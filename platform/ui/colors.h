@@ -25,6 +25,10 @@ QColor standardGrey();
 // 21), as legibility guidelines define them.
 double relativeLuminance(const QColor& color);
 double contrastRatio(const QColor& a, const QColor& b);
+// `color` as text on `background`: the same hue and saturation, darker on a light background or lighter
+// on a dark one, just enough for `ratio` (4.5:1 is what body text needs). Unchanged where it is already
+// readable; opaque.
+QColor readableOn(const QColor& color, const QColor& background, double ratio = 4.5);
 
 // Draws the widget's text in `color` (labels, buttons, check boxes).
 void setTextColor(QWidget& widget, const QColor& color);

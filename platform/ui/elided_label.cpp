@@ -22,10 +22,10 @@ QString ElidedLabel::shownText() const {
 QSize ElidedLabel::minimumSizeHint() const {
     const QSize full = QLabel::minimumSizeHint();
     if (!eliding_) return full;
-    // Room for the first letter and the ellipsis; the rest of the text waits for space.
+    // Room for the first letters and the ellipsis; the rest of the text waits for space.
     const QMargins m = contentsMargins();
-    const int least =
-        fontMetrics().horizontalAdvance(text().left(1) + QChar(0x2026)) + 2 * margin() + m.left() + m.right();
+    const int least = fontMetrics().horizontalAdvance(text().left(leastShown_) + QChar(0x2026)) +
+                      2 * margin() + m.left() + m.right();
     return {std::min(full.width(), least), full.height()};
 }
 

@@ -13,6 +13,12 @@ public:
     // Off by default: the label then behaves as a plain one.
     void setEliding(bool on);
     bool eliding() const { return eliding_; }
+    // How many characters stay before the ellipsis however short the room (1 by default): a name cut
+    // to its first letter says nothing.
+    void setLeastShown(int characters) {
+        leastShown_ = characters;
+        updateGeometry();
+    }
 
     // The text as it is drawn at the label's present width.
     QString shownText() const;
@@ -25,6 +31,7 @@ protected:
 
 private:
     bool eliding_ = false;
+    int leastShown_ = 1;
 };
 
 }  // namespace kestrune

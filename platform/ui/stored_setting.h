@@ -19,12 +19,23 @@ public:
 
     UserDefaults& defaults() const { return defaults_; }
 
+    // Why the settings could not be saved, once a write has failed: what the windows say (once) while
+    // the changes live on in memory.
+    const QString& saveFailure() const { return saveFailure_; }
+    void setSaveFailure(const QString& why) {
+        if (!saveFailure_.isEmpty()) return;
+        saveFailure_ = why;
+        emit saveFailed(why);
+    }
+
 signals:
     // After a binding wrote a new value for `key`.
     void written(const std::string& key);
+    void saveFailed(const QString& why);
 
 private:
     UserDefaults& defaults_;
+    QString saveFailure_;
 };
 
 class StoredSetting : public QObject {

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/alerts/alert.h"
@@ -98,14 +100,35 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
     // The notice carries the history file's own error, which may be a long path.
     historyNotice_->setEliding(true);
     historyNotice_->hide();
+    settingsNotice_ = new ToneLabel({}, roleFont(TextRole::footnote), TextTone::secondary, page);
+    settingsNotice_->setWordWrap(true);
+    settingsNotice_->setObjectName("settingsNotice");
+    auto showFailure = [this](const QString& why) {
+        settingsNotice_->setTextIfChanged(noticeForSaveFailure(why));
+        settingsNotice_->setVisible(!why.isEmpty());
+    };
+    showFailure(views.settings.saveFailure());
+    connect(&views.settings, &SettingHub::saveFailed, this, showFailure);
 
     blocks_ = {header_,  banner_,    connectionCard_, schematicCard_, chartCard_,
-               sensors_, powerCard_, footnote_,       historyNotice_};
-    // Hidden blocks take no space and add no spacing in a box layout.
-    for (QWidget* block : blocks_) column->addWidget(block);
+               sensors_, powerCard_, footnote_,       historyNotice_, settingsNotice_};
+    // Hidden blocks take no space and add no spacing in a box layout. The schematic and the chart share
+    // a box of their own, which lays them side by side where the window is wide (see resizeEvent): the
+    // data comes first, not a drawing the width of the window.
+    dataRow_ = new QBoxLayout(QBoxLayout::TopToBottom);
+    dataRow_->setSpacing(spacing);
+    dataRow_->addWidget(schematicCard_, 0, Qt::AlignTop | Qt::AlignHCenter);
+    dataRow_->addWidget(chartCard_, 1, Qt::AlignTop);
+    schematicCard_->setMaximumWidth(schematicMaxWidth);
+    schematic_->canvas()->setMaximumWidth(schematicMaxWidth - 2 * Card::padding);
+    for (QWidget* block : blocks_) {
+        if (block == schematicCard_) column->addLayout(dataRow_);
+        if (block != schematicCard_ && block != chartCard_) column->addWidget(block);
+    }
     column->addStretch(1);
     setWidget(page);
 
+    addShortcuts();
     auto* bridge = new ChangeBridge(this);
     bridge->watch(store_);
     bridge->watch(connection_);
@@ -127,10 +150,42 @@ QWidget* DashboardView::buildHeader() {
                            TextTone::primary, header);
     title_->setEliding(true);
     statusDot_ = new StatusDotWidget(store_.thermalState(), header);
+    // With a tray the settings were reached only through the tray's menu, which a keyboard cannot open.
+    auto* settings = new QToolButton(header);
+    settings->setText("Settings…");
+    settings->setToolTip("Settings (" + settingsKey().toString(QKeySequence::NativeText) + ")");
+    settings->setAutoRaise(true);
+    settings->setFocusPolicy(Qt::StrongFocus);
+    connect(settings, &QToolButton::clicked, this, &DashboardView::settingsRequested);
+    settingsButton_ = settings;
     row->addWidget(title_, 0, Qt::AlignBaseline);
     row->addStretch(1);
     row->addWidget(statusDot_, 0, Qt::AlignVCenter);
+    row->addSpacing(12);
+    row->addWidget(settings, 0, Qt::AlignVCenter);
     return header;
+}
+
+QKeySequence DashboardView::settingsKey() {
+    // The platform's own Preferences key where it has one; Ctrl+, where it has none (most Linux desktops).
+    const QKeySequence preferences(QKeySequence::Preferences);
+    return preferences.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Comma) : preferences;
+}
+
+void DashboardView::addShortcuts() {
+    auto add = [this](const QKeySequence& key, auto action) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    add(settingsKey(), [this] { emit settingsRequested(); });
+    // A second binding of the same key would make both ambiguous, and neither would fire.
+    if (settingsKey() != QKeySequence(Qt::CTRL | Qt::Key_Comma))
+        add(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { emit settingsRequested(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { emit quitRequested(); });
+    // Closing only hides the window (the program lives on in the tray).
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        add(key, [this] { window()->close(); });
 }
 
 Card* DashboardView::buildConnectionCard() {
@@ -140,6 +195,8 @@ Card* DashboardView::buildConnectionCard() {
     column->setSpacing(0);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
+    // A nested row takes the column's spacing of 0, which ran "Good 100" into "16 ms".
+    row->setSpacing(connectionGap);
     column->addLayout(row);
     if (history_.reader) {
         outages_ = new OutageList(content);
@@ -171,6 +228,16 @@ Card* DashboardView::buildPowerCard() {
                            TextTone::primary, content);
     row->addWidget(power_, 0, Qt::AlignVCenter);
     return new Card(content);
+}
+
+void DashboardView::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    const bool beside = width() >= sideBySideWidth;
+    const auto direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (dataRow_->direction() == direction) return;
+    dataRow_->setDirection(direction);
+    // Beside the chart the schematic keeps to the left; above it, to the middle.
+    dataRow_->setAlignment(schematicCard_, Qt::AlignTop | (beside ? Qt::AlignLeft : Qt::AlignHCenter));
 }
 
 bool DashboardView::drawing() const {
@@ -207,7 +274,9 @@ void DashboardView::refresh() {
     auto model =
         DashboardModel::make(machineName_, store_.chip(), store_.errorMessage(), store_.systemPower());
     title_->setTextIfChanged(QString::fromStdString(model.title));
-    statusDot_->setState(store_.thermalState());
+    // With nothing read, the banner says why; a drawing, a chart and a list of nothing would not.
+    const bool nothingRead = store_.nothingRead();
+    statusDot_->setState(store_.thermalState(), nothingRead);
 
     banner_->setVisible(model.errorBanner.has_value());
     if (model.errorBanner) banner_->setTextIfChanged(QString::fromStdString(*model.errorBanner));
@@ -232,6 +301,9 @@ void DashboardView::refresh() {
         }
     }
 
+    for (QWidget* block : {static_cast<QWidget*>(schematicCard_), static_cast<QWidget*>(chartCard_),
+                           static_cast<QWidget*>(sensors_), static_cast<QWidget*>(footnote_)})
+        block->setVisible(!nothingRead);
     schematic_->refresh();
     if (historyPanel_)
         historyPanel_->refresh();
@@ -261,6 +333,15 @@ std::vector<QWidget*> DashboardView::visibleBlocks() const {
 QLabel* DashboardView::errorBanner() const {
     return banner_;
 }
+QString DashboardView::noticeForSaveFailure(const QString& why) {
+    return why.isEmpty() ? QString()
+                         : "Settings are not saved (" + why + "); changes last until Kestrune quits.";
+}
+
+QLabel* DashboardView::settingsNotice() const {
+    return settingsNotice_;
+}
+
 QLabel* DashboardView::historyNotice() const {
     return historyNotice_;
 }

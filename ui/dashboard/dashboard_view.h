@@ -3,6 +3,7 @@
 // the connection card, the schematic, the history chart, the sensors, the power card and the footnote.
 // It keeps nothing of its own; every value comes from the store and the monitor, and it redraws once
 // per published change, and not at all while its window is hidden.
+#include <QKeySequence>
 #include <QScrollArea>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "ui/dashboard/connection_card.h"
 #include "ui/dashboard/history_access.h"
 
+class QAbstractButton;
+class QBoxLayout;
 class QLabel;
 
 namespace kestrune {
@@ -60,6 +63,9 @@ public:
     OutageList* outageList() const { return outages_; }
     // The one line about the history file under the footnote, when there is something to say.
     QLabel* historyNotice() const;
+    // The line saying the settings could not be saved, once a write has failed.
+    QLabel* settingsNotice() const;
+    static QString noticeForSaveFailure(const QString& why);
     QString title() const;
     // The connection card's contents as last shown, when the card is present.
     const std::optional<ConnectionCard>& connection() const { return connectionModel_; }
@@ -67,14 +73,29 @@ public:
     QString powerText() const;
 
     static constexpr int spacing = 14;
+    // The schematic says all it has at this width; wider, it would only push the data below the fold.
+    static constexpr int schematicMaxWidth = 640;
+    // From this width of the window the chart stands beside the schematic instead of below it.
+    static constexpr int sideBySideWidth = 1180;
     static constexpr int margin = 20;
+    // Between the connection card's symbol, summary, detail and check time.
+    static constexpr int connectionGap = 8;
+
+    // The key that opens the settings window: Ctrl+, unless the platform has its own.
+    static QKeySequence settingsKey();
+    // The header's button that opens the settings window (also Ctrl+,).
+    QAbstractButton* settingsButton() const { return settingsButton_; }
 
 signals:
     // A sensor's context menu asked for it in the tray label; the application stores the choice.
     void showInMenuBarRequested(const std::string& key);
+    // The Settings button or Ctrl+, ; Ctrl+Q. Escape and Ctrl+W close the window themselves.
+    void settingsRequested();
+    void quitRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -82,6 +103,7 @@ private:
     void changed();
     bool drawing() const;
     QWidget* buildHeader();
+    void addShortcuts();
     Card* buildConnectionCard();
     Card* buildPowerCard();
 
@@ -96,6 +118,7 @@ private:
     QWidget* header_;
     ToneLabel* title_;
     StatusDotWidget* statusDot_;
+    QAbstractButton* settingsButton_;
     Banner* banner_;
     Card* connectionCard_;
     SymbolView* linkSymbol_;
@@ -112,11 +135,13 @@ private:
     OutageList* outages_ = nullptr;
     Date outagesRead_ = Date::distantPast();  // the reading they were last read for
     ToneLabel* historyNotice_;
+    ToneLabel* settingsNotice_;
     SensorsSection* sensors_;
     Card* powerCard_;
     ToneLabel* power_;
     ToneLabel* footnote_;
     std::vector<QWidget*> blocks_;  // in column order
+    QBoxLayout* dataRow_;           // the schematic and the chart
 };
 
 }  // namespace kestrune

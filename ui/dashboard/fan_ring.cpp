@@ -45,6 +45,12 @@ FanRing FanRing::make(const std::vector<Fan>& fans, std::size_t index) {
     }
     const Fan& fan = fans[index];
     ring.speed = wholeText(truncatedWhole(fan.rpm));
+    if (fan.stopped()) {
+        ring.stopped = true;
+        ring.color = Palette::hot;
+        ring.caption = "rpm, stopped";
+        return ring;
+    }
     if (!fan.hasMax()) {
         ring.color = colorFor(0);
         ring.caption = "rpm";

@@ -91,9 +91,12 @@ void GroupList::rebuildRows(const std::vector<SensorsSectionModel::Row>& rows) {
         // key belong to the box's label: clicking either ticks the box too.
         auto* name = new ToneLabel({}, box->font(), TextTone::primary, widget);
         name->setEliding(true);
+        name->setLeastShown(leastNameShown);
         name->installEventFilter(this);
         auto* key = new ToneLabel(QString::fromStdString(row.key), caption, TextTone::secondary, widget);
-        key->setEliding(true);
+        // A controller's short key stays whole, so the name gives way first; a long identity
+        // ("coretemp@coretemp.0/temp14") may end in an ellipsis too.
+        key->setEliding(row.key.size() > shortKey);
         key->installEventFilter(this);
         auto* shown = new ToneLabel({}, value, TextTone::primary, widget);
         line->addWidget(box, 0, Qt::AlignVCenter);

@@ -30,6 +30,11 @@ public:
     // Shows the group again; rows are rebuilt only when the set of sensors changed.
     void setGroup(const SensorsSectionModel::Group& group);
 
+    // However narrow the row, a name keeps this many letters before its ellipsis.
+    static constexpr int leastNameShown = 6;
+    // Keys up to this long (a controller's own) are never cut.
+    static constexpr std::size_t shortKey = 8;
+
     // The tick box of a sensor's row, or null.
     QCheckBox* checkBox(const std::string& key) const;
     // The label with a sensor's name, or null.

@@ -28,6 +28,7 @@
 #include "ui/dashboard/dash_pattern.h"
 #include "ui/dashboard/history_chart_model.h"
 #include "ui/dashboard/temperature_axis.h"
+#include "ui/dashboard/time_ticks.h"
 #include "ui/dashboard/tone_label.h"
 
 namespace kestrune {
@@ -106,21 +107,24 @@ public:
         bool dashed = false;
         QList<QPointF> values;  // x: milliseconds since the epoch, y: degrees, oldest first
     };
-    // The lines, the time span the plot's width stands for and the labels of its evenly spaced ticks.
-    void setLines(std::vector<Line> lines, double first, double last, QStringList labels) {
+    // The lines, the time span the plot's width stands for and its ticks on round times.
+    void setLines(std::vector<Line> lines, double first, double last, std::vector<TimeTick> ticks) {
         lines_ = std::move(lines);
         first_ = first;
         last_ = last;
         viewport()->update(plotRect());
-        if (labels != labels_) {
-            labels_ = std::move(labels);
+        if (ticks != ticks_) {
+            ticks_ = std::move(ticks);
+            labels_.clear();
+            for (const TimeTick& tick : ticks_) labels_ << tick.label;
             viewport()->update(labelRect());
         }
     }
-    void setLabelStyle(const QFont& font, const QColor& color) {
+    void setLabelStyle(const QFont& font, const QColor& color, const QColor& grid) {
         labelFont_ = font;
         labelColor_ = color;
-        viewport()->update(labelRect());
+        gridColor_ = grid;
+        viewport()->update();
     }
     // Room for the time labels: a line of text below the plot, half a label right of it.
     static QMargins labelRoom(const QFont& font, const QString& widest) {
@@ -153,22 +157,27 @@ protected:
         const QRect area = event->rect();
         painter.drawImage(area, frame_, QRectF(area.topLeft() * ratio, area.size() * ratio));
         const QRectF plot = chart()->plotArea();
-        if (plot.isEmpty()) return;
-        if (area.intersects(labelRect()) && labels_.size() > 1) {
+        if (plot.isEmpty() || last_ <= first_) return;
+        const double dx = plot.width() / (last_ - first_);
+        if (area.intersects(labelRect())) {
             painter.setFont(labelFont_);
             painter.setPen(labelColor_);
             const double height = QFontMetricsF(labelFont_).height();
-            for (qsizetype i = 0; i < labels_.size(); ++i) {
-                const double x =
-                    plot.left() + static_cast<double>(i) * plot.width() / double(labels_.size() - 1);
+            for (const TimeTick& tick : ticks_) {
+                const double x = plot.left() + (tick.msecs - first_) * dx;
                 painter.drawText(QRectF(x - 100, plot.bottom() + labelGap, 200, height),
-                                 Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, labels_[i]);
+                                 Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, tick.label);
             }
         }
-        if (!area.intersects(plotRect()) || last_ <= first_) return;
+        if (!area.intersects(plotRect())) return;
         painter.setClipRect(plot.intersected(QRectF(area)));
+        // The time grid moves with the ticks, so it is drawn with the lines, under them.
+        painter.setPen(QPen(gridColor_, 1));
+        for (const TimeTick& tick : ticks_) {
+            const double x = std::round(plot.left() + (tick.msecs - first_) * dx) + 0.5;
+            painter.drawLine(QLineF(x, plot.top(), x, plot.bottom()));
+        }
         painter.setRenderHint(QPainter::Antialiasing);
-        const double dx = plot.width() / (last_ - first_);
         // The temperature axis's range, whatever scale it is set to.
         const auto* axis = qobject_cast<const QValueAxis*>(chart()->axes(Qt::Vertical).value(0));
         const double bottom = axis ? axis->min() : HistoryChartModel::minimum;
@@ -229,9 +238,11 @@ private:
 
     std::vector<Line> lines_;
     double first_ = 0, last_ = 0;
+    std::vector<TimeTick> ticks_;
     QStringList labels_;
     QFont labelFont_;
     QColor labelColor_;
+    QColor gridColor_;
     QImage frame_;
     bool frameStale_ = true;
     int frameDraws_ = 0;
@@ -256,10 +267,14 @@ HistoryChart::HistoryChart(SensorStore& store, const DisplayUnit& unit, QWidget*
 
     chart_->setBackgroundVisible(false);
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
-    time_->setFormat(QLocale().timeFormat(QLocale::ShortFormat));
+    // The widest a label gets (see TimeTicks), for the room the axis keeps.
+    time_->setFormat(TimeTicks::format(QLocale(), true));
     time_->setTitleText({});  // the axis is time; a title would only say so
-    time_->setTickCount(timeTicks);
-    time_->setLabelsVisible(false);  // drawn by the view, see Plot
+    // The ticks fall on round times, which the axis cannot place: it marks the ends only, and the view
+    // draws the labels and the grid (see Plot).
+    time_->setTickCount(2);
+    time_->setGridLineVisible(false);
+    time_->setLabelsVisible(false);
     TemperatureAxis::setUpCelsius(celsius_);
     chart_->addAxis(time_, Qt::AlignBottom);
     chart_->addAxis(celsius_, Qt::AlignLeft);
@@ -316,14 +331,11 @@ void HistoryChart::refresh() {
     auto all = series();
 
     double first = 0, last = 0;
-    QStringList labels;
+    std::vector<TimeTick> ticks;
     if (!history.empty()) {
         first = msecs(history.front().date), last = msecs(history.back().date);
         if (last <= first) last = first + 1000;  // one sample still needs a span to draw in
-        for (int i = 0; i < timeTicks; ++i) {
-            const double at = first + i * (last - first) / (timeTicks - 1);
-            labels << chart_->locale().toString(QDateTime::fromMSecsSinceEpoch(qint64(at)), time_->format());
-        }
+        ticks = TimeTicks::inLocalTime(first, last, chart_->locale(), maxTimeTicks);
     }
     std::vector<Plot::Line> lines, dashed;
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -361,7 +373,7 @@ void HistoryChart::refresh() {
     }
     // The dashed lines over the solid ones, as the chart library stacks series added later.
     for (auto& line : dashed) lines.push_back(std::move(line));
-    view_->setLines(std::move(lines), first, last, std::move(labels));
+    view_->setLines(std::move(lines), first, last, std::move(ticks));
 }
 
 QStringList HistoryChart::timeLabels() const {
@@ -398,7 +410,7 @@ void HistoryChart::applyPalette() {
     // The chart library has its own light theme; its texts and lines follow the window's palette instead.
     const QColor text = primaryText(palette()), dim = secondaryText(palette());
     chart_->legend()->setLabelColor(text);
-    if (view_) view_->setLabelStyle(time_->labelsFont(), dim);
+    if (view_) view_->setLabelStyle(time_->labelsFont(), dim, faded(dim, 0.25));
     for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(time_), static_cast<QAbstractAxis*>(celsius_)}) {
         axis->setLabelsColor(dim);
         axis->setTitleBrush(dim);

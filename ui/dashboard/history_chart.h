@@ -49,7 +49,8 @@ public:
     QChart* chart() const;
 
     static constexpr int chartHeight = 230;
-    static constexpr int timeTicks = 5;
+    // Ten minutes at most take a label every 2 minutes.
+    static constexpr int maxTimeTicks = 6;
     // The time labels under the plot, as last drawn.
     QStringList timeLabels() const;
 

@@ -23,12 +23,14 @@
 
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/short_time.h"
 #include "platform/ui/text_role.h"
 #include "ui/dashboard/chart_style.h"
 #include "ui/dashboard/history_chart.h"
 #include "ui/dashboard/history_chart_model.h"
 #include "ui/dashboard/range_chart_model.h"
 #include "ui/dashboard/temperature_axis.h"
+#include "ui/dashboard/time_ticks.h"
 #include "ui/dashboard/tone_label.h"
 
 namespace kestrune {
@@ -61,6 +63,11 @@ HistoryPanel::HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, History
     }
     picker_->button(static_cast<int>(HistoryRange::tenMinutes))->setChecked(true);
     row->addStretch(1);
+    // Where the last export went: a dialog that closes without a word leaves the user guessing.
+    exported_ = new ToneLabel({}, roleFont(TextRole::footnote), TextTone::secondary, this);
+    exported_->setEliding(true);
+    exported_->hide();
+    row->addWidget(exported_, 0, Qt::AlignVCenter);
     auto* exportButton = new QPushButton("Export…", this);
     exportButton->setToolTip("Save the shown range as CSV");
     row->addWidget(exportButton);
@@ -72,6 +79,11 @@ HistoryPanel::HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, History
     longColumn->setSpacing(8);
     title_ = new ToneLabel({}, roleFont(TextRole::headline), TextTone::primary, longPage);
     longColumn->addWidget(title_);
+    // A range still filling would look like a gap in the record without it.
+    collecting_ = new ToneLabel({}, roleFont(TextRole::footnote), TextTone::secondary, longPage);
+    collecting_->setWordWrap(true);
+    collecting_->hide();
+    longColumn->addWidget(collecting_);
     chart_->setBackgroundVisible(false);
     chart_->setMargins(QMargins(0, 0, 0, 0));
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
@@ -164,10 +176,31 @@ void HistoryPanel::reload() {
         // The legend names each series once, by its mean line.
         for (QLegendMarker* marker : chart_->legend()->markers(band)) marker->setVisible(false);
     }
-    time_->setFormat(info.axisFormat);
+    // Within a day, the time in the locale's 12- or 24-hour form.
+    time_->setFormat(info.span <= std::chrono::hours(24) ? TimeTicks::format(QLocale(), false)
+                                                         : QString(info.axisFormat));
     time_->setTickCount(info.tickCount);
+    const auto since = RangeChartModel::collectingSince(*long_);
+    collecting_->setVisible(since.has_value());
+    if (since) {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(since->unixSeconds() * 1000));
+        const QString when =
+            info.span <= std::chrono::hours(24)
+                ? shortTime(*since)
+                : QLocale().toString(at, TimeTicks::format(QLocale(), false).prepend("ddd "));
+        collecting_->setTextIfChanged("Collecting since " + when +
+                                      "; the rest of the range fills in as Kestrune keeps running.");
+    }
     time_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(long_->from.unixSeconds() * 1000)),
                     QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(long_->to.unixSeconds() * 1000)));
+}
+
+QString HistoryPanel::exportNote() const {
+    return exported_->isHidden() ? QString() : exported_->text();
+}
+
+QString HistoryPanel::collectingNote() const {
+    return range_ != HistoryRange::tenMinutes && !collecting_->isHidden() ? collecting_->text() : QString();
 }
 
 CsvTable HistoryPanel::shownTable() const {
@@ -189,6 +222,10 @@ void HistoryPanel::exportShown() {
         file.open(QIODevice::WriteOnly) &&
         file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
         file.commit();
+    const QString shown = QDir::toNativeSeparators(path);
+    exported_->setTextIfChanged(ok ? "Saved to " + shown : "Not saved: could not write " + shown);
+    exported_->setToolTip(ok ? exported_->text() : exported_->text() + ": " + file.errorString());
+    exported_->show();
     if (!ok && !chooser_)
         QMessageBox::warning(this, "Export history", "Could not write " + path + ": " + file.errorString());
     emit exported(path, ok);

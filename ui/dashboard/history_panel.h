@@ -47,6 +47,10 @@ public:
 
     QChart* longChart() const { return chart_; }
     QDateTimeAxis* longTimeAxis() const { return time_; }
+    // "Saved to /home/…/kestrune-24h-….csv" after an export; empty before the first.
+    QString exportNote() const;
+    // "Collecting since 07:42…" while the shown range is still filling; empty otherwise.
+    QString collectingNote() const;
 
 signals:
     void exported(const QString& path, bool ok);
@@ -63,6 +67,8 @@ private:
     QButtonGroup* picker_;
     QStackedWidget* stack_;
     ToneLabel* title_;
+    ToneLabel* exported_;
+    ToneLabel* collecting_;
     QChartView* view_;
     QChart* chart_;
     QDateTimeAxis* time_;

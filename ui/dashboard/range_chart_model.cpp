@@ -4,6 +4,17 @@
 
 namespace kestrune {
 
+std::optional<Date> RangeChartModel::collectingSince(const RangeChart& chart) {
+    std::optional<Date> earliest;
+    for (const RangeSeries& series : chart.series)
+        if (!series.points.empty() && (!earliest || series.points.front().time < *earliest))
+            earliest = series.points.front().time;
+    const double bucket = static_cast<double>(HistoryRangeInfo::of(chart.range).bucket.count());
+    if (!earliest || earliest->secondsSinceReferenceDate - chart.from.secondsSinceReferenceDate <= bucket)
+        return std::nullopt;
+    return earliest;
+}
+
 std::vector<RangeChartSeries> RangeChartModel::series(
     const RangeChart& chart, const std::vector<std::string>& pinned,
     const std::function<std::string(const std::string&)>& pinnedName) {

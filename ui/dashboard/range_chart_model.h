@@ -3,6 +3,7 @@
 // and its min-max band, in the colour, legend text and clamping of the ten-minute chart. Pure; the
 // history panel draws exactly these.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct RangeChartModel {
     static std::vector<RangeChartSeries> series(
         const RangeChart& chart, const std::vector<std::string>& pinned,
         const std::function<std::string(const std::string&)>& pinnedName = {});
+    // When the range is still filling: the time of its first recorded minute, where that comes more than
+    // a bucket after the range's start (a new install, history switched on an hour ago); none when the
+    // range is full or holds nothing at all.
+    static std::optional<Date> collectingSince(const RangeChart& chart);
     // The card's title for a range: "Last hour" and so on.
     static const char* title(HistoryRange range);
 };

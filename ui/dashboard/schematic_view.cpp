@@ -114,7 +114,10 @@ public:
     static CanvasRect batteryTextFrame() { return {G::batteryText.x - 132, G::batteryText.y - 80, 264, 160}; }
 
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return qRound(w * height_ / width_); }
+    // Where the drawing is kept narrower than the room it is offered, it is only as tall as it is drawn.
+    int heightForWidth(int w) const override {
+        return qRound(std::min(w, maximumWidth()) * height_ / width_);
+    }
     QSize sizeHint() const override { return QSize(qRound(width_), qRound(height_)); }
     QSize minimumSizeHint() const override { return QSize(240, heightForWidth(240)); }
 
@@ -285,10 +288,11 @@ private:
 
     // The filled share of a ring's track, from 12 o'clock clockwise.
     static void shareArc(QPainter& painter, const FanRing& ring, const QRectF& track, double width) {
-        if (ring.share <= 0) return;
+        if (ring.share <= 0 && !ring.stopped) return;
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(toQColor(ring.color), width, Qt::SolidLine, Qt::RoundCap));
-        if (ring.share >= 1)
+        // A stopped fan has no share to show, and is the one ring that must not look idle.
+        if (ring.share >= 1 || ring.stopped)
             painter.drawEllipse(track);
         else  // Qt's angles run counter-clockwise, in 1/16 degree
             painter.drawArc(track, 90 * 16, -qRound(ring.share * 360 * 16));

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 
 #include "platform/ui/colors.h"
+#include "ui/dashboard/card.h"
 
 namespace kestrune {
 
@@ -77,12 +78,19 @@ void ToneLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) applyColor();
 }
 
+QColor ToneLabel::background(const QPalette& inherited) const {
+    for (const QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<const Card*>(up)) return controlBackground(inherited);
+    return inherited.color(QPalette::Window);
+}
+
 void ToneLabel::applyColor() {
     if (applying_) return;  // our own palette change comes back as an event
     // The tone is taken from the inherited palette, not our own, whose text colour we have set.
     QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette();
-    QColor wanted =
-        color_ ? *color_ : (tone_ == TextTone::secondary ? secondaryText(inherited) : primaryText(inherited));
+    QColor wanted = color_
+                        ? readableOn(*color_, background(inherited))
+                        : (tone_ == TextTone::secondary ? secondaryText(inherited) : primaryText(inherited));
     if (palette().color(QPalette::WindowText) == wanted) return;
     applying_ = true;
     setTextColor(*this, wanted);

@@ -1,6 +1,7 @@
 #pragma once
 // A label in a given font whose text is drawn in the primary or secondary text colour of the palette it
-// inherits (so a theme change is followed), or in a fixed colour such as a heat colour.
+// inherits (so a theme change is followed), or in a fixed colour such as a heat colour, made just dark
+// or light enough to read on its card.
 #include <optional>
 
 #include "platform/ui/elided_label.h"
@@ -31,6 +32,8 @@ protected:
 
 private:
     void applyColor();
+    // What the text is drawn on: its card's background, or the window's outside a card.
+    QColor background(const QPalette& inherited) const;
     bool tabularDigits() const;
 
     TextTone tone_;

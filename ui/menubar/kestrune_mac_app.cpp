@@ -150,6 +150,8 @@ void KestruneMacApp::openDashboard() {
     if (first) {
         auto view = makeDashboardWindow(*store_, *connection_, env_.systemInfo, env_.views, history_);
         connect(view.get(), &DashboardView::showInMenuBarRequested, this, &KestruneMacApp::showInMenuBar);
+        connect(view.get(), &DashboardView::settingsRequested, this, &KestruneMacApp::openSettings);
+        connect(view.get(), &DashboardView::quitRequested, this, &KestruneMacApp::quitRequested);
         dashboard_ = std::move(view);
         dashboard_->installEventFilter(this);
         dashboard_->resize(dashboardWidth, dashboardHeight);

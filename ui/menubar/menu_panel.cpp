@@ -110,7 +110,10 @@ QWidget* MenuPanel::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(label("Kestrune", TextRole::headline, header), 0, Qt::AlignVCenter);
-    chip_ = elidedLabel(TextRole::subheadline, header);
+    auto* chip = elidedLabel(TextRole::subheadline, header);
+    // The longest thermal phrase once squeezed "M2 Pro" to "M…": a chip name keeps what names it.
+    chip->setLeastShown(leastChipShown);
+    chip_ = chip;
     chip_->setObjectName("chip");
     row->addWidget(chip_, 1, Qt::AlignVCenter);
     row->addStretch(1);
@@ -241,7 +244,7 @@ MenuPanelModel MenuPanel::model() const {
     return MenuPanelModel::make({store_.current(), store_.fans(), connection_.reading(),
                                  store_.errorMessage(), store_.chip(), store_.thermalState(), updateAvailable,
                                  unit_.current(), groupAsleep(store_.sensors(), SensorGroup::gpu),
-                                 unit_.heat()});
+                                 unit_.heat(), store_.nothingRead()});
 }
 
 void MenuPanel::refresh() {
@@ -295,7 +298,7 @@ void MenuPanel::buildRows(std::size_t count) {
 void MenuPanel::render(const MenuPanelModel& m) {
     ++renderCount_;
     chip_->setText(qs(m.chip));
-    status_->setState(m.thermalState);
+    status_->setState(m.thermalState, m.nothingRead);
 
     buildRows(m.rows.size());
     for (std::size_t i = 0; i < m.rows.size(); ++i) {
@@ -305,7 +308,7 @@ void MenuPanel::render(const MenuPanelModel& m) {
         if (m.rows[i].color) color = toQColor(*m.rows[i].color);
         if (color != rowColors_[i]) {
             rowColors_[i] = color;
-            setTextColor(*rowLabels_[i].second, color.value_or(primaryText(palette())));
+            setTextColor(*rowLabels_[i].second, readable(color));
         }
     }
 
@@ -313,7 +316,7 @@ void MenuPanel::render(const MenuPanelModel& m) {
     connectionBlock_->setVisible(m.connection.has_value());
     if (m.connection) {
         summary_->setText(qs(m.connection->summary));
-        setTextColor(*summary_, toQColor(m.connection->summaryColor));
+        setTextColor(*summary_, readable(toQColor(m.connection->summaryColor)));
         detail_->setText(qs(m.connection->detail));
     }
 
@@ -323,12 +326,16 @@ void MenuPanel::render(const MenuPanelModel& m) {
     if (isWindow() && isVisible()) adjustSize();
 }
 
+QColor MenuPanel::readable(const std::optional<QColor>& color) const {
+    return color ? readableOn(*color, palette().color(QPalette::Window)) : primaryText(palette());
+}
+
 void MenuPanel::restyle() {
     const QColor secondary = secondaryText(palette());
     for (QLabel* l : {chip_, measuring_, connectionTitle_, detail_}) setTextColor(*l, secondary);
     for (std::size_t i = 0; i < rowLabels_.size(); ++i) {
         setTextColor(*rowLabels_[i].first, secondary);
-        setTextColor(*rowLabels_[i].second, rowColors_[i].value_or(primaryText(palette())));
+        setTextColor(*rowLabels_[i].second, readable(rowColors_[i]));
     }
     setTextColor(*error_, toQColor(Palette::hot));
     const QColor text = primaryText(palette());

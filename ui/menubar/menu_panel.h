@@ -77,6 +77,8 @@ private:
 
     void refresh();
     void restyle();
+    // A reading's colour as text on the panel (readableOn); none: the primary text colour.
+    QColor readable(const std::optional<QColor>& color) const;
     void setLaunchAtLogin(bool on);
     void showMode();
     void showItems(const std::vector<PanelItem>& items);
@@ -91,6 +93,7 @@ private:
     bool launchAtLogin_ = false;
     int renderCount_ = 0;
 
+    static constexpr int leastChipShown = 10;
     QLabel* chip_;
     StatusDotWidget* status_;
     QWidget* readings_;

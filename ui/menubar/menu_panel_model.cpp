@@ -19,6 +19,7 @@ PanelRow MenuPanelModel::asleep(const std::string& label) {
 PanelRow MenuPanelModel::fan(const Fan& fan) {
     const std::string label = fan.label();
     const std::string rpm = wholeText(truncatedWhole(fan.rpm));
+    if (fan.stopped()) return {label, rpm + " rpm, stopped", Palette::hot};
     if (fan.shareOnly) return {label, fanPercentText(fan) + "%", std::nullopt};
     if (!fan.hasMax()) return {label, rpm + " rpm", std::nullopt};
     return {label, rpm + " rpm, " + fanPercentText(fan) + "%", std::nullopt};
@@ -40,7 +41,10 @@ MenuPanelModel MenuPanelModel::make(const Inputs& in) {
     MenuPanelModel model;
     model.chip = in.chip;
     model.thermalState = in.thermalState;
+    model.nothingRead = in.nothingRead;
+    // Five rows of "--" would only repeat what the error text says.
     for (const SummaryInfo& summary : SummaryInfo::all()) {
+        if (in.nothingRead) break;
         const bool sleeps = in.gpuAsleep && summary.value == &Summaries::gpu;
         model.rows.push_back(
             sleeps ? asleep(summary.label)
@@ -57,7 +61,9 @@ MenuPanelModel MenuPanelModel::make(const Inputs& in) {
 }
 
 std::vector<PanelItem> MenuPanelModel::items() const {
-    std::vector<PanelItem> list = {PanelItem::header, PanelItem::readings, PanelItem::connection};
+    std::vector<PanelItem> list = {PanelItem::header};
+    if (!rows.empty()) list.push_back(PanelItem::readings);
+    list.push_back(PanelItem::connection);
     if (error) list.push_back(PanelItem::error);
     list.insert(list.end(), {PanelItem::divider, PanelItem::openDashboard, PanelItem::settings});
     if (showsUpdate) list.push_back(PanelItem::update);

@@ -59,6 +59,7 @@ struct MenuPanelModel {
 
     std::string chip;
     ThermalState thermalState = ThermalState::nominal;
+    bool nothingRead = false;                   // no sensor read: a neutral dot and no readings
     std::vector<PanelRow> rows;                 // five readings, then one per fan
     std::optional<PanelConnection> connection;  // none: "Measuring connection..."
     std::optional<std::string> error;
@@ -75,6 +76,7 @@ struct MenuPanelModel {
         TemperatureUnit unit = TemperatureUnit::celsius;
         bool gpuAsleep = false;  // every GPU sensor sleeps (groupAsleep)
         HeatScale heat = {};
+        bool nothingRead = false;  // SensorStore::nothingRead
     };
     static MenuPanelModel make(const Inputs& in);
 

@@ -3,6 +3,7 @@
 namespace kestrune {
 
 Color StatusDot::color() const {
+    if (nothingRead) return Palette::idle;
     switch (state) {
         case ThermalState::nominal:
             return Palette::mild;
@@ -17,6 +18,7 @@ Color StatusDot::color() const {
 }
 
 std::string StatusDot::phrase() const {
+    if (nothingRead) return "No sensors read";
     switch (state) {
         case ThermalState::nominal:
             return "Normal";

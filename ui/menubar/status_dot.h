@@ -10,6 +10,8 @@ namespace kestrune {
 
 struct StatusDot {
     ThermalState state = ThermalState::nominal;
+    // No sensor could be read: the OS's thermal state alone says too little to call it normal.
+    bool nothingRead = false;
 
     static constexpr double dotSize = 9;
     static constexpr double spacing = 6;

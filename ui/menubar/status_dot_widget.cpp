@@ -47,9 +47,10 @@ StatusDotWidget::StatusDotWidget(ThermalState state, QWidget* parent)
     refresh();
 }
 
-void StatusDotWidget::setState(ThermalState state) {
-    if (state == state_) return;
+void StatusDotWidget::setState(ThermalState state, bool nothingRead) {
+    if (state == state_ && nothingRead == nothingRead_) return;
     state_ = state;
+    nothingRead_ = nothingRead;
     refresh();
 }
 
@@ -63,7 +64,7 @@ void StatusDotWidget::changeEvent(QEvent* event) {
 }
 
 void StatusDotWidget::refresh() {
-    const StatusDot dot{state_};
+    const StatusDot dot{state_, nothingRead_};
     dot_->setColor(toQColor(dot.color()));
     phrase_->setText(QString::fromStdString(dot.phrase()));
     setTextColor(*phrase_, secondaryText(palette()));

@@ -14,8 +14,10 @@ class StatusDotWidget : public QWidget {
 public:
     explicit StatusDotWidget(ThermalState state = ThermalState::nominal, QWidget* parent = nullptr);
 
-    void setState(ThermalState state);
+    // `nothingRead`: no sensor could be read, and the dot is neutral whatever the state.
+    void setState(ThermalState state, bool nothingRead = false);
     ThermalState state() const { return state_; }
+    bool nothingRead() const { return nothingRead_; }
     QString phrase() const;
 
 protected:
@@ -26,6 +28,7 @@ private:
     void refresh();
 
     ThermalState state_;
+    bool nothingRead_ = false;
     Dot* dot_;
     QLabel* phrase_;
 };

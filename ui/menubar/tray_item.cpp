@@ -38,6 +38,11 @@ TrayItem::TrayItem(SensorStore& store, ConnectionMonitor& connection, ViewContex
     settingsChanged();
 }
 
+std::string TrayItem::detailFor(const std::optional<std::string>& nothingRead, std::string description) {
+    // A "--" in the panel says nothing on its own: the tool tip says why, as the window does.
+    return nothingRead ? *nothingRead : std::move(description);
+}
+
 void TrayItem::settingsChanged() {
     heedLabel();
     refresh();
@@ -48,7 +53,10 @@ void TrayItem::settingsChanged() {
 void TrayItem::heedLabel() {
     const MenuBarMode mode = MenuBarModes::fromStored(mode_->value());
     if (mode == MenuBarMode::icon) {
-        store_.heed(heedName, [](const SensorState&, const SensorState&) { return false; });
+        store_.heed(heedName, [](const SensorState& told, const SensorState& next) {
+            return told.nothingRead() != next.nothingRead() ||
+                   (next.nothingRead() && told.error != next.error);
+        });
         return;
     }
     store_.heed(heedName, [reading = TrayReadings::fromStored(reading_->value()), chosen = sensor_->value(),
@@ -57,7 +65,8 @@ void TrayItem::heedLabel() {
             TrayTemperature temperature =
                 TrayTemperature::pick(reading, chosen, state.current, state.sensors, unit);
             return std::pair(MenuBarLabel::temperatureText(temperature.celsius, unit),
-                             std::move(temperature.description));
+                             detailFor(state.nothingRead() ? state.error : std::nullopt,
+                                       std::move(temperature.description)));
         };
         return shown(told) != shown(next);
     });
@@ -77,7 +86,9 @@ std::pair<MenuBarLabel, std::string> TrayItem::readLabel() const {
         temperature = TrayTemperature::pick(TrayReadings::fromStored(reading_->value()), sensor_->value(),
                                             store_.current(), store_.sensors(), unit);
     if (mode == MenuBarMode::both && connection_.reading()) median = connection_.reading()->stats.medianMs;
-    return {MenuBarLabel::make(mode, temperature.celsius, median, unit), std::move(temperature.description)};
+    return {MenuBarLabel::make(mode, temperature.celsius, median, unit),
+            detailFor(store_.nothingRead() ? store_.errorMessage() : std::nullopt,
+                      std::move(temperature.description))};
 }
 
 void TrayItem::refresh() {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QRect>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -61,6 +62,8 @@ private:
     static constexpr const char* heedName = "tray";
 
     std::pair<MenuBarLabel, std::string> readLabel() const;
+    // The tool tip's line: why nothing is read, when nothing is, else the reading's `description`.
+    static std::string detailFor(const std::optional<std::string>& nothingRead, std::string description);
     void settingsChanged();
     void heedLabel();
     void refresh();

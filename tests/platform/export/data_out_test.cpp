@@ -2,6 +2,7 @@
 // file and the stored summaries as CSV, each against a golden file.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "platform/iokit/stand_in_iokit.h"
 #include "platform/simulated/simulated_machine.h"
 #include "platform/simulated/simulated_system_info.h"
+#include "platform/sources/no_sensors_source.h"
 #include "support/child_process.h"
 #include "support/memory_user_defaults.h"
 #include "support/scratch_dir.h"
@@ -76,16 +78,21 @@ TEST(DataOut, JsonIsOneSampleOfTheSimulatedMachine) {
 
 TEST(DataOut, JsonWithoutSensorsSaysWhyAndFails) {
     test::ManualClock clock;
-    StandInIOKit iokit;  // no service: a machine without sensors
+    StandInIOKit iokit;  // no service: a controller's machine whose controller is not there
     SimulatedMachine machine(clock);
     SimulatedSystemInfo info(machine);
     SmcSensors controller(iokit);
-    const OneShotOutput out = machineJson(controller, info, clock);
-    EXPECT_EQ(out.status, 1);
-    EXPECT_NE(out.out.find("\"error\": \"Sensor access failed: AppleSMC service not found\""),
-              std::string::npos)
-        << out.out;
-    EXPECT_NE(out.out.find("\"sensors\": []"), std::string::npos);
+    NoSensorsSource none;  // a Linux machine whose drivers offer nothing
+    const std::pair<SensorSources*, std::string> cases[] = {
+        {&controller, "Sensor access failed: AppleSMC service not found"},
+        {&none, NoSensorsSource::message},
+    };
+    for (const auto& [sources, error] : cases) {
+        const OneShotOutput out = machineJson(*sources, info, clock);
+        EXPECT_EQ(out.status, 1);
+        EXPECT_NE(out.out.find("\"error\": \"" + error + "\""), std::string::npos) << out.out;
+        EXPECT_NE(out.out.find("\"sensors\": []"), std::string::npos);
+    }
 }
 
 TEST(DataOut, MetricsFileIsValidExpositionFormat) {
@@ -273,6 +280,14 @@ TEST(DataOut, StoredSummariesAsCsv) {
 TEST(DataOut, CsvQuotesTextCellsAndLeavesAbsentValuesEmpty) {
     CsvTable t{{"CPU, \"die\"", "GPU"}, {{Date::fromUnixSeconds(0), {41.5, std::nullopt}}}};
     EXPECT_EQ(t.text(), "time,\"CPU, \"\"die\"\"\",GPU\r\n1970-01-01T00:00:00Z,41.5,\r\n");
+    // At the precision shown (a tenth of a degree, whole rpm), in the same form under a locale with a
+    // decimal comma, which the window's process has.
+    CsvTable means{{"CPU", "fan0_rpm"}, {{Date::fromUnixSeconds(60), {41.23456789, 2400.4999}}}, {1, 0}};
+    const char* was = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = was ? was : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    EXPECT_EQ(means.text(), "time,CPU,fan0_rpm\r\n1970-01-01T00:01:00Z,41.2,2400\r\n");
+    std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(isoTime(Date::fromUnixSeconds(951782400 + 86399)), "2000-02-29T23:59:59Z");
     EXPECT_EQ(isoTime(Date::fromUnixSeconds(-1)), "1969-12-31T23:59:59Z");
 }

@@ -52,6 +52,25 @@ TEST(SettingsUserDefaultsTest, StringArraysRoundTripThroughTheFile) {
     }
 }
 
+// A settings folder that cannot take the file (a read-only home, here a file where the folder should be;
+// permissions alone do not stop root): the failure is told once, with the file, and every change holds
+// for the session.
+TEST(SettingsUserDefaultsTest, AWriteThatFailsIsToldOnceAndKeptInMemory) {
+    SettingsFolder folder;
+    QFile blocker(QFileInfo(folder.file()).path());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SettingsUserDefaults defaults;
+    std::vector<std::string> told;
+    defaults.onWriteFailure([&](const std::string& why) { told.push_back(why); });
+    defaults.setString("menuBarMode", "icon");
+    defaults.setStringArray("pinnedSensors", {"TC0P"});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(folder.file().toStdString()), std::string::npos) << told[0];
+    EXPECT_EQ(defaults.string("menuBarMode"), "icon");
+    EXPECT_EQ(defaults.stringArray("pinnedSensors"), std::optional<Strings>({"TC0P"}));
+}
+
 TEST(SettingsUserDefaultsTest, StringsAndArraysReplaceEachOther) {
     SettingsFolder folder;
     SettingsUserDefaults defaults;

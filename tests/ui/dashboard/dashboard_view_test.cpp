@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QChart>
 #include <QCheckBox>
@@ -14,20 +15,26 @@
 #include <QPaintEvent>
 #include <QPen>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <set>
 
 #include "fakes/fake_sensor_sources.h"
 #include "platform/simulated/simulated_machine.h"
+#include "platform/sources/no_sensors_source.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/elided_label.h"
+#include "platform/ui/legible_style.h"
 #include "platform/ui/short_time.h"
 #include "platform/ui/stored_setting.h"
 #include "platform/ui/symbol_view.h"
 #include "support/gui_test_app.h"
+#include "support/themes.h"
 #include "support/view_rig.h"
 #include "ui/dashboard/card.h"
 #include "ui/dashboard/group_list.h"
@@ -140,6 +147,135 @@ TEST_F(DashboardViewTest, OptionalBlocksComeAndGoWithTheStoreAndTheMonitor) {
     EXPECT_EQ(view->connection()->symbol, "cable.connector");
     EXPECT_EQ(view->connection()->color, Palette::hot);
     EXPECT_EQ(view->connection()->summary, "Wired, Offline");
+}
+
+// A virtual machine, or a desktop whose sensor-chip driver is not loaded: the banner says what is
+// missing and what to do in the machine's own words, the dot is neutral, and neither a drawing of parts
+// it lacks nor an empty chart or list is shown; the connection card works as ever.
+TEST_F(DashboardViewTest, AMachineWithoutSensorsSaysWhatIsMissingAndDrawsNothingItLacks) {
+    NoSensorsSource none;
+    test::FixedSystemInfo machine;
+    machine.name = "Virtual Machine";
+    ViewRig rig(none, machine);
+    rig.sample();
+    rig.probe();
+    auto view = open(rig);
+    const QString banner = view->errorBanner()->text();
+    EXPECT_EQ(banner.toStdString(), NoSensorsSource::message);
+    for (const char* word : {"sensors-detect", "--simulate", "driver"}) EXPECT_TRUE(banner.contains(word));
+    EXPECT_FALSE(banner.contains("SMC"));
+    auto* dot = view->header()->findChild<StatusDotWidget*>();
+    ASSERT_TRUE(dot);
+    EXPECT_TRUE(dot->nothingRead());
+    EXPECT_EQ(dot->phrase(), "No sensors read");
+    std::vector<QWidget*> expected = {view->header(), view->errorBanner(), view->connectionCard()};
+    EXPECT_EQ(view->visibleBlocks(), expected);
+
+    // Later samples say the same; nothing waits for a first reading that never comes.
+    rig.sample();
+    settle();
+    EXPECT_EQ(view->visibleBlocks(), expected);
+}
+
+// "Other, Good 100" and "16 ms, jitter 0 ms" once read as "Good 10016 ms": each text of the
+// connection card keeps a gap to the next, wide or narrow, and the detail gives way by eliding.
+TEST_F(DashboardViewTest, TheConnectionCardsTextsNeverRunTogether) {
+    ViewRig rig;
+    rig.sample();
+    rig.probe();
+    auto view = open(rig);
+    ASSERT_TRUE(view->connection());
+    auto labelWith = [&](const std::string& text) -> ToneLabel* {
+        for (auto* label : view->connectionCard()->findChildren<ToneLabel*>())
+            if (label->text().toStdString() == text) return label;
+        return nullptr;
+    };
+    ToneLabel* summary = labelWith(view->connection()->summary);
+    ToneLabel* detail = labelWith(view->connection()->detail);
+    ToneLabel* checked = labelWith(view->checkedText().toStdString());
+    ASSERT_TRUE(summary && detail && checked);
+    for (int width : {1000, 520, 380}) {
+        view->resize(width, 880);
+        settle();
+        SCOPED_TRACE(width);
+        EXPECT_GE(detail->geometry().left() - summary->geometry().right() - 1, DashboardView::connectionGap);
+        EXPECT_GE(checked->geometry().left() - detail->geometry().right() - 1, DashboardView::connectionGap);
+        // The summary itself is never cut.
+        EXPECT_GE(summary->width(), summary->sizeHint().width());
+    }
+}
+
+// Everything the window offers without a mouse: the settings by a button in the header (reached by
+// Tab) and by Ctrl+, ; Escape and Ctrl+W close the window; Ctrl+Q quits.
+TEST_F(DashboardViewTest, TheKeyboardReachesSettingsClosesTheWindowAndQuits) {
+    ViewRig rig;
+    rig.sample();
+    auto view = open(rig);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QSignalSpy settings(view.get(), &DashboardView::settingsRequested);
+    QSignalSpy quit(view.get(), &DashboardView::quitRequested);
+
+    QAbstractButton* button = view->settingsButton();
+    ASSERT_TRUE(button && button->isVisibleTo(view.get()));
+    EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(settings.count(), 1);
+    QTest::keyClick(view.get(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(settings.count(), 2);
+    QTest::keyClick(view.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quit.count(), 1);
+
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        QTest::keyClick(view.get(), key.key(), key.keyboardModifiers());
+        EXPECT_FALSE(view->isVisible()) << QKeySequence(key).toString().toStdString();
+    }
+}
+
+// A focused control shows a ring that stands out from its card, in light and dark themes: a pin check
+// box once had only a faint tint.
+TEST_F(DashboardViewTest, AFocusedControlShowsARingThatStandsOutInEveryTheme) {
+    installLegibleStyle();
+    ViewRig rig;
+    rig.sample();
+    for (const auto& [theme, palette] : test::themes()) {
+        SCOPED_TRACE(theme);
+        auto view = open(rig);
+        view->setPalette(palette);
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 view->sensorsSection()->findChild<QCheckBox*>(), view->settingsButton()}) {
+            ASSERT_TRUE(control);
+            control->clearFocus();
+            settle();
+            const QImage before = control->grab().toImage();
+            // Reached by Tab, as a keyboard user reaches it: only then is the ring drawn.
+            for (int presses = 0; presses < 200 && !control->hasFocus(); ++presses)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view.get(),
+                                Qt::Key_Tab);
+            settle();
+            ASSERT_TRUE(control->hasFocus());
+            const QImage after = control->grab().toImage();
+            // The pixels focus changed that stand out from the background (3:1, as for any control's
+            // outline), and the box around them: a ring two pixels wide covers about twice its perimeter.
+            int ring = 0;
+            QRect box;
+            const QColor background = control->palette().color(control->backgroundRole());
+            for (int y = 0; y < after.height(); ++y)
+                for (int x = 0; x < after.width(); ++x)
+                    if (after.pixel(x, y) != before.pixel(x, y) &&
+                        contrastRatio(after.pixelColor(x, y), background) >= 3) {
+                        ++ring;
+                        box |= QRect(x, y, 1, 1);
+                    }
+            EXPECT_GE(ring, 1.6 * 2 * (box.width() + box.height())) << control->metaObject()->className();
+        }
+    }
 }
 
 TEST_F(DashboardViewTest, RedrawsOncePerPublishedChangeAndNotWhileHidden) {
@@ -268,16 +404,33 @@ TEST_F(DashboardViewTest, ATickBeyondTheTwelfthPinShowsUntickedAtOnce) {
     EXPECT_EQ(rig.store->pinned().back(), keys[12]);
 }
 
-TEST_F(DashboardViewTest, SchematicKeepsItsAspectWhenTheWindowIsResized) {
+// Data first at every size: the schematic keeps its aspect and never grows past what it needs; from
+// 1280 wide the chart stands beside it, so at 1280x800 (and 2560x1600 at scale 2, the same logical
+// size) the chart and the first sensors are on the first screen; nothing reaches past the window.
+TEST_F(DashboardViewTest, TheDataComesFirstAtEverySize) {
     ViewRig rig;
     rig.sample();
     auto view = open(rig);
-    for (int width : {1000, 760, 1400}) {
-        view->resize(width, 700);
+    const QSize sizes[] = {{760, 600}, {1000, 880}, {1280, 800}, {1920, 1080}};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(size.width());
+        view->resize(size);
         settle();
         QWidget* canvas = view->schematicView()->canvas();
-        EXPECT_GT(canvas->width(), width - 120);
-        EXPECT_NEAR(canvas->height(), canvas->width() / 1.5, 0.5) << width;
+        EXPECT_LE(view->schematicCard()->width(), DashboardView::schematicMaxWidth);
+        EXPECT_NEAR(canvas->height(), canvas->width() / 1.5, 0.5);
+        const QRect schematic = view->schematicCard()->geometry(), chart = view->chartCard()->geometry();
+        const bool beside = size.width() >= DashboardView::sideBySideWidth;
+        if (beside) {
+            EXPECT_EQ(chart.top(), schematic.top());
+            EXPECT_EQ(chart.left(), schematic.right() + 1 + DashboardView::spacing);
+            EXPECT_LT(view->sensorsSection()->geometry().top(), size.height());
+        } else {
+            EXPECT_EQ(chart.top(), schematic.bottom() + 1 + DashboardView::spacing);
+        }
+        for (QWidget* block : view->visibleBlocks())
+            EXPECT_LE(block->geometry().right(), view->viewport()->width() - DashboardView::margin)
+                << block->metaObject()->className();
     }
 }
 
@@ -514,6 +667,138 @@ TEST_F(DashboardViewTest, AFanRowsMenuSetsALimitBelowAndANameByKeyboard) {
     chooseFor("No alert", "");
     EXPECT_TRUE(offered.contains("No alert"));
     EXPECT_TRUE(StoredSensorLimits::read(rig.defaults).empty());
+}
+
+// Readings in their heat colours, and the connection's verdict in its quality colour, read at 4.5:1 on
+// their cards in light and dark themes, measured on the drawn pixels; they once were 2.5:1 (amber) and
+// 3.5:1 (green) on white. The pin check boxes stand out from the card at 3:1 under a dark theme too.
+TEST_F(DashboardViewTest, ReadingsAndCheckBoxesAreReadableInEveryTheme) {
+    installLegibleStyle();
+    ViewRig rig([](const Clock& clock) {
+        return std::make_shared<SimulatedMachine>(clock, SimulatedMachine::Scenario::hot);
+    });
+    for (int i = 0; i < 20; ++i) rig.sample();
+    rig.probe();
+    // The most a label's pixels stand out from the background, which is what its text's core is drawn in.
+    auto strongest = [](QWidget* widget, const QColor& background) {
+        const QImage image = widget->grab().toImage();
+        double best = 1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                best = std::max(best, contrastRatio(image.pixelColor(x, y), background));
+        return best;
+    };
+    const QRegularExpression reading(QStringLiteral("^[0-9]+\\.[0-9]$"));
+    for (const auto& [theme, palette] : test::themes()) {
+        SCOPED_TRACE(theme);
+        auto view = open(rig);
+        view->setPalette(palette);
+        settle();
+        const QColor card = controlBackground(view->palette());
+        std::set<QRgb> colours;
+        for (auto* label : view->sensorsSection()->findChildren<ToneLabel*>()) {
+            if (!reading.match(label->text()).hasMatch()) continue;
+            colours.insert(label->palette().color(QPalette::WindowText).rgb());
+            EXPECT_GE(strongest(label, card), 4.5) << label->text().toStdString();
+        }
+        EXPECT_GE(colours.size(), 3u);  // hot, warm and mild readings were all measured
+        for (auto* label : view->connectionCard()->findChildren<ToneLabel*>()) {
+            if (label->text().toStdString() == view->connection()->summary) {
+                EXPECT_GE(strongest(label, card), 4.5);
+            }
+        }
+        auto* box = view->sensorsSection()->findChild<QCheckBox*>();
+        ASSERT_TRUE(box);
+        EXPECT_GE(strongest(box, card), 3.0);
+    }
+}
+
+// With a larger desktop font a row once read "Power delivery sen… T…": the name gives way, keeping its
+// first letters, and a controller's key stays whole.
+TEST_F(DashboardViewTest, WithALargerFontRowsCutTheNameNeverTheKey) {
+    const QFont usual = QApplication::font();
+    QFont larger = usual;
+    larger.setPointSizeF(usual.pointSizeF() * 1.6);
+    QApplication::setFont(larger);
+    ViewRig rig([](const Clock& clock) { return std::make_shared<SimulatedMachine>(clock); });
+    rig.sample();
+    for (int width : {1280, 760}) {
+        SCOPED_TRACE(width);
+        auto view = open(rig);
+        view->resize(width, 800);
+        settle();
+        int rows = 0;
+        for (auto* list : view->sensorsSection()->findChildren<GroupList*>()) {
+            for (auto* name : list->findChildren<ToneLabel*>()) {
+                auto* row = name->parentWidget();
+                const auto key =
+                    std::find_if(rig.store->sensors().begin(), rig.store->sensors().end(),
+                                 [&](const Sensor& s) { return list->nameLabel(s.key) == name; });
+                if (key == rig.store->sensors().end()) continue;
+                ++rows;
+                for (auto* label : row->findChildren<ToneLabel*>()) {
+                    if (label->text().toStdString() == key->key) {
+                        EXPECT_FALSE(label->elided()) << key->key;
+                    }
+                }
+                const QString shown = name->shownText();
+                EXPECT_GE(shown.size(), std::min<qsizetype>(name->text().size(), GroupList::leastNameShown))
+                    << shown.toStdString();
+                EXPECT_LE(row->mapTo(view->widget(), QPoint(row->width(), 0)).x(), view->viewport()->width());
+            }
+        }
+        EXPECT_GT(rows, 20);
+    }
+    QApplication::setFont(usual);
+}
+
+// A settings write that fails (a read-only home) is said once, under the footnote, in a window open
+// then or opened later; pins and units then last for the session only.
+TEST_F(DashboardViewTest, ASettingsWriteThatFailsIsSaidOnceInTheWindow) {
+    ViewRig rig;
+    rig.sample();
+    auto view = open(rig);
+    EXPECT_FALSE(view->settingsNotice()->isVisibleTo(view.get()));
+    rig.views.settings.setSaveFailure("cannot save settings to /home/u/.config/Kestrune/Kestrune.conf");
+    settle();
+    ASSERT_TRUE(view->settingsNotice()->isVisibleTo(view.get()));
+    const QString said = view->settingsNotice()->text();
+    EXPECT_TRUE(said.contains("Kestrune.conf")) << said.toStdString();
+    rig.views.settings.setSaveFailure("a second failure");
+    EXPECT_EQ(view->settingsNotice()->text(), said);
+    auto later = open(rig);
+    EXPECT_EQ(later->settingsNotice()->text(), said);
+    EXPECT_TRUE(later->settingsNotice()->isVisibleTo(later.get()));
+}
+
+// The pictures in docs/: the window at 1280x800 on a machine without sensors, on the simulated laptop
+// running hot with a fan stopped, and in a dark theme.
+TEST_F(DashboardViewTest, ScreenshotsOfTheWindowsStates) {
+    const char* out = std::getenv("KESTRUNE_SCREENSHOTS");
+    if (!out) GTEST_SKIP() << "set KESTRUNE_SCREENSHOTS to a folder to render";
+    installLegibleStyle();  // as the program does
+    auto shoot = [&](ViewRig& rig, const QPalette& palette, const char* name) {
+        for (int i = 0; i < 40; ++i) rig.sample();
+        rig.probe();
+        auto view = open(rig);
+        view->setPalette(palette);
+        view->resize(1280, 800);
+        settle();
+        ASSERT_TRUE(view->grab().save(QString(out) + "/" + name));
+    };
+    NoSensorsSource none;
+    test::FixedSystemInfo machine;
+    machine.name = "Virtual Machine";
+    machine.brand = "QEMU Virtual CPU";
+    ViewRig empty(none, machine);
+    shoot(empty, test::lightPalette(), "dashboard-no-sensors.png");
+    auto hot = [](const Clock& clock) {
+        return std::make_shared<SimulatedMachine>(clock, SimulatedMachine::Scenario::hot);
+    };
+    ViewRig hotRig(hot);
+    shoot(hotRig, test::lightPalette(), "dashboard-hot.png");
+    ViewRig darkRig(hot);
+    shoot(darkRig, test::darkPalette(), "dashboard-dark.png");
 }
 
 }  // namespace

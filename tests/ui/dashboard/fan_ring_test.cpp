@@ -40,5 +40,31 @@ TEST(FanRingTest, RingAndPanelShowTheSamePercentage) {
     }
 }
 
+// A fan at 0 rpm whose minimum says it should turn (the simulated laptop's failed fan) was grey on
+// the ring and plain in the panel, as if resting. Red on both; a fan that may rest (no minimum), or a
+// slow one still turning, keeps its usual colours.
+TEST(FanRingTest, AStoppedFanIsRedOnTheRingAndInThePanel) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        Fan fan;
+        bool stopped;
+    };
+    const Row rows[] = {
+        {{1, 0, 1200, 6150}, true},
+        {{1, nan, 1200, 6150}, true},
+        {{1, 0, 0, 2000}, false},
+        {{1, 300, 1200, 6150}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.fan.rpm) + " min " + std::to_string(row.fan.minRPM));
+        const FanRing ring = FanRing::make({row.fan}, 0);
+        const PanelRow panel = MenuPanelModel::fan(row.fan);
+        EXPECT_EQ(ring.stopped, row.stopped);
+        EXPECT_EQ(ring.color == Palette::hot, row.stopped);
+        EXPECT_EQ(panel.color == std::optional(Palette::hot), row.stopped);
+        EXPECT_EQ(panel.value.find("stopped") != std::string::npos, row.stopped) << panel.value;
+    }
+}
+
 }  // namespace
 }  // namespace kestrune

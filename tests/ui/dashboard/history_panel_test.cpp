@@ -98,6 +98,10 @@ TEST(HistoryPanel, RangesOutagesAndExportFromTheHistoryFile) {
         EXPECT_EQ(panel->longTimeAxis()->tickCount(), info.tickCount);
         // Mean line and band for each of the four fixed series.
         EXPECT_EQ(panel->longChart()->series().size(), 8);
+        // A day on record fills the hour and the day; the week and the month are still collecting.
+        const bool filling = c.range == HistoryRange::week || c.range == HistoryRange::month;
+        EXPECT_EQ(panel->collectingNote().startsWith("Collecting since "), filling)
+            << panel->collectingNote().toStdString();
         EXPECT_FALSE(view.historyChart()->isVisibleTo(&view));
     }
 
@@ -123,6 +127,7 @@ TEST(HistoryPanel, RangesOutagesAndExportFromTheHistoryFile) {
         return QString::fromStdString((dir / "day.csv").string());
     });
     panel->exportShown();
+    EXPECT_EQ(panel->exportNote(), "Saved to " + QString::fromStdString((dir / "day.csv").string()));
     EXPECT_TRUE(suggested.endsWith(".csv"));
     EXPECT_TRUE(suggested.contains("kestrune-24h-"));
     QFile file(QString::fromStdString((dir / "day.csv").string()));
@@ -134,6 +139,11 @@ TEST(HistoryPanel, RangesOutagesAndExportFromTheHistoryFile) {
         << csv.left(120).toStdString();
     // A header, then a row per 5-minute bucket the day touches (288, or 289 when it starts mid-bucket).
     EXPECT_NEAR(static_cast<double>(csv.count('\n')), 1 + 288.5, 0.5);
+    // Each mean at the tenth of a degree the window shows, never eight decimals.
+    for (const QByteArray& line : csv.split('\n').mid(1))
+        for (const QByteArray& value : line.trimmed().split(',').mid(1))
+            EXPECT_LE(value.contains('.') ? value.size() - value.indexOf('.') - 1 : 0, 1)
+                << line.toStdString();
 
     panel->setRange(HistoryRange::tenMinutes);
     EXPECT_FALSE(panel->longRange());

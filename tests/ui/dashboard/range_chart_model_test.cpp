@@ -39,6 +39,32 @@ TEST(RangeChartModelTest, SeriesTakeTheTenMinuteChartsColoursLegendAndRange) {
     EXPECT_TRUE(series[5].points.empty());
 }
 
+// A range whose record starts late (a new install) says since when it collects; a full one, or one
+// that starts within its first bucket, says nothing, and so does one with nothing in it.
+TEST(RangeChartModelTest, ARangeStillFillingSaysSinceWhen) {
+    const Date from = Date::fromUnixSeconds(1'800'000'000);
+    auto later = [&](double seconds) { return Date{from.secondsSinceReferenceDate + seconds}; };
+    const double bucket = static_cast<double>(HistoryRangeInfo::of(HistoryRange::day).bucket.count());
+    struct Case {
+        std::vector<double> starts;  // each series' first point, seconds after the range's start
+        std::optional<double> since;
+    };
+    const Case cases[] = {
+        {{0, 0}, std::nullopt},
+        {{bucket}, std::nullopt},
+        {{3 * 3600.0, 2 * 3600.0}, 2 * 3600.0},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        RangeChart chart{HistoryRange::day, from, later(86400), {}};
+        for (double start : c.starts)
+            chart.series.push_back({"CPU", "cpu", false, {{later(start), 40, 40, 40}}});
+        chart.series.push_back({"GPU", "gpu", false, {}});
+        const auto since = RangeChartModel::collectingSince(chart);
+        EXPECT_EQ(since, c.since ? std::optional(later(*c.since)) : std::nullopt);
+    }
+}
+
 TEST(RangeChartModelTest, EveryRangeHasATitleOfItsOwn) {
     std::set<std::string> titles;
     for (const HistoryRangeInfo& info : HistoryRangeInfo::all()) {

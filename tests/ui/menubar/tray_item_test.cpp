@@ -7,9 +7,14 @@
 #include <QPointer>
 #include <QSignalSpy>
 
+#include "platform/desktop/xdg_autostart.h"
+#include "platform/sources/no_sensors_source.h"
 #include "platform/ui/stored_setting.h"
 #include "support/gui_test_app.h"
+#include "support/scratch_dir.h"
 #include "support/view_rig.h"
+#include "ui/menubar/menu_panel.h"
+#include "ui/menubar/status_dot.h"
 #include "ui/menubar/tray_icon_image.h"
 #include "ui/menubar/tray_reading.h"
 
@@ -205,6 +210,36 @@ TEST_F(TrayItemTest, TheStoredReadingChoosesTheTemperatureAndTheToolTipNamesIt) 
 
     reading.setValue("cpu");
     EXPECT_EQ(hosts.notifier->tip, QString("51\u00B0 \u00B7 --"));
+}
+
+// A machine with no readable sensor: the tool tip says what is missing, as the window's banner does,
+// and the panel shows a neutral dot and no rows of "--". In icon mode too, where no temperature shows.
+TEST(TrayWithoutSensors, TheToolTipAndThePanelSayWhatIsMissing) {
+    test::guiApp();
+    NoSensorsSource none;
+    test::ViewRig rig(none);
+    ScriptedHosts hosts;
+    hosts.watcher = true;
+    StoredSetting mode(rig.views.settings, MenuBarModes::key, "");
+    for (const char* shown : {"temperature", "icon"}) {
+        mode.setValue(shown);
+        TrayItem tray(*rig.store, *rig.monitor, rig.views, hosts);
+        tray.start();
+        rig.sample();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(hosts.notifier);
+        EXPECT_TRUE(hosts.notifier->tip.endsWith(QString(NoSensorsSource::message)))
+            << shown << ": " << hosts.notifier->tip.toStdString();
+    }
+
+    test::ScratchDir scratch;
+    XdgAutostart loginItem{scratch / "autostart", "/usr/bin/kestrune"};
+    MenuPanel panel(*rig.store, *rig.monitor, rig.views, loginItem, std::nullopt);
+    const MenuPanelModel model = panel.model();
+    EXPECT_TRUE(model.nothingRead);
+    EXPECT_TRUE(model.rows.empty());
+    EXPECT_EQ(model.error, NoSensorsSource::message);
+    EXPECT_EQ(StatusDot({model.thermalState, model.nothingRead}).color(), Palette::idle);
 }
 
 }  // namespace

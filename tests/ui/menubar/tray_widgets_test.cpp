@@ -61,14 +61,26 @@ TEST_F(TrayWidgets, PanelItemsInOrderBeforeReadingsAndWithoutSensors) {
     panel.show();
     rig.sample();  // the AppleSMC service refuses: the store's error text
     settle();
+    // Nothing read: the error says why, and no rows of "--" repeat it.
     EXPECT_EQ(names(panel.shownItems()),
-              (std::vector<std::string>{"header", "readings", "connection", "error", "divider",
-                                        "openDashboard", "settings", "menuBarMode", "openAtLogin", "quit"}));
-    EXPECT_EQ(texts(panel, "readings"),
-              (std::vector<std::string>{"CPU average", "--", "CPU hotspot", "--", "GPU average", "--", "SSD",
-                                        "--", "Battery", "--"}));
+              (std::vector<std::string>{"header", "connection", "error", "divider", "openDashboard",
+                                        "settings", "menuBarMode", "openAtLogin", "quit"}));
     EXPECT_EQ(texts(panel, "connection"), std::vector<std::string>{"Measuring connection..."});
     EXPECT_EQ(panel.findChild<QLabel*>("error")->text().toStdString(), *rig.store->errorMessage());
+}
+
+// "Hot, performance reduced" beside the chip once squeezed "M2 Pro" to "M…".
+TEST_F(TrayWidgets, TheLongestThermalPhraseLeavesTheChipNameWhole) {
+    test::ViewRig rig;
+    rig.systemInfo.thermal = ThermalState::serious;
+    MenuPanel panel(*rig.store, *rig.monitor, rig.views, loginItem, std::nullopt);
+    panel.show();
+    rig.sample();
+    settle();
+    auto* chip = dynamic_cast<ElidedLabel*>(panel.findChild<QLabel*>("chip"));
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->text(), "M2 Pro");
+    EXPECT_EQ(chip->shownText(), "M2 Pro");
 }
 
 TEST_F(TrayWidgets, PanelItemsInOrderWithFansConnectionAndUpdateScript) {
