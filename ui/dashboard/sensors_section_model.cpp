@@ -70,7 +70,8 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
                                  Palette::heat(value, heat.of(heatBand(group))), isPinned, sensor.hidden,
                                  label + (sensor.userName.empty() ? "" : " (" + sensor.driverLabel() + ")") +
                                      ", key " + sensor.key + (sensor.hidden ? ", hidden" : "") +
-                                     (sensor.asleep ? ", asleep" : "") + age(sensor, now)});
+                                     (sensor.asleep ? ", asleep" : "") + age(sensor, now),
+                                 sensor.asleep ? asleepText : temperatureText(value, unit)});
         }
         if (card.rows.empty()) continue;
         if (hottest)
@@ -90,7 +91,7 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
                 fan.shareOnly ? fanPercentText(fan) + "%" : wholeText(truncatedWhole(fan.rpm)) + " rpm";
             std::string tooltip = label + (fan.userName.empty() ? "" : " (" + fan.driverLabel() + ")");
             if (!fan.key.empty()) tooltip += ", key " + fan.key;
-            card.rows.push_back({fan.key, label, value, Palette::idle, false, false, tooltip});
+            card.rows.push_back({fan.key, label, value, Palette::idle, false, false, tooltip, value});
         }
         model.fans = std::move(card);
     }
