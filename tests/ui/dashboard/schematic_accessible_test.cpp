@@ -28,7 +28,7 @@ TEST(SchematicAccessible, TheDesktopDrawingSaysEachPartWithItsValueAndUnit) {
         DesktopSchematic::make(Snapshot::ofSensors(Date{}, sensors), sensors,
                                {{0, 2210, 0, 0, "fan1 \u00B7 it8613"}}, "Ryzen 7", 71.0, std::nullopt);
     const auto parts = spokenParts(drawing);
-    EXPECT_EQ(names(parts), (std::vector<std::string>{"CPU, 48.6 \u00B0C", "GPU, asleep",
+    EXPECT_EQ(names(parts), (std::vector<std::string>{"CPU, 48.6 \u00B0C avg", "GPU, asleep",
                                                       "Composite \u00B7 nvme, 42 \u00B0C",
                                                       "fan1 \u00B7 it8613, 2210 rpm"}));
     EXPECT_EQ(parts[0].description.toStdString(), "peak 71.0");
