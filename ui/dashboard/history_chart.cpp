@@ -252,7 +252,7 @@ HistoryChart::HistoryChart(SensorStore& store, const DisplayUnit& unit, QWidget*
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(
-        new ToneLabel("Last 10 minutes", roleFont(TextRole::headline), TextTone::primary, this));
+        new ToneLabel(tr("Last 10 minutes"), roleFont(TextRole::headline), TextTone::primary, this));
 
     chart_->setBackgroundVisible(false);
     chart_->layout()->setContentsMargins(0, 0, 0, 0);

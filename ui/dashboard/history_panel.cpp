@@ -33,6 +33,14 @@
 
 namespace kestrune {
 
+namespace {
+// The range picker's texts come from the history's own table; listed here for the translation files.
+[[maybe_unused]] constexpr const char* rangeTitles[] = {
+    QT_TRANSLATE_NOOP("kestrune::HistoryPanel", "10 min"), QT_TRANSLATE_NOOP("kestrune::HistoryPanel", "1 h"),
+    QT_TRANSLATE_NOOP("kestrune::HistoryPanel", "24 h"), QT_TRANSLATE_NOOP("kestrune::HistoryPanel", "7 d"),
+    QT_TRANSLATE_NOOP("kestrune::HistoryPanel", "30 d")};
+}  // namespace
+
 HistoryPanel::HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, HistoryDatabase& reader,
                            const DisplayUnit& unit, QWidget* parent)
     : QWidget(parent),
@@ -52,17 +60,17 @@ HistoryPanel::HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, History
     row->setSpacing(2);
     for (const HistoryRangeInfo& info : HistoryRangeInfo::all()) {
         auto* button = new QToolButton(this);
-        button->setText(info.title);
+        button->setText(tr(info.title));
         button->setCheckable(true);
         button->setAutoRaise(true);
-        button->setAccessibleName(QString("Show ") + info.title);
+        button->setAccessibleName(tr("Show %1").arg(tr(info.title)));
         picker_->addButton(button, static_cast<int>(info.range));
         row->addWidget(button);
     }
     picker_->button(static_cast<int>(HistoryRange::tenMinutes))->setChecked(true);
     row->addStretch(1);
-    auto* exportButton = new QPushButton("Export…", this);
-    exportButton->setToolTip("Save the shown range as CSV");
+    auto* exportButton = new QPushButton(tr("Export…"), this);
+    exportButton->setToolTip(tr("Save the shown range as CSV"));
     row->addWidget(exportButton);
     column->addLayout(row);
 
@@ -180,7 +188,7 @@ void HistoryPanel::exportShown() {
     const QString range = QString(HistoryRangeInfo::of(range_).title).remove(' ');
     const QString suggested = QDir::home().filePath("kestrune-" + range + "-" + stamp + ".csv");
     const QString path = chooser_ ? chooser_(suggested)
-                                  : QFileDialog::getSaveFileName(this, "Export history", suggested,
+                                  : QFileDialog::getSaveFileName(this, tr("Export history"), suggested,
                                                                  "CSV files (*.csv);;All files (*)");
     if (path.isEmpty()) return;
     const std::string text = shownTable().text();
@@ -190,7 +198,8 @@ void HistoryPanel::exportShown() {
         file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
         file.commit();
     if (!ok && !chooser_)
-        QMessageBox::warning(this, "Export history", "Could not write " + path + ": " + file.errorString());
+        QMessageBox::warning(this, tr("Export history"),
+                             tr("Could not write %1: %2").arg(path, file.errorString()));
     emit exported(path, ok);
 }
 
