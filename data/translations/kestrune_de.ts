@@ -19,6 +19,10 @@
         <source>Whole system power</source>
         <translation>Leistung des ganzen Systems</translation>
     </message>
+    <message>
+        <source>%1 %2 thermals</source>
+        <translation>%1 %2 – Temperaturen</translation>
+    </message>
 </context>
 <context>
     <name>kestrune::DashboardView</name>
@@ -104,6 +108,10 @@
         <source>Last 10 minutes</source>
         <translation>Letzte 10 Minuten</translation>
     </message>
+    <message>
+        <source>Temperature history; x: Time, y: %1, series: Sensor</source>
+        <translation>Temperaturverlauf; x: Zeit, y: %1, Reihen: Sensoren</translation>
+    </message>
 </context>
 <context>
     <name>kestrune::HistoryPanel</name>
@@ -147,6 +155,19 @@
         <source>Could not write %1: %2</source>
         <translation>%1 konnte nicht geschrieben werden: %2</translation>
     </message>
+    <message>
+        <source>Temperature history; x: Time, y: %1, series: Sensor, mean with minimum and maximum</source>
+        <translation>Temperaturverlauf; x: Zeit, y: %1, Reihen: Sensoren, Mittel mit Minimum und Maximum</translation>
+    </message>
+</context>
+<context>
+    <name>kestrune::KestruneMacApp</name>
+    <message>
+        <source>No terminal application could be started to run the update. Run it from a terminal yourself:
+%1</source>
+        <translation>Es konnte kein Terminalprogramm gestartet werden, um die Aktualisierung auszuführen. Führen Sie sie selbst in einem Terminal aus:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>kestrune::MenuPanel</name>
@@ -185,6 +206,25 @@
     <message>
         <source>Quit Kestrune</source>
         <translation>Kestrune beenden</translation>
+    </message>
+</context>
+<context>
+    <name>kestrune::MenuPanelModel</name>
+    <message>
+        <source>Temperature only</source>
+        <translation>Nur Temperatur</translation>
+    </message>
+    <message>
+        <source>Icon only</source>
+        <translation>Nur Symbol</translation>
+    </message>
+    <message>
+        <source>Temperature and latency</source>
+        <translation>Temperatur und Latenz</translation>
+    </message>
+    <message>
+        <source>Measuring connection...</source>
+        <translation>Verbindung wird gemessen …</translation>
     </message>
 </context>
 <context>
@@ -281,6 +321,34 @@
     <message>
         <source>All temperature sensors</source>
         <translation>Alle Temperatursensoren</translation>
+    </message>
+    <message>
+        <source>Reading sensors</source>
+        <translation>Sensoren werden gelesen</translation>
+    </message>
+    <message>
+        <source>%1 live sensors. Tick to plot on the chart (up to %2).</source>
+        <translation>%1 aktive Sensoren. Zum Einzeichnen ins Diagramm ankreuzen (bis zu %2).</translation>
+    </message>
+    <message>
+        <source>Hide %1 hidden sensor</source>
+        <translation>%1 ausgeblendeten Sensor verbergen</translation>
+    </message>
+    <message>
+        <source>Show %1 hidden sensor</source>
+        <translation>%1 ausgeblendeten Sensor zeigen</translation>
+    </message>
+    <message>
+        <source>Hide %1 hidden sensors</source>
+        <translation>%1 ausgeblendete Sensoren verbergen</translation>
+    </message>
+    <message>
+        <source>Show %1 hidden sensors</source>
+        <translation>%1 ausgeblendete Sensoren zeigen</translation>
+    </message>
+    <message>
+        <source>Fans</source>
+        <translation>Lüfter</translation>
     </message>
 </context>
 <context>

@@ -280,7 +280,7 @@ HistoryChart::HistoryChart(SensorStore& store, const DisplayUnit& unit, QWidget*
     view_->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     view_->setFixedHeight(chartHeight);
     TemperatureAxis::attach(chart_, celsius_, view_, unit,
-                            "Temperature history; x: Time, y: %1, series: Sensor");
+                            tr("Temperature history; x: Time, y: %1, series: Sensor"));
     column->addWidget(view_);
     applyPalette();
     refresh();

@@ -92,7 +92,7 @@ HistoryPanel::HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, History
     view_->setStyleSheet("background: transparent");
     TemperatureAxis::attach(
         chart_, celsius_, view_, unit,
-        "Temperature history; x: Time, y: %1, series: Sensor, mean with minimum and maximum");
+        tr("Temperature history; x: Time, y: %1, series: Sensor, mean with minimum and maximum"));
     longColumn->addWidget(view_);
 
     stack_->addWidget(tenMinutes_);

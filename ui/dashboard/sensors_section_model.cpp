@@ -1,5 +1,6 @@
 #include "ui/dashboard/sensors_section_model.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <optional>
 
@@ -9,6 +10,15 @@
 namespace kestrune {
 
 namespace {
+
+// The section's own words in the user's language; in English where no translation is installed, as in
+// the model's tests.
+std::string text(const char* source, const std::string& first = {}, const std::string& second = {}) {
+    QString out = QCoreApplication::translate("kestrune::SensorsSection", source);
+    if (!first.empty()) out = out.arg(QString::fromStdString(first));
+    if (!second.empty()) out = out.arg(QString::fromStdString(second));
+    return out.toStdString();
+}
 
 // ", read 40 min ago" for a value its device gave before the sample.
 std::string age(const Sensor& sensor, std::optional<Date> now) {
@@ -41,13 +51,22 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
         live += sensor.live() ? 1 : 0;
     }
     model.countLine = sensors.empty()
-                          ? "Reading sensors"
-                          : std::to_string(live) + " live sensors. Tick to plot on the chart (up to " +
-                                std::to_string(SensorStore::pinLimit) + ").";
+                          ? text(QT_TRANSLATE_NOOP("kestrune::SensorsSection", "Reading sensors"))
+                          : text(QT_TRANSLATE_NOOP("kestrune::SensorsSection",
+                                                   "%1 live sensors. Tick to plot on the chart (up to %2)."),
+                                 std::to_string(live), std::to_string(SensorStore::pinLimit));
     if (model.hiddenCount > 0) {
         const std::string count = std::to_string(model.hiddenCount);
-        const char* noun = model.hiddenCount == 1 ? " hidden sensor" : " hidden sensors";
-        model.hiddenToggle = showHidden ? "Hide " + count + noun : "Show " + count + noun;
+        if (model.hiddenCount == 1)
+            model.hiddenToggle =
+                showHidden
+                    ? text(QT_TRANSLATE_NOOP("kestrune::SensorsSection", "Hide %1 hidden sensor"), count)
+                    : text(QT_TRANSLATE_NOOP("kestrune::SensorsSection", "Show %1 hidden sensor"), count);
+        else
+            model.hiddenToggle =
+                showHidden
+                    ? text(QT_TRANSLATE_NOOP("kestrune::SensorsSection", "Hide %1 hidden sensors"), count)
+                    : text(QT_TRANSLATE_NOOP("kestrune::SensorsSection", "Show %1 hidden sensors"), count);
     }
     for (SensorGroup group : SensorGroup::allCases()) {
         Group card{group, std::string(group.rawValue()), {}, {}};
@@ -81,7 +100,11 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
         model.groups.push_back(std::move(card));
     }
     if (!fans.empty()) {
-        Group card{SensorGroup::airflow, "Fans", std::to_string(fans.size()), {}, true};
+        Group card{SensorGroup::airflow,
+                   text(QT_TRANSLATE_NOOP("kestrune::SensorsSection", "Fans")),
+                   std::to_string(fans.size()),
+                   {},
+                   true};
         for (const Fan& fan : fans) {
             std::string label = fan.label();
             if (auto limit = limits.find(fan.key);

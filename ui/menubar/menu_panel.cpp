@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -137,7 +138,8 @@ QWidget* MenuPanel::buildConnection() {
     auto* column = new QVBoxLayout(item);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    measuring_ = label(MenuPanelModel::measuringText, TextRole::caption, item);
+    measuring_ = label(QCoreApplication::translate("kestrune::MenuPanelModel", MenuPanelModel::measuringText),
+                       TextRole::caption, item);
     column->addWidget(measuring_);
     connectionBlock_ = new QWidget(item);
     auto* block = new QVBoxLayout(connectionBlock_);
@@ -210,7 +212,9 @@ QWidget* MenuPanel::buildMenuBarMode() {
     label->setBuddy(modePicker_);
     modePicker_->setAccessibleName(tr("What the menu bar shows"));
     for (MenuBarMode mode : MenuBarModes::allCases) {
-        modePicker_->addItem(MenuPanelModel::modeTitle(mode), QString(MenuBarModes::rawValue(mode)));
+        modePicker_->addItem(
+            QCoreApplication::translate("kestrune::MenuPanelModel", MenuPanelModel::modeTitle(mode)),
+            QString(MenuBarModes::rawValue(mode)));
     }
     row->addWidget(modePicker_, 1);
     connect(modePicker_, &QComboBox::activated, this,

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -206,7 +207,9 @@ QGroupBox* SettingsWindow::makeMenuBarGroup() {
     modePicker_ = new QComboBox(menuBar);
     modePicker_->setAccessibleName(tr("What the menu bar shows"));
     for (MenuBarMode mode : MenuBarModes::allCases)
-        modePicker_->addItem(MenuPanelModel::modeTitle(mode), QString(MenuBarModes::rawValue(mode)));
+        modePicker_->addItem(
+            QCoreApplication::translate("kestrune::MenuPanelModel", MenuPanelModel::modeTitle(mode)),
+            QString(MenuBarModes::rawValue(mode)));
     auto* modeLabel = new QLabel(tr("&Shows"), menuBar);
     modeLabel->setBuddy(modePicker_);
     form->addRow(modeLabel, modePicker_);

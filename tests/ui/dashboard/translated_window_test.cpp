@@ -62,6 +62,10 @@ TEST(TranslatedWindow, TheDashboardReadsInGermanWithTheLocalesDecimalComma) {
     EXPECT_TRUE(shows(view, "Alle Temperatursensoren"));
     EXPECT_TRUE(shows(view, "Leistung des ganzen Systems"));
     EXPECT_TRUE(shows(view, "Normal"));
+    EXPECT_EQ(view.title().toStdString(), "MacBook Pro M2 Pro \u2013 Temperaturen");
+    EXPECT_TRUE(
+        view.sensorsSection()->countLine().endsWith("aktive Sensoren. Zum Einzeichnen ins Diagramm "
+                                                    "ankreuzen (bis zu 12)."));
     EXPECT_EQ(view.powerText(), "12,3 W");
     GroupList* cpu = view.sensorsSection()->groupList(SensorGroup::cpu);
     ASSERT_NE(cpu, nullptr);
