@@ -8,11 +8,11 @@
         <translation>Temperaturen werden alle 2 Sekunden aktualisiert, die Verbindung alle 30 Sekunden. Die Sensornamen sind von der Community aus SMC-Schlüsselcodes zugeordnet und auf M5-Chips nur ungefähr; der Schlüsselcode steht neben jedem Sensor.</translation>
     </message>
     <message>
-        <source>Temperatures refresh every 2 seconds, connection every 30 seconds. Sensor names are the ones the Linux hardware-monitoring drivers give (as renamed by sensors.conf, if it does); the key shown beside each sensor is Kestrune's own.</source>
+        <source>Temperatures refresh every 2 seconds, connection every 30 seconds. Sensor names are the ones the Linux hardware-monitoring drivers give (as renamed by sensors.conf, if it does); the key shown beside each sensor is Kestrune&apos;s own.</source>
         <translation>Temperaturen werden alle 2 Sekunden aktualisiert, die Verbindung alle 30 Sekunden. Die Sensornamen sind die der Linux-Treiber für die Hardwareüberwachung (umbenannt durch sensors.conf, falls es das tut); der Schlüssel neben jedem Sensor ist Kestrunes eigener.</translation>
     </message>
     <message>
-        <source>Temperatures refresh every 2 seconds, connection every 30 seconds. Sensors the controller reports under its own key codes have community-mapped names; the others carry the names the Linux hardware-monitoring drivers give, beside a key of Kestrune's own.</source>
+        <source>Temperatures refresh every 2 seconds, connection every 30 seconds. Sensors the controller reports under its own key codes have community-mapped names; the others carry the names the Linux hardware-monitoring drivers give, beside a key of Kestrune&apos;s own.</source>
         <translation>Temperaturen werden alle 2 Sekunden aktualisiert, die Verbindung alle 30 Sekunden. Sensoren, die der Controller unter eigenen Schlüsselcodes meldet, tragen von der Community zugeordnete Namen; die übrigen tragen die Namen der Linux-Treiber für die Hardwareüberwachung, neben einem eigenen Schlüssel von Kestrune.</translation>
     </message>
     <message>
@@ -50,7 +50,7 @@
         <translation>Name für „%1“ (leer lassen für diesen):</translation>
     </message>
     <message>
-        <source>A sensor's name is one line of at most 64 characters, and at most 512 sensors can have one.</source>
+        <source>A sensor&apos;s name is one line of at most 64 characters, and at most 512 sensors can have one.</source>
         <translation>Der Name eines Sensors ist eine Zeile aus höchstens 64 Zeichen, und höchstens 512 Sensoren können einen haben.</translation>
     </message>
     <message>
@@ -312,7 +312,7 @@
         <translation>Heiß</translation>
     </message>
     <message>
-        <source>Schematic, not to scale. Fan rings show speed as a share of each fan's maximum.</source>
+        <source>Schematic, not to scale. Fan rings show speed as a share of each fan&apos;s maximum.</source>
         <translation>Schema, nicht maßstabsgetreu. Die Lüfterringe zeigen die Drehzahl als Anteil am Höchstwert des Lüfters.</translation>
     </message>
 </context>
@@ -402,7 +402,7 @@
         <translation>Aus</translation>
     </message>
     <message>
-        <source>Notify when the connection's latency is above</source>
+        <source>Notify when the connection&apos;s latency is above</source>
         <translation>Benachrichtigen, wenn die Latenz der Verbindung darüber liegt</translation>
     </message>
     <message>
