@@ -315,6 +315,46 @@
         <source>Schematic, not to scale. Fan rings show speed as a share of each fan&apos;s maximum.</source>
         <translation>Schema, nicht maßstabsgetreu. Die Lüfterringe zeigen die Drehzahl als Anteil am Höchstwert des Lüfters.</translation>
     </message>
+    <message>
+        <source>no reading</source>
+        <translation>kein Messwert</translation>
+    </message>
+    <message>
+        <source>rpm</source>
+        <translation>U/min</translation>
+    </message>
+    <message>
+        <source>% of max</source>
+        <translation>% vom Maximum</translation>
+    </message>
+    <message>
+        <source>SSD</source>
+        <translation>SSD</translation>
+    </message>
+    <message>
+        <source>No battery sensors found</source>
+        <translation>Keine Akkusensoren gefunden</translation>
+    </message>
+    <message>
+        <source>Fan %1</source>
+        <translation>Lüfter %1</translation>
+    </message>
+    <message>
+        <source>rpm, %1% of max</source>
+        <translation>U/min, %1 % vom Maximum</translation>
+    </message>
+    <message>
+        <source>peak %1</source>
+        <translation>Spitze %1</translation>
+    </message>
+    <message>
+        <source>%1 avg</source>
+        <translation>%1 Mittel</translation>
+    </message>
+    <message>
+        <source>%1, keep under %2 for battery health</source>
+        <translation>%1, für die Akkugesundheit unter %2 halten</translation>
+    </message>
 </context>
 <context>
     <name>kestrune::SensorsSection</name>

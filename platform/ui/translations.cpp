@@ -28,6 +28,16 @@ QTranslator* installTranslation(QCoreApplication& app, const QLocale& locale, co
     return nullptr;
 }
 
+std::string translated(const char* context, const char* source) {
+    return QCoreApplication::translate(context, source).toStdString();
+}
+
+std::string filled(const std::string& pattern, std::initializer_list<std::string> args) {
+    QString out = QString::fromStdString(pattern);
+    for (const std::string& arg : args) out = out.arg(QString::fromStdString(arg));
+    return out.toStdString();
+}
+
 QString localizedNumbers(const QString& text, const QLocale& locale) {
     const QString point = locale.decimalPoint();
     if (point == ".") return text;

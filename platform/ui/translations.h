@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
+#include <string>
 
 class QCoreApplication;
 class QTranslator;
@@ -18,6 +20,13 @@ QStringList translationFolders(const QString& programDir, const QString& buildDi
 // Installs the first translation for `locale` found in `folders` on `app`, which owns it; null when
 // there is none. English needs none: the texts are written in it.
 QTranslator* installTranslation(QCoreApplication& app, const QLocale& locale, const QStringList& folders);
+
+// `source` in the user's language, for the models that compose their texts as std::string; the
+// English source where no translation is installed (as in their tests). lupdate reads its calls as
+// QCoreApplication::translate's (-tr-function-alias translate+=translated).
+std::string translated(const char* context, const char* source);
+// `pattern` with %1, %2... filled in from `args`, in order.
+std::string filled(const std::string& pattern, std::initializer_list<std::string> args);
 
 // A number as the locale writes it inside an already formatted text: "45.0 °C" becomes "45,0 °C" in
 // German. The models format numbers locale-free, as data out needs them; the window converts here.

@@ -1,24 +1,15 @@
 #include "ui/dashboard/sensors_section_model.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <optional>
 
 #include "core/model/fmt.h"
 #include "core/sampling/sensor_store.h"
+#include "platform/ui/translations.h"
 
 namespace kestrune {
 
 namespace {
-
-// The section's own words in the user's language; in English where no translation is installed, as in
-// the model's tests.
-std::string text(const char* source, const std::string& first = {}, const std::string& second = {}) {
-    QString out = QCoreApplication::translate("kestrune::SensorsSection", source);
-    if (!first.empty()) out = out.arg(QString::fromStdString(first));
-    if (!second.empty()) out = out.arg(QString::fromStdString(second));
-    return out.toStdString();
-}
 
 // ", read 40 min ago" for a value its device gave before the sample.
 std::string age(const Sensor& sensor, std::optional<Date> now) {
@@ -51,22 +42,21 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
         live += sensor.live() ? 1 : 0;
     }
     model.countLine = sensors.empty()
-                          ? text(QT_TRANSLATE_NOOP("kestrune::SensorsSection", "Reading sensors"))
-                          : text(QT_TRANSLATE_NOOP("kestrune::SensorsSection",
-                                                   "%1 live sensors. Tick to plot on the chart (up to %2)."),
-                                 std::to_string(live), std::to_string(SensorStore::pinLimit));
+                          ? translated("kestrune::SensorsSection", "Reading sensors")
+                          : filled(translated("kestrune::SensorsSection",
+                                              "%1 live sensors. Tick to plot on the chart (up to %2)."),
+                                   {std::to_string(live), std::to_string(SensorStore::pinLimit)});
     if (model.hiddenCount > 0) {
         const std::string count = std::to_string(model.hiddenCount);
         if (model.hiddenCount == 1)
             model.hiddenToggle =
-                showHidden
-                    ? text(QT_TRANSLATE_NOOP("kestrune::SensorsSection", "Hide %1 hidden sensor"), count)
-                    : text(QT_TRANSLATE_NOOP("kestrune::SensorsSection", "Show %1 hidden sensor"), count);
+                showHidden ? filled(translated("kestrune::SensorsSection", "Hide %1 hidden sensor"), {count})
+                           : filled(translated("kestrune::SensorsSection", "Show %1 hidden sensor"), {count});
         else
             model.hiddenToggle =
                 showHidden
-                    ? text(QT_TRANSLATE_NOOP("kestrune::SensorsSection", "Hide %1 hidden sensors"), count)
-                    : text(QT_TRANSLATE_NOOP("kestrune::SensorsSection", "Show %1 hidden sensors"), count);
+                    ? filled(translated("kestrune::SensorsSection", "Hide %1 hidden sensors"), {count})
+                    : filled(translated("kestrune::SensorsSection", "Show %1 hidden sensors"), {count});
     }
     for (SensorGroup group : SensorGroup::allCases()) {
         Group card{group, std::string(group.rawValue()), {}, {}};
@@ -101,7 +91,7 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
     }
     if (!fans.empty()) {
         Group card{SensorGroup::airflow,
-                   text(QT_TRANSLATE_NOOP("kestrune::SensorsSection", "Fans")),
+                   translated("kestrune::SensorsSection", "Fans"),
                    std::to_string(fans.size()),
                    {},
                    true};
