@@ -159,6 +159,26 @@
         <source>Temperature history; x: Time, y: %1, series: Sensor, mean with minimum and maximum</source>
         <translation>Temperaturverlauf; x: Zeit, y: %1, Reihen: Sensoren, Mittel mit Minimum und Maximum</translation>
     </message>
+    <message>
+        <source>Last 10 minutes</source>
+        <translation>Letzte 10 Minuten</translation>
+    </message>
+    <message>
+        <source>Last hour</source>
+        <translation>Letzte Stunde</translation>
+    </message>
+    <message>
+        <source>Last 24 hours</source>
+        <translation>Letzte 24 Stunden</translation>
+    </message>
+    <message>
+        <source>Last 7 days</source>
+        <translation>Letzte 7 Tage</translation>
+    </message>
+    <message>
+        <source>Last 30 days</source>
+        <translation>Letzte 30 Tage</translation>
+    </message>
 </context>
 <context>
     <name>kestrune::KestruneMacApp</name>

@@ -137,7 +137,7 @@ void HistoryPanel::reload() {
     loadedPins_ = store_.pinned();
     long_ = loadRange(reader_, range_, now, loadedPins_);
     const HistoryRangeInfo& info = HistoryRangeInfo::of(range_);
-    title_->setTextIfChanged(RangeChartModel::title(range_));
+    title_->setTextIfChanged(tr(RangeChartModel::title(range_)));
 
     chart_->removeAllSeries();
     const auto pinnedName = [this](const std::string& key) { return store_.shortName(key); };
