@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QString>
 #include <QStringList>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "platform/desktop/single_instance.h"
 #include "platform/qt/termination_signals.h"
 #include "platform/ui/legible_style.h"
+#include "platform/ui/translations.h"
 
 namespace {
 
@@ -91,6 +93,9 @@ int main(int argc, char** argv) {
     const QtMessageHandler previous = qInstallMessageHandler(displayFailure);
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
+    // Qt takes the user's locale for the C library too, which would write "46,1" into the metrics file
+    // and the CSV export under a German one. Data out stays locale-free; the window asks QLocale.
+    std::setlocale(LC_NUMERIC, "C");
     for (const QString& message : heldMessages) std::fprintf(stderr, "%s\n", qPrintable(message));
     installLegibleStyle();
     // The toolkit has taken its own options out of argv; what is left must be ours.
@@ -99,6 +104,10 @@ int main(int argc, char** argv) {
         std::fputs(command.output.c_str(), command.status == 0 ? stdout : stderr);
         return command.status;
     }
+
+    // The window in the user's language; the data written out and the desktop's notices stay English.
+    installTranslation(app, QLocale(),
+                       translationFolders(QCoreApplication::applicationDirPath(), KESTRUNE_BUILD_DIR));
 
     SingleInstance instance;
     if (instance.claim() == SingleInstance::Claim::alreadyRunning) return 0;

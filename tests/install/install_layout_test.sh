@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `make install DESTDIR=...` lays out exactly the program, the menu entry, the metadata, the icon in
-# every size (each PNG really that size), the manual page made from --help, and the Debian documents.
+# every size (each PNG really that size), the manual page made from --help, the Debian documents and
+# the window's translations.
 #   install_layout_test.sh BUILD-FOLDER
 set -euo pipefail
 build=$1
@@ -17,6 +18,7 @@ expected=(
   usr/share/man/man1/kestrune.1.gz
   usr/share/doc/kestrune/copyright
   usr/share/doc/kestrune/changelog.gz
+  usr/share/kestrune/translations/kestrune_de.qm
 )
 sizes=(16 22 24 32 48 64 128 256)
 for s in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${s}x${s}/apps/org.kestrune.Kestrune.png"); done

@@ -1,5 +1,7 @@
 #include "ui/dashboard/dashboard_model.h"
 
+#include <QCoreApplication>
+
 #include "core/model/fmt.h"
 
 namespace kestrune {
@@ -10,7 +12,9 @@ const char* DashboardModel::footnoteFor(std::size_t driverNamed, std::size_t cat
 }
 
 std::string DashboardModel::titleFor(const std::string& machineName, const std::string& chip) {
-    return machineName + " " + chip + " thermals";
+    return QCoreApplication::translate("kestrune::DashboardModel", "%1 %2 thermals")
+        .arg(QString::fromStdString(machineName), QString::fromStdString(chip))
+        .toStdString();
 }
 
 std::string DashboardModel::windowTitle(const std::string& machineName) {

@@ -1,6 +1,7 @@
 #pragma once
 // The texts of the dashboard's own rows (title, error banner, power card, footnote) and which of the
 // optional rows are present. Pure; the dashboard widget lays it out.
+#include <QtGlobal>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -8,20 +9,24 @@
 namespace kestrune {
 
 struct DashboardModel {
-    static constexpr const char* footnote =
+    static constexpr const char* footnote = QT_TRANSLATE_NOOP(
+        "kestrune::DashboardModel",
         "Temperatures refresh every 2 seconds, connection every 30 seconds. Sensor names are "
         "community-mapped from SMC key codes and are approximate on M5 chips; the key code is shown beside "
-        "each sensor.";
+        "each sensor.");
     // Where the names come from the Linux drivers (every sensor's, or only some beside a controller's).
-    static constexpr const char* driverFootnote =
+    static constexpr const char* driverFootnote = QT_TRANSLATE_NOOP(
+        "kestrune::DashboardModel",
         "Temperatures refresh every 2 seconds, connection every 30 seconds. Sensor names are the ones the "
         "Linux hardware-monitoring drivers give (as renamed by sensors.conf, if it does); the key shown "
-        "beside each sensor is Kestrune's own.";
-    static constexpr const char* mixedFootnote =
+        "beside each sensor is Kestrune's own.");
+    static constexpr const char* mixedFootnote = QT_TRANSLATE_NOOP(
+        "kestrune::DashboardModel",
         "Temperatures refresh every 2 seconds, connection every 30 seconds. Sensors the controller reports "
         "under its own key codes have community-mapped names; the others carry the names the Linux "
-        "hardware-monitoring drivers give, beside a key of Kestrune's own.";
-    static constexpr const char* powerTitle = "Whole system power";
+        "hardware-monitoring drivers give, beside a key of Kestrune's own.");
+    static constexpr const char* powerTitle =
+        QT_TRANSLATE_NOOP("kestrune::DashboardModel", "Whole system power");
 
     std::string title;
     std::optional<std::string> errorBanner;  // present only while the store has an error

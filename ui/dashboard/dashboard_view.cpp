@@ -1,5 +1,6 @@
 #include "ui/dashboard/dashboard_view.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include "platform/ui/short_time.h"
 #include "platform/ui/symbol_view.h"
 #include "platform/ui/text_role.h"
+#include "platform/ui/translations.h"
 #include "platform/ui/view_context.h"
 #include "ui/dashboard/card.h"
 #include "ui/dashboard/dashboard_model.h"
@@ -29,6 +31,15 @@
 #include "ui/menubar/status_dot_widget.h"
 
 namespace kestrune {
+
+namespace {
+
+// The model's fixed texts, marked for translation where they are defined.
+QString translated(const char* source) {
+    return QCoreApplication::translate("kestrune::DashboardModel", source);
+}
+
+}  // namespace
 
 // The error text, full width and wrapped, on a faint hot tint with rounded corners.
 class DashboardView::Banner : public ToneLabel {
@@ -93,8 +104,8 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
     sensors_ = new SensorsSection(store_, views.unit, page, &views.settings);
     connect(sensors_, &SensorsSection::showInMenuBarRequested, this, &DashboardView::showInMenuBarRequested);
     powerCard_ = buildPowerCard();
-    footnote_ =
-        new ToneLabel(DashboardModel::footnote, roleFont(TextRole::footnote), TextTone::secondary, page);
+    footnote_ = new ToneLabel(translated(DashboardModel::footnote), roleFont(TextRole::footnote),
+                              TextTone::secondary, page);
     footnote_->setWordWrap(true);
     historyNotice_ = new ToneLabel({}, roleFont(TextRole::footnote), TextTone::secondary, page);
     // The notice carries the history file's own error, which may be a long path.
@@ -125,6 +136,9 @@ DashboardView::DashboardView(SensorStore& store, ConnectionMonitor& connection, 
         if (block == schematicCard_) column->addLayout(dataRow_);
         if (block != schematicCard_ && block != chartCard_) column->addWidget(block);
     }
+    // Screen readers follow the order of the page's children, which is the order the blocks were made
+    // in; raising each in turn makes it the column's order, top to bottom.
+    for (QWidget* block : blocks_) block->raise();
     column->addStretch(1);
     setWidget(page);
 
@@ -152,8 +166,8 @@ QWidget* DashboardView::buildHeader() {
     statusDot_ = new StatusDotWidget(store_.thermalState(), header);
     // With a tray the settings were reached only through the tray's menu, which a keyboard cannot open.
     auto* settings = new QToolButton(header);
-    settings->setText("Settings…");
-    settings->setToolTip("Settings (" + settingsKey().toString(QKeySequence::NativeText) + ")");
+    settings->setText(tr("Settings…"));
+    settings->setToolTip(tr("Settings (%1)").arg(settingsKey().toString(QKeySequence::NativeText)));
     settings->setAutoRaise(true);
     settings->setFocusPolicy(Qt::StrongFocus);
     connect(settings, &QToolButton::clicked, this, &DashboardView::settingsRequested);
@@ -220,9 +234,9 @@ Card* DashboardView::buildPowerCard() {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(
-        new ToneLabel(DashboardModel::powerTitle, roleFont(TextRole::body), TextTone::primary, content), 0,
-        Qt::AlignVCenter);
+    row->addWidget(new ToneLabel(translated(DashboardModel::powerTitle), roleFont(TextRole::body),
+                                 TextTone::primary, content),
+                   0, Qt::AlignVCenter);
     row->addStretch(1);
     power_ = new ToneLabel({}, monospacedDigits(withWeight(roleFont(TextRole::body), FontWeight::semibold)),
                            TextTone::primary, content);
@@ -293,7 +307,7 @@ void DashboardView::refresh() {
         summary_->setTextIfChanged(QString::fromStdString(connectionModel_->summary));
         summary_->setColor(color);
         detail_->setTextIfChanged(QString::fromStdString(connectionModel_->detail));
-        checked_->setTextIfChanged("Checked " + shortTime(connectionModel_->checked));
+        checked_->setTextIfChanged(tr("Checked %1").arg(shortTime(connectionModel_->checked)));
         // The file is read again only when a new reading has come in.
         if (outages_ && reading->date != outagesRead_) {
             outagesRead_ = reading->date;
@@ -312,12 +326,12 @@ void DashboardView::refresh() {
     sensors_->refresh();
 
     powerCard_->setVisible(model.power.has_value());
-    if (model.power) power_->setSteadyText(QString::fromStdString(*model.power));
+    if (model.power) power_->setSteadyText(localizedNumbers(QString::fromStdString(*model.power)));
 
     std::size_t driverNamed = 0;
     for (const Sensor& sensor : store_.sensors()) driverNamed += sensor.name.empty() ? 0 : 1;
     footnote_->setTextIfChanged(
-        DashboardModel::footnoteFor(driverNamed, store_.sensors().size() - driverNamed));
+        translated(DashboardModel::footnoteFor(driverNamed, store_.sensors().size() - driverNamed)));
     const auto& notice = history_.recorder ? history_.recorder->notice() : std::nullopt;
     historyNotice_->setVisible(notice.has_value());
     if (notice) historyNotice_->setTextIfChanged(QString::fromStdString(*notice));
@@ -335,7 +349,7 @@ QLabel* DashboardView::errorBanner() const {
 }
 QString DashboardView::noticeForSaveFailure(const QString& why) {
     return why.isEmpty() ? QString()
-                         : "Settings are not saved (" + why + "); changes last until Kestrune quits.";
+                         : tr("Settings are not saved (%1); changes last until Kestrune quits.").arg(why);
 }
 
 QLabel* DashboardView::settingsNotice() const {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/model/fmt.h"
+#include "platform/ui/translations.h"
 
 namespace kestrune {
 
@@ -35,12 +36,12 @@ FanRing FanRing::make(const std::vector<Fan>& fans, std::size_t index) {
             number = std::max(number, static_cast<long long>(fans.back().id) + 1 +
                                           static_cast<long long>(index - fans.size()) + 1);
         }
-        ring.title = "Fan " + std::to_string(number);
+        ring.title = filled(translated("kestrune::SchematicView", "Fan %1"), {std::to_string(number)});
     }
     if (index >= fans.size()) {
         ring.color = colorFor(0);
         ring.speed = "--";
-        ring.caption = "no reading";
+        ring.caption = translated("kestrune::SchematicView", "no reading");
         return ring;
     }
     const Fan& fan = fans[index];
@@ -53,17 +54,17 @@ FanRing FanRing::make(const std::vector<Fan>& fans, std::size_t index) {
     }
     if (!fan.hasMax()) {
         ring.color = colorFor(0);
-        ring.caption = "rpm";
+        ring.caption = translated("kestrune::SchematicView", "rpm");
         return ring;
     }
     ring.share = filledShare(fan);
     ring.color = colorFor(ring.share);
     if (fan.shareOnly) {
         ring.speed = fanPercentText(fan);
-        ring.caption = "% of max";
+        ring.caption = translated("kestrune::SchematicView", "% of max");
         return ring;
     }
-    ring.caption = "rpm, " + fanPercentText(fan) + "% of max";
+    ring.caption = filled(translated("kestrune::SchematicView", "rpm, %1% of max"), {fanPercentText(fan)});
     return ring;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ui/display_unit.h"
 #include "platform/ui/stored_setting.h"
 #include "platform/ui/text_role.h"
+#include "platform/ui/translations.h"
 #include "ui/dashboard/tone_label.h"
 
 namespace kestrune {
@@ -45,20 +46,25 @@ GroupList::GroupList(SensorStore& store, const SensorsSectionModel::Group& group
 
 void GroupList::setGroup(const SensorsSectionModel::Group& group) {
     title_->setTextIfChanged(QString::fromStdString(group.title));
-    summary_->setSteadyText(QString::fromStdString(group.summary));
+    summary_->setSteadyText(localizedNumbers(QString::fromStdString(group.summary)));
     bool sameSensors = std::equal(rows_.begin(), rows_.end(), group.rows.begin(), group.rows.end(),
                                   [](const Row& shown, const auto& row) { return shown.key == row.key; });
     if (!sameSensors) rebuildRows(group.rows);
     shown_ = group.rows;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const auto& row = group.rows[i];
-        rows_[i].name->setTextIfChanged(
-            QString::fromStdString(row.hidden ? row.label + " (hidden)" : row.label));
+        rows_[i].name->setTextIfChanged(row.hidden ? tr("%1 (hidden)").arg(QString::fromStdString(row.label))
+                                                   : QString::fromStdString(row.label));
         // Set only when it differs: every assignment is an event, for each row at every sample.
         if (QString tip = QString::fromStdString(row.tooltip); rows_[i].widget->toolTip() != tip)
             rows_[i].widget->setToolTip(tip);
         rows_[i].box->setChecked(row.pinned);
-        rows_[i].value->setSteadyText(QString::fromStdString(row.value));
+        rows_[i].value->setSteadyText(localizedNumbers(QString::fromStdString(row.value)));
+        // A screen reader meets the box alone, so it says what ticking it does and to which reading.
+        const QString spoken = localizedNumbers(QString::fromStdString(row.spokenValue));
+        const QString boxName = tr("Pin %1, %2").arg(QString::fromStdString(row.label), spoken);
+        if (rows_[i].box->accessibleName() != boxName) rows_[i].box->setAccessibleName(boxName);
+        if (rows_[i].value->accessibleName() != spoken) rows_[i].value->setAccessibleName(spoken);
         // A speed has no heat colour: it reads in the text's own.
         rows_[i].value->setColor(fans_ ? std::nullopt : std::optional(toQColor(row.color)));
     }
@@ -137,16 +143,16 @@ void GroupList::rename(const std::string& key) {
     const QString driver = QString::fromStdString(names->first);
     QInputDialog dialog(this);
     dialog.setObjectName("renameSensor");
-    dialog.setWindowTitle("Rename Sensor");
-    dialog.setLabelText("Name for \u201C" + driver + "\u201D (leave empty for this one):");
+    dialog.setWindowTitle(tr("Rename Sensor"));
+    dialog.setLabelText(tr("Name for \u201C%1\u201D (leave empty for this one):").arg(driver));
     dialog.setTextValue(QString::fromStdString(names->second));
     if (auto* edit = dialog.findChild<QLineEdit*>())
         edit->setMaxLength(static_cast<int>(StoredSensorNames::nameLength));
     if (dialog.exec() != QDialog::Accepted) return;
     if (!store_.setName(key, dialog.textValue().toStdString()))
-        QMessageBox::warning(this, "Rename Sensor",
-                             "A sensor's name is one line of at most 64 characters, and at most 512 sensors "
-                             "can have one.");
+        QMessageBox::warning(this, tr("Rename Sensor"),
+                             tr("A sensor's name is one line of at most 64 characters, and at most 512 "
+                                "sensors can have one."));
 }
 
 void GroupList::askLimit(const std::string& key) {
@@ -164,8 +170,8 @@ void GroupList::askLimit(const std::string& key) {
         }
         QInputDialog dialog(this);
         dialog.setObjectName("sensorLimit");
-        dialog.setWindowTitle("Alert Below");
-        dialog.setLabelText("Tell me when it turns slower than (rpm):");
+        dialog.setWindowTitle(tr("Alert Below"));
+        dialog.setLabelText(tr("Tell me when it turns slower than (rpm):"));
         dialog.setInputMode(QInputDialog::IntInput);
         dialog.setIntRange(1, static_cast<int>(SensorLimit::highestSpeed));
         dialog.setIntStep(100);
@@ -186,8 +192,8 @@ void GroupList::askLimit(const std::string& key) {
     celsius = std::clamp(celsius, SensorLimit::lowestTemperature, SensorLimit::highestTemperature);
     QInputDialog dialog(this);
     dialog.setObjectName("sensorLimit");
-    dialog.setWindowTitle("Alert Above");
-    dialog.setLabelText(QString("Tell me when it reaches (%1):").arg(TemperatureUnits::symbol(unit)));
+    dialog.setWindowTitle(tr("Alert Above"));
+    dialog.setLabelText(tr("Tell me when it reaches (%1):").arg(TemperatureUnits::symbol(unit)));
     dialog.setInputMode(QInputDialog::DoubleInput);
     dialog.setDoubleDecimals(0);
     dialog.setDoubleRange(std::ceil(inUnit(SensorLimit::lowestTemperature, unit)),
@@ -200,7 +206,8 @@ void GroupList::askLimit(const std::string& key) {
 
 void GroupList::storeLimit(const std::string& key, const std::optional<SensorLimit>& limit) {
     if (!StoredSensorLimits::write(settings_->defaults(), key, limit)) {
-        QMessageBox::warning(this, "Alert Above", "At most 512 sensors can have an alert of their own.");
+        QMessageBox::warning(this, tr("Alert Above"),
+                             tr("At most 512 sensors can have an alert of their own."));
         return;
     }
     emit settings_->written(StoredSensorLimits::key);
@@ -214,25 +221,26 @@ void GroupList::showMenu(const std::string& key, QWidget* row, const QPoint& at)
     if (fans_) {
         // A fan the source gave no identity has nothing to keep a name or a limit under.
         if (key.empty() || !settings_) return;
-        QAction* renameFan = menu.addAction("Rename\u2026");
-        QAction* alertBelow = menu.addAction("Alert below\u2026");
+        QAction* renameFan = menu.addAction(tr("Rename\u2026"));
+        QAction* alertBelow = menu.addAction(tr("Alert below\u2026"));
         QAction* none = nullptr;
-        if (StoredSensorLimits::read(settings_->defaults()).count(key)) none = menu.addAction("No alert");
+        if (StoredSensorLimits::read(settings_->defaults()).count(key)) none = menu.addAction(tr("No alert"));
         QAction* picked = menu.exec(row->mapToGlobal(at));
         if (picked && picked == renameFan) rename(key);
         if (picked && picked == alertBelow) askLimit(key);
         if (picked && picked == none) storeLimit(key, std::nullopt);
         return;
     }
-    QAction* action = menu.addAction(hidden ? "Show Sensor" : "Hide Sensor");
+    QAction* action = menu.addAction(hidden ? tr("Show Sensor") : tr("Hide Sensor"));
     // A hidden sensor would only show "--" in the tray.
-    QAction* menuBar = hidden ? nullptr : menu.addAction("Show in menu bar");
-    QAction* renameAction = menu.addAction("Rename\u2026");
+    QAction* menuBar = hidden ? nullptr : menu.addAction(tr("Show in menu bar"));
+    QAction* renameAction = menu.addAction(tr("Rename\u2026"));
     QAction* alertAbove = nullptr;
     QAction* noAlert = nullptr;
     if (settings_ && unit_) {
-        alertAbove = menu.addAction("Alert above\u2026");
-        if (StoredSensorLimits::read(settings_->defaults()).count(key)) noAlert = menu.addAction("No alert");
+        alertAbove = menu.addAction(tr("Alert above\u2026"));
+        if (StoredSensorLimits::read(settings_->defaults()).count(key))
+            noAlert = menu.addAction(tr("No alert"));
     }
     QAction* chosen = menu.exec(row->mapToGlobal(at));
     if (chosen && chosen == alertAbove) askLimit(key);

@@ -263,7 +263,7 @@ HistoryChart::HistoryChart(SensorStore& store, const DisplayUnit& unit, QWidget*
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(
-        new ToneLabel("Last 10 minutes", roleFont(TextRole::headline), TextTone::primary, this));
+        new ToneLabel(tr("Last 10 minutes"), roleFont(TextRole::headline), TextTone::primary, this));
 
     chart_->setBackgroundVisible(false);
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
@@ -295,7 +295,7 @@ HistoryChart::HistoryChart(SensorStore& store, const DisplayUnit& unit, QWidget*
     view_->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     view_->setFixedHeight(chartHeight);
     TemperatureAxis::attach(chart_, celsius_, view_, unit,
-                            "Temperature history; x: Time, y: %1, series: Sensor");
+                            tr("Temperature history; x: Time, y: %1, series: Sensor"));
     column->addWidget(view_);
     applyPalette();
     refresh();

@@ -35,6 +35,14 @@
 
 namespace kestrune {
 
+namespace {
+// The range picker's texts come from the history's own table; listed here for the translation files.
+[[maybe_unused]] constexpr const char* rangeTitles[] = {
+    QT_TRANSLATE_NOOP("kestrune::HistoryPanel", "10 min"), QT_TRANSLATE_NOOP("kestrune::HistoryPanel", "1 h"),
+    QT_TRANSLATE_NOOP("kestrune::HistoryPanel", "24 h"), QT_TRANSLATE_NOOP("kestrune::HistoryPanel", "7 d"),
+    QT_TRANSLATE_NOOP("kestrune::HistoryPanel", "30 d")};
+}  // namespace
+
 HistoryPanel::HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, HistoryDatabase& reader,
                            const DisplayUnit& unit, QWidget* parent)
     : QWidget(parent),
@@ -54,10 +62,10 @@ HistoryPanel::HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, History
     row->setSpacing(2);
     for (const HistoryRangeInfo& info : HistoryRangeInfo::all()) {
         auto* button = new QToolButton(this);
-        button->setText(info.title);
+        button->setText(tr(info.title));
         button->setCheckable(true);
         button->setAutoRaise(true);
-        button->setAccessibleName(QString("Show ") + info.title);
+        button->setAccessibleName(tr("Show %1").arg(tr(info.title)));
         picker_->addButton(button, static_cast<int>(info.range));
         row->addWidget(button);
     }
@@ -68,8 +76,8 @@ HistoryPanel::HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, History
     exported_->setEliding(true);
     exported_->hide();
     row->addWidget(exported_, 0, Qt::AlignVCenter);
-    auto* exportButton = new QPushButton("Export…", this);
-    exportButton->setToolTip("Save the shown range as CSV");
+    auto* exportButton = new QPushButton(tr("Export…"), this);
+    exportButton->setToolTip(tr("Save the shown range as CSV"));
     row->addWidget(exportButton);
     column->addLayout(row);
 
@@ -96,7 +104,7 @@ HistoryPanel::HistoryPanel(SensorStore& store, HistoryChart* tenMinutes, History
     view_->setStyleSheet("background: transparent");
     TemperatureAxis::attach(
         chart_, celsius_, view_, unit,
-        "Temperature history; x: Time, y: %1, series: Sensor, mean with minimum and maximum");
+        tr("Temperature history; x: Time, y: %1, series: Sensor, mean with minimum and maximum"));
     longColumn->addWidget(view_);
 
     stack_->addWidget(tenMinutes_);
@@ -141,7 +149,7 @@ void HistoryPanel::reload() {
     loadedPins_ = store_.pinned();
     long_ = loadRange(reader_, range_, now, loadedPins_);
     const HistoryRangeInfo& info = HistoryRangeInfo::of(range_);
-    title_->setTextIfChanged(RangeChartModel::title(range_));
+    title_->setTextIfChanged(tr(RangeChartModel::title(range_)));
 
     chart_->removeAllSeries();
     const auto pinnedName = [this](const std::string& key) { return store_.shortName(key); };
@@ -188,8 +196,8 @@ void HistoryPanel::reload() {
             info.span <= std::chrono::hours(24)
                 ? shortTime(*since)
                 : QLocale().toString(at, TimeTicks::format(QLocale(), false).prepend("ddd "));
-        collecting_->setTextIfChanged("Collecting since " + when +
-                                      "; the rest of the range fills in as Kestrune keeps running.");
+        collecting_->setTextIfChanged(
+            tr("Collecting since %1; the rest of the range fills in as Kestrune keeps running.").arg(when));
     }
     time_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(long_->from.unixSeconds() * 1000)),
                     QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(long_->to.unixSeconds() * 1000)));
@@ -213,7 +221,7 @@ void HistoryPanel::exportShown() {
     const QString range = QString(HistoryRangeInfo::of(range_).title).remove(' ');
     const QString suggested = QDir::home().filePath("kestrune-" + range + "-" + stamp + ".csv");
     const QString path = chooser_ ? chooser_(suggested)
-                                  : QFileDialog::getSaveFileName(this, "Export history", suggested,
+                                  : QFileDialog::getSaveFileName(this, tr("Export history"), suggested,
                                                                  "CSV files (*.csv);;All files (*)");
     if (path.isEmpty()) return;
     const std::string text = shownTable().text();
@@ -223,11 +231,13 @@ void HistoryPanel::exportShown() {
         file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
         file.commit();
     const QString shown = QDir::toNativeSeparators(path);
-    exported_->setTextIfChanged(ok ? "Saved to " + shown : "Not saved: could not write " + shown);
+    exported_->setTextIfChanged(ok ? tr("Saved to %1").arg(shown)
+                                   : tr("Not saved: could not write %1").arg(shown));
     exported_->setToolTip(ok ? exported_->text() : exported_->text() + ": " + file.errorString());
     exported_->show();
     if (!ok && !chooser_)
-        QMessageBox::warning(this, "Export history", "Could not write " + path + ": " + file.errorString());
+        QMessageBox::warning(this, tr("Export history"),
+                             tr("Could not write %1: %2").arg(path, file.errorString()));
     emit exported(path, ok);
 }
 

@@ -60,8 +60,9 @@ void OutageList::refresh(HistoryDatabase& reader, Date now) {
     // A period that began before the window still counts when it reaches into it.
     const Date from{now.secondsSinceReferenceDate - OutageListModel::window - 86400};
     const OutageListModel model = OutageListModel::make(reader.connections(from, now), now);
-    last_->setTextIfChanged(model.outages.empty() ? QString("No outage in the last 7 days")
-                                                  : "Last outage: " + describe(model.outages.front()));
+    last_->setTextIfChanged(model.outages.empty()
+                                ? tr("No outage in the last 7 days")
+                                : tr("Last outage: %1").arg(describe(model.outages.front())));
     while (rows_.size() < model.outages.size()) {
         rows_.push_back(new ToneLabel({}, roleFont(TextRole::caption), TextTone::secondary, this));
         rows_.back()->setEliding(true);

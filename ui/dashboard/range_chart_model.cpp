@@ -1,5 +1,7 @@
 #include "ui/dashboard/range_chart_model.h"
 
+#include <QtGlobal>
+
 #include "ui/dashboard/history_chart_model.h"
 
 namespace kestrune {
@@ -40,15 +42,15 @@ std::vector<RangeChartSeries> RangeChartModel::series(
 const char* RangeChartModel::title(HistoryRange range) {
     switch (range) {
         case HistoryRange::tenMinutes:
-            return "Last 10 minutes";
+            return QT_TRANSLATE_NOOP("kestrune::HistoryPanel", "Last 10 minutes");
         case HistoryRange::hour:
-            return "Last hour";
+            return QT_TRANSLATE_NOOP("kestrune::HistoryPanel", "Last hour");
         case HistoryRange::day:
-            return "Last 24 hours";
+            return QT_TRANSLATE_NOOP("kestrune::HistoryPanel", "Last 24 hours");
         case HistoryRange::week:
-            return "Last 7 days";
+            return QT_TRANSLATE_NOOP("kestrune::HistoryPanel", "Last 7 days");
         case HistoryRange::month:
-            return "Last 30 days";
+            return QT_TRANSLATE_NOOP("kestrune::HistoryPanel", "Last 30 days");
     }
     return "";
 }

@@ -1,15 +1,17 @@
 #include "ui/dashboard/schematic_model.h"
 
 #include "core/model/fmt.h"
+#include "platform/ui/translations.h"
 
 namespace kestrune {
 
 SchematicModel::Battery SchematicModel::batteryFor(std::optional<double> celsius, TemperatureUnit unit,
                                                    const HeatScale& heat) {
-    if (!celsius) return {Palette::idle, 0.08, "--", "No battery sensors found"};
+    if (!celsius)
+        return {Palette::idle, 0.08, "--", translated("kestrune::SchematicView", "No battery sensors found")};
     return {Palette::heat(celsius, heat.of(&Summaries::battery)), 0.2, temperatureNumber(celsius, unit),
-            std::string(TemperatureUnits::symbol(unit)) + ", keep under " + temperatureNumber(35.0, unit, 0) +
-                " for battery health"};
+            filled(translated("kestrune::SchematicView", "%1, keep under %2 for battery health"),
+                   {TemperatureUnits::symbol(unit), temperatureNumber(35.0, unit, 0)})};
 }
 
 SchematicModel SchematicModel::make(const Snapshot& current, const std::vector<Fan>& fans,

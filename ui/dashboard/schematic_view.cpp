@@ -1,5 +1,6 @@
 #include "ui/dashboard/schematic_view.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +16,9 @@
 #include "platform/ui/colors.h"
 #include "platform/ui/display_unit.h"
 #include "platform/ui/text_role.h"
+#include "platform/ui/translations.h"
 #include "ui/dashboard/dash_pattern.h"
+#include "ui/dashboard/schematic_accessible.h"
 #include "ui/dashboard/schematic_geometry.h"
 #include "ui/dashboard/tone_label.h"
 
@@ -113,6 +116,11 @@ public:
     }
     static CanvasRect batteryTextFrame() { return {G::batteryText.x - 132, G::batteryText.y - 80, 264, 160}; }
 
+    std::vector<SpokenPart> spokenParts() const {
+        return desktop_ ? kestrune::spokenParts(*desktop_) : kestrune::spokenParts(model_);
+    }
+    double canvasScale() const { return width() / width_; }
+
     bool hasHeightForWidth() const override { return true; }
     // Where the drawing is kept narrower than the room it is offered, it is only as tall as it is drawn.
     int heightForWidth(int w) const override {
@@ -203,18 +211,18 @@ private:
         painter.scale(scale, scale);
 
         // Chassis layer.
-        caption(painter, "Rear, display hinge side", G::rearCaption);
+        caption(painter, SchematicView::tr("Rear, display hinge side"), G::rearCaption);
         roundedBox(painter, toRect(G::chassis), 34, secondary(0.06), secondary(0.35), 2);
         capsule(painter, G::rearBar, secondary(0.35));
         for (const auto& bar : G::linkBars) capsule(painter, bar, faded(standardGrey(), 0.45));
         for (const auto& centre : G::fanCenters) fanBase(painter, centre);
         for (const auto& bar : G::sideBars) capsule(painter, bar, secondary(0.35));
-        caption(painter, "Front, palm rest side", G::frontCaption);
+        caption(painter, SchematicView::tr("Front, palm rest side"), G::frontCaption);
 
         // Board layer, without its part boxes.
         QColor mild = toQColor(Palette::mild);
         roundedBox(painter, toRect(G::board), 12, faded(mild, 0.1), faded(mild, 0.35), 2);
-        label(painter, "Logic board", G::boardLabel);
+        label(painter, SchematicView::tr("Logic board"), G::boardLabel);
         roundedBox(painter, toRect(G::chipPackage), 10, controlBackground(palette()), secondary(0.35), 2);
         caption(painter, chip, G::chipCaption);
         return static_;
@@ -235,14 +243,15 @@ private:
         for (const auto& cell : G::batteryCells)
             roundedBox(painter, toRect(cell), 8, faded(color, battery.fillOpacity), color, 2);
         trackpadOutline(painter);
-        drawColumn(painter, centredRect(G::batteryText, 264, 160),
-                   {{"Trackpad above", systemFont(12), secondary(1)},
-                    {{}, {}, {}, 6},
-                    {"Battery", systemFont(14, FontWeight::semibold), primaryText(palette())},
-                    {QString::fromStdString(battery.value),
-                     monospacedDigits(systemFont(32, FontWeight::bold)), primaryText(palette())},
-                    {QString::fromStdString(battery.caption), systemFont(11), secondary(1)}},
-                   4);
+        drawColumn(
+            painter, centredRect(G::batteryText, 264, 160),
+            {{SchematicView::tr("Trackpad above"), systemFont(12), secondary(1)},
+             {{}, {}, {}, 6},
+             {SchematicView::tr("Battery"), systemFont(14, FontWeight::semibold), primaryText(palette())},
+             {localizedNumbers(QString::fromStdString(battery.value)),
+              monospacedDigits(systemFont(32, FontWeight::bold)), primaryText(palette())},
+             {QString::fromStdString(battery.caption), systemFont(11), secondary(1)}},
+            4);
     }
 
     // Dashed 6 on, 6 off from the start of the outline, butt caps. Cut into dashes here rather than by
@@ -300,13 +309,13 @@ private:
 
     void desktopLayer(QPainter& painter, const DesktopSchematic& d) const {
         namespace D = DesktopGeometry;
-        caption(painter, "Rear, ports side", D::rearCaption);
+        caption(painter, SchematicView::tr("Rear, ports side"), D::rearCaption);
         roundedBox(painter, toRect(D::chassis), 18, secondary(0.06), secondary(0.35), 2);
-        caption(painter, "Front", D::frontCaption);
+        caption(painter, SchematicView::tr("Front"), D::frontCaption);
 
         const QColor mild = toQColor(Palette::mild);
         roundedBox(painter, toRect(D::board), 12, faded(mild, 0.1), faded(mild, 0.35), 2);
-        label(painter, "Motherboard", D::boardLabel);
+        label(painter, SchematicView::tr("Motherboard"), D::boardLabel);
         roundedBox(painter, toRect(D::socket), 10, controlBackground(palette()), secondary(0.35), 2);
         partBox(painter, d.cpu, toRect(D::cpuBox));
         if (!d.chipCaption.empty()) {
@@ -323,7 +332,9 @@ private:
         if (d.gpu) partBox(painter, *d.gpu, toRect(D::gpuCard));
 
         roundedBox(painter, toRect(D::driveBay), 12, secondary(0.04), secondary(0.35), 2);
-        label(painter, d.drives.empty() ? "Drives: no sensor" : "Drives", D::driveLabel);
+        label(painter,
+              d.drives.empty() ? SchematicView::tr("Drives: no sensor") : SchematicView::tr("Drives"),
+              D::driveLabel);
         for (std::size_t i = 0; i < d.drives.size(); ++i)
             partBox(painter, d.drives[i], toRect(D::driveSlots[i]));
         if (!d.moreDrives.empty()) {
@@ -335,7 +346,7 @@ private:
         for (std::size_t i = 0; i < d.fans.size(); ++i) smallFan(painter, d.fans[i], D::fanCenter(i, places));
         if (!d.moreFans.empty())
             caption(painter, QString::fromStdString(d.moreFans), D::fanCenter(d.fans.size(), places));
-        if (d.fans.empty()) caption(painter, "No fans listed", D::fanCenter(0, 1));
+        if (d.fans.empty()) caption(painter, SchematicView::tr("No fans listed"), D::fanCenter(0, 1));
     }
 
     // A fan ring of the desktop's row: the laptop's ring at the row's size, named by the driver.
@@ -370,10 +381,13 @@ private:
             {QFontMetricsF(titleFont).elidedText(QString::fromStdString(box.title), Qt::ElideRight,
                                                  textWidth),
              titleFont, primaryText(palette())},
-            fittedValue(QString::fromStdString(box.value), box.size, textWidth, primaryText(palette())),
+            fittedValue(localizedNumbers(QString::fromStdString(box.value)), box.size, textWidth,
+                        primaryText(palette())),
             {QString::fromStdString(box.unit), systemFont(11), secondary(1)},
         };
-        if (box.sub) lines.push_back({QString::fromStdString(*box.sub), systemFont(11), secondary(1)});
+        if (box.sub)
+            lines.push_back(
+                {localizedNumbers(QString::fromStdString(*box.sub)), systemFont(11), secondary(1)});
         drawColumn(painter, frame, lines, 2);
     }
 
@@ -420,6 +434,11 @@ SchematicView::SchematicView(SensorStore& store, const DisplayUnit& unit, double
       unit_(unit),
       model_(SchematicModel::make(Snapshot::empty(), {}, store.chip(), std::nullopt, std::nullopt)),
       canvas_(new Canvas(model_, desktop_, width, height, this)) {
+    static const bool installed = [] {
+        QAccessible::installFactory(&SchematicView::accessibleFor);
+        return true;
+    }();
+    Q_UNUSED(installed);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -427,15 +446,22 @@ SchematicView::SchematicView(SensorStore& store, const DisplayUnit& unit, double
 
     auto* legend = new QHBoxLayout;
     legend->setSpacing(10);
-    legend->addWidget(new ToneLabel("Cool", roleFont(TextRole::caption), TextTone::secondary, this));
+    legend->addWidget(new ToneLabel(tr("Cool"), roleFont(TextRole::caption), TextTone::secondary, this));
     legend->addWidget(new HeatBar(this), 1);
-    legend->addWidget(new ToneLabel("Hot", roleFont(TextRole::caption), TextTone::secondary, this));
+    legend->addWidget(new ToneLabel(tr("Hot"), roleFont(TextRole::caption), TextTone::secondary, this));
     legend->addStretch(1);
     legend->addWidget(
-        new ToneLabel("Schematic, not to scale. Fan rings show speed as a share of each fan's maximum.",
+        new ToneLabel(tr("Schematic, not to scale. Fan rings show speed as a share of each fan's maximum."),
                       roleFont(TextRole::caption), TextTone::secondary, this));
     column->addLayout(legend);
     refresh();
+}
+
+QAccessibleInterface* SchematicView::accessibleFor(const QString&, QObject* object) {
+    auto* canvas = dynamic_cast<Canvas*>(object);
+    if (!canvas) return nullptr;
+    return new SchematicAccessible(
+        canvas, [canvas] { return canvas->spokenParts(); }, [canvas] { return canvas->canvasScale(); });
 }
 
 QWidget* SchematicView::canvas() const {

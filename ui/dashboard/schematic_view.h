@@ -3,6 +3,8 @@
 // width it is given (height = width / 1.5), with the cool-to-hot legend row below it. A laptop (and any
 // machine that does not say what it is) gets the laptop drawing, a desktop its own.
 #include <QWidget>
+
+class QAccessibleInterface;
 #include <optional>
 
 #include "ui/dashboard/desktop_schematic.h"
@@ -34,6 +36,8 @@ public:
 
 private:
     class Canvas;
+    // Gives the painted canvas its parts as accessible children; other objects are left to Qt.
+    static QAccessibleInterface* accessibleFor(const QString& className, QObject* object);
     SensorStore& store_;
     const DisplayUnit& unit_;
     SchematicModel model_;

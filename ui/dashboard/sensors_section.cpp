@@ -22,9 +22,9 @@ SensorsSection::SensorsSection(SensorStore& store, const DisplayUnit& unit, QWid
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     auto* heading = new QHBoxLayout;
-    heading->addWidget(
-        new ToneLabel(SensorsSectionModel::heading, roleFont(TextRole::headline), TextTone::primary, this), 0,
-        Qt::AlignBaseline);
+    heading->addWidget(new ToneLabel(tr(SensorsSectionModel::heading), roleFont(TextRole::headline),
+                                     TextTone::primary, this),
+                       0, Qt::AlignBaseline);
     heading->addStretch(1);
     count_ = new ToneLabel({}, roleFont(TextRole::caption), TextTone::secondary, this);
     heading->addWidget(count_, 0, Qt::AlignBaseline);

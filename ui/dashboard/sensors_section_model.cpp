@@ -5,6 +5,7 @@
 
 #include "core/model/fmt.h"
 #include "core/sampling/sensor_store.h"
+#include "platform/ui/translations.h"
 
 namespace kestrune {
 
@@ -41,13 +42,21 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
         live += sensor.live() ? 1 : 0;
     }
     model.countLine = sensors.empty()
-                          ? "Reading sensors"
-                          : std::to_string(live) + " live sensors. Tick to plot on the chart (up to " +
-                                std::to_string(SensorStore::pinLimit) + ").";
+                          ? translated("kestrune::SensorsSection", "Reading sensors")
+                          : filled(translated("kestrune::SensorsSection",
+                                              "%1 live sensors. Tick to plot on the chart (up to %2)."),
+                                   {std::to_string(live), std::to_string(SensorStore::pinLimit)});
     if (model.hiddenCount > 0) {
         const std::string count = std::to_string(model.hiddenCount);
-        const char* noun = model.hiddenCount == 1 ? " hidden sensor" : " hidden sensors";
-        model.hiddenToggle = showHidden ? "Hide " + count + noun : "Show " + count + noun;
+        if (model.hiddenCount == 1)
+            model.hiddenToggle =
+                showHidden ? filled(translated("kestrune::SensorsSection", "Hide %1 hidden sensor"), {count})
+                           : filled(translated("kestrune::SensorsSection", "Show %1 hidden sensor"), {count});
+        else
+            model.hiddenToggle =
+                showHidden
+                    ? filled(translated("kestrune::SensorsSection", "Hide %1 hidden sensors"), {count})
+                    : filled(translated("kestrune::SensorsSection", "Show %1 hidden sensors"), {count});
     }
     for (SensorGroup group : SensorGroup::allCases()) {
         Group card{group, std::string(group.rawValue()), {}, {}};
@@ -70,7 +79,8 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
                                  Palette::heat(value, heat.of(group)), isPinned, sensor.hidden,
                                  label + (sensor.userName.empty() ? "" : " (" + sensor.driverLabel() + ")") +
                                      ", key " + sensor.key + (sensor.hidden ? ", hidden" : "") +
-                                     (sensor.asleep ? ", asleep" : "") + age(sensor, now)});
+                                     (sensor.asleep ? ", asleep" : "") + age(sensor, now),
+                                 sensor.asleep ? asleepText : temperatureText(value, unit)});
         }
         if (card.rows.empty()) continue;
         if (hottest)
@@ -80,7 +90,11 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
         model.groups.push_back(std::move(card));
     }
     if (!fans.empty()) {
-        Group card{SensorGroup::airflow, "Fans", std::to_string(fans.size()), {}, true};
+        Group card{SensorGroup::airflow,
+                   translated("kestrune::SensorsSection", "Fans"),
+                   std::to_string(fans.size()),
+                   {},
+                   true};
         for (const Fan& fan : fans) {
             std::string label = fan.label();
             if (auto limit = limits.find(fan.key);
@@ -90,7 +104,7 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
                 fan.shareOnly ? fanPercentText(fan) + "%" : wholeText(truncatedWhole(fan.rpm)) + " rpm";
             std::string tooltip = label + (fan.userName.empty() ? "" : " (" + fan.driverLabel() + ")");
             if (!fan.key.empty()) tooltip += ", key " + fan.key;
-            card.rows.push_back({fan.key, label, value, Palette::idle, false, false, tooltip});
+            card.rows.push_back({fan.key, label, value, Palette::idle, false, false, tooltip, value});
         }
         model.fans = std::move(card);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // What the sensors section lists: the count line and one card per non-empty group, each row with its
 // tick state read from the store's pins. Pure; the section widget draws it.
+#include <QtGlobal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct SensorsSectionModel {
         // "Core 0, key Tp01", with the driver's name beside one the user gave ("Hot core (Core 0), key
         // Tp01"); a value its device gave a while ago says how long ago ("…, read 40 min ago").
         std::string tooltip;
+        // The value as a screen reader says it, with its unit: "45.0 °C", "1200 rpm", "asleep".
+        std::string spokenValue;
 
         friend bool operator==(const Row&, const Row&) = default;
     };
@@ -40,7 +43,8 @@ struct SensorsSectionModel {
         friend bool operator==(const Group&, const Group&) = default;
     };
 
-    static constexpr const char* heading = "All temperature sensors";
+    static constexpr const char* heading =
+        QT_TRANSLATE_NOOP("kestrune::SensorsSection", "All temperature sensors");
 
     std::string countLine;
     std::vector<Group> groups;  // in group order, empty groups left out

@@ -256,8 +256,8 @@ void KestruneMacApp::openUpdateScript(const QString& script) {
     if (!panelIsWindow_) panel_->hide();
     if (env_.launcher.openInTerminal(script.toStdString())) return;
     QMessageBox::information(nullptr, "Kestrune",
-                             QStringLiteral("No terminal application could be started to run the update. "
-                                            "Run it from a terminal yourself:\n%1")
+                             tr("No terminal application could be started to run the update. "
+                                "Run it from a terminal yourself:\n%1")
                                  .arg(script));
 }
 

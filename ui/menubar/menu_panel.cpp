@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -24,6 +25,7 @@
 #include "platform/ui/elided_label.h"
 #include "platform/ui/symbol.h"
 #include "platform/ui/text_role.h"
+#include "platform/ui/translations.h"
 #include "platform/ui/view_context.h"
 #include "ui/menubar/status_dot_widget.h"
 
@@ -139,14 +141,15 @@ QWidget* MenuPanel::buildConnection() {
     auto* column = new QVBoxLayout(item);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    measuring_ = label(MenuPanelModel::measuringText, TextRole::caption, item);
+    measuring_ = label(QCoreApplication::translate("kestrune::MenuPanelModel", MenuPanelModel::measuringText),
+                       TextRole::caption, item);
     column->addWidget(measuring_);
     connectionBlock_ = new QWidget(item);
     auto* block = new QVBoxLayout(connectionBlock_);
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(2);
     auto* summaryRow = new QHBoxLayout;
-    connectionTitle_ = label("Connection", TextRole::body, connectionBlock_);
+    connectionTitle_ = label(tr("Connection"), TextRole::body, connectionBlock_);
     summary_ = label(QString(), TextRole::body, connectionBlock_);
     summary_->setFont(monospacedDigits(withWeight(roleFont(TextRole::body), FontWeight::semibold)));
     summaryRow->addWidget(connectionTitle_, 0, Qt::AlignVCenter);
@@ -176,22 +179,22 @@ QWidget* MenuPanel::buildDivider() {
 }
 
 QPushButton* MenuPanel::buildOpenDashboard() {
-    openDashboard_ = new QPushButton("Open dashboard", this);
+    openDashboard_ = new QPushButton(tr("Open dashboard"), this);
     openDashboard_->setObjectName("openDashboard");
     connect(openDashboard_, &QPushButton::clicked, this, &MenuPanel::openDashboardRequested);
     return openDashboard_;
 }
 
 QPushButton* MenuPanel::buildSettings() {
-    auto* settings = new QPushButton("Settings\u2026", this);
+    auto* settings = new QPushButton(tr("Settings\u2026"), this);
     settings->setObjectName("settings");
-    settings->setAccessibleName("Settings");
+    settings->setAccessibleName(tr("Settings"));
     connect(settings, &QPushButton::clicked, this, &MenuPanel::settingsRequested);
     return settings;
 }
 
 QPushButton* MenuPanel::buildUpdate() {
-    update_ = new QPushButton("Update from GitHub", this);
+    update_ = new QPushButton(tr("Update from GitHub"), this);
     update_->setObjectName("update");
     connect(update_, &QPushButton::clicked, this, [this] {
         // Looked up again at the click: the script may have gone since the last redraw.
@@ -205,10 +208,16 @@ QWidget* MenuPanel::buildMenuBarMode() {
     item->setObjectName("menuBarMode");
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new QLabel("Menu bar", item));
+    auto* label = new QLabel(tr("Menu bar"), item);
+    row->addWidget(label);
     modePicker_ = new QComboBox(item);
+    // Announced by what it sets, not by the choice it holds.
+    label->setBuddy(modePicker_);
+    modePicker_->setAccessibleName(tr("What the menu bar shows"));
     for (MenuBarMode mode : MenuBarModes::allCases) {
-        modePicker_->addItem(MenuPanelModel::modeTitle(mode), QString(MenuBarModes::rawValue(mode)));
+        modePicker_->addItem(
+            QCoreApplication::translate("kestrune::MenuPanelModel", MenuPanelModel::modeTitle(mode)),
+            QString(MenuBarModes::rawValue(mode)));
     }
     row->addWidget(modePicker_, 1);
     connect(modePicker_, &QComboBox::activated, this,
@@ -218,7 +227,7 @@ QWidget* MenuPanel::buildMenuBarMode() {
 }
 
 QCheckBox* MenuPanel::buildOpenAtLogin() {
-    openAtLogin_ = new QCheckBox("Open at login", this);
+    openAtLogin_ = new QCheckBox(tr("Open at login"), this);
     openAtLogin_->setObjectName("openAtLogin");
     launchAtLogin_ = loginItem_.isEnabled();
     openAtLogin_->setChecked(launchAtLogin_);
@@ -227,7 +236,7 @@ QCheckBox* MenuPanel::buildOpenAtLogin() {
 }
 
 QPushButton* MenuPanel::buildQuit() {
-    auto* quit = new QPushButton("Quit Kestrune", this);
+    auto* quit = new QPushButton(tr("Quit Kestrune"), this);
     quit->setObjectName("quit");
     quit->setToolTip(QKeySequence(QKeySequence::Quit).toString(QKeySequence::NativeText));
     connect(quit, &QPushButton::clicked, this, &MenuPanel::quitRequested);
@@ -303,7 +312,7 @@ void MenuPanel::render(const MenuPanelModel& m) {
     buildRows(m.rows.size());
     for (std::size_t i = 0; i < m.rows.size(); ++i) {
         rowLabels_[i].first->setText(qs(m.rows[i].label));
-        rowLabels_[i].second->setText(qs(m.rows[i].value));
+        rowLabels_[i].second->setText(localizedNumbers(qs(m.rows[i].value)));
         std::optional<QColor> color;
         if (m.rows[i].color) color = toQColor(*m.rows[i].color);
         if (color != rowColors_[i]) {

@@ -1,5 +1,7 @@
 #include "ui/menubar/menu_panel_model.h"
 
+#include <QtGlobal>
+
 #include <cmath>
 
 #include "core/model/fmt.h"
@@ -28,13 +30,13 @@ PanelRow MenuPanelModel::fan(const Fan& fan) {
 const char* MenuPanelModel::modeTitle(MenuBarMode mode) {
     switch (mode) {
         case MenuBarMode::temperature:
-            return "Temperature only";
+            return QT_TRANSLATE_NOOP("kestrune::MenuPanelModel", "Temperature only");
         case MenuBarMode::icon:
-            return "Icon only";
+            return QT_TRANSLATE_NOOP("kestrune::MenuPanelModel", "Icon only");
         case MenuBarMode::both:
             break;
     }
-    return "Temperature and latency";
+    return QT_TRANSLATE_NOOP("kestrune::MenuPanelModel", "Temperature and latency");
 }
 
 MenuPanelModel MenuPanelModel::make(const Inputs& in) {

@@ -2,6 +2,7 @@
 // What the drop-down panel shows, computed from the store's and the monitor's values: the header, the
 // readings grid with one row per fan, the connection block, the error text and which controls are
 // present. The widget in menu_panel.h draws it.
+#include <QtGlobal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,7 +56,8 @@ struct MenuPanelModel {
     static constexpr int spacing = 12;
     static constexpr int columnSpacing = 18;
     static constexpr int rowSpacing = 6;
-    static constexpr const char* measuringText = "Measuring connection...";
+    static constexpr const char* measuringText =
+        QT_TRANSLATE_NOOP("kestrune::MenuPanelModel", "Measuring connection...");
 
     std::string chip;
     ThermalState thermalState = ThermalState::nominal;

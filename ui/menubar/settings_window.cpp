@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -50,8 +51,8 @@ SettingsWindow::SettingsWindow(ViewContext& views, LoginItem& loginItem, SensorN
       slowAboveSetting_(new StoredSetting(views.settings, AlertOptions::slowAboveKey, {}, this)),
       views_(views) {
     setObjectName(objectName);
-    setWindowTitle("Kestrune Settings");
-    setAccessibleName("Kestrune Settings");
+    setWindowTitle(tr("Kestrune Settings"));
+    setAccessibleName(tr("Kestrune Settings"));
     for (std::size_t i = 0; i < AlertKindInfo::count; ++i)
         kindSettings_[i] = new StoredSetting(views.settings, AlertKindInfo::all()[i].key, "true", this);
 
@@ -64,7 +65,7 @@ SettingsWindow::SettingsWindow(ViewContext& views, LoginItem& loginItem, SensorN
     column->addWidget(makeMenuBarGroup());
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->button(QDialogButtonBox::Close)->setAccessibleName("Close settings");
+    buttons->button(QDialogButtonBox::Close)->setAccessibleName(tr("Close settings"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
     column->addWidget(buttons);
 
@@ -80,13 +81,13 @@ SettingsWindow::SettingsWindow(ViewContext& views, LoginItem& loginItem, SensorN
 }
 
 QGroupBox* SettingsWindow::makeUnitGroup() {
-    auto* units = new QGroupBox("Temperatures", this);
+    auto* units = new QGroupBox(tr("Temperatures"), this);
     auto* unitRow = new QHBoxLayout(units);
     unitGroup_ = new QButtonGroup(this);
     celsius_ = new QRadioButton(TemperatureUnits::title(TemperatureUnit::celsius), units);
     fahrenheit_ = new QRadioButton(TemperatureUnits::title(TemperatureUnit::fahrenheit), units);
-    celsius_->setAccessibleName("Show temperatures in Celsius");
-    fahrenheit_->setAccessibleName("Show temperatures in Fahrenheit");
+    celsius_->setAccessibleName(tr("Show temperatures in Celsius"));
+    fahrenheit_->setAccessibleName(tr("Show temperatures in Fahrenheit"));
     unitGroup_->addButton(celsius_, static_cast<int>(TemperatureUnit::celsius));
     unitGroup_->addButton(fahrenheit_, static_cast<int>(TemperatureUnit::fahrenheit));
     unitRow->addWidget(celsius_);
@@ -99,7 +100,7 @@ QGroupBox* SettingsWindow::makeUnitGroup() {
 }
 
 QGroupBox* SettingsWindow::makeHeatGroup() {
-    auto* group = new QGroupBox("Warm and hot", this);
+    auto* group = new QGroupBox(tr("Warm and hot"), this);
     auto* grid = new QGridLayout(group);
     warmTitle_ = new QLabel(group);
     hotTitle_ = new QLabel(group);
@@ -121,7 +122,8 @@ QGroupBox* SettingsWindow::makeHeatGroup() {
         }
         row.reason = new QLabel(group);
         row.reason->setObjectName(QString("heatReason%1").arg(i));
-        row.reason->setMinimumWidth(row.reason->fontMetrics().horizontalAdvance("Warm must be under hot"));
+        row.reason->setMinimumWidth(
+            row.reason->fontMetrics().horizontalAdvance(tr("Warm must be under hot")));
         auto* label = new QLabel(title, group);
         label->setBuddy(row.warm);
         const int line = static_cast<int>(i) + 1;
@@ -147,7 +149,7 @@ void SettingsWindow::takeHeat(std::size_t summary) {
     };
     std::optional<std::string> refusal;
     if (!warmIsNumber || !hotIsNumber)
-        refusal = "Enter a number";
+        refusal = tr("Enter a number").toStdString();
     else
         refusal = HeatScale::refusal(celsius(warm), celsius(hot), unit);
     row.reason->setText(QString::fromStdString(refusal.value_or("")));
@@ -162,15 +164,15 @@ void SettingsWindow::takeHeat(std::size_t summary) {
 }
 
 QGroupBox* SettingsWindow::makeNotificationGroup() {
-    auto* notices = new QGroupBox("Notifications", this);
+    auto* notices = new QGroupBox(tr("Notifications"), this);
     auto* noticeColumn = new QVBoxLayout(notices);
-    notifications_ = switchFor(enabled_, "Show notifications", notices);
-    notifications_->setAccessibleName("Show notifications");
+    notifications_ = switchFor(enabled_, tr("Show notifications"), notices);
+    notifications_->setAccessibleName(tr("Show notifications"));
     noticeColumn->addWidget(notifications_);
     for (std::size_t i = 0; i < AlertKindInfo::count; ++i) {
         const char* title = AlertKindInfo::all()[i].title;
         kinds_[i] = switchFor(kindSettings_[i], title, notices);
-        kinds_[i]->setAccessibleName(QString("Notify ") + title);
+        kinds_[i]->setAccessibleName(tr("Notify %1").arg(title));
         // Indented under the switch that governs them.
         auto* indented = new QHBoxLayout;
         indented->addSpacing(20);
@@ -181,10 +183,10 @@ QGroupBox* SettingsWindow::makeNotificationGroup() {
     slowAbove_ = new QSpinBox(notices);
     slowAbove_->setRange(0, AlertOptions::slowAboveLimit);
     slowAbove_->setSingleStep(50);
-    slowAbove_->setSpecialValueText("Off");
+    slowAbove_->setSpecialValueText(tr("Off"));
     slowAbove_->setSuffix(" ms");
-    slowAbove_->setAccessibleName("Notify when the connection's latency is above");
-    auto* slowLabel = new QLabel("When the connection is slower than", notices);
+    slowAbove_->setAccessibleName(tr("Notify when the connection's latency is above"));
+    auto* slowLabel = new QLabel(tr("When the connection is slower than"), notices);
     slowLabel->setBuddy(slowAbove_);
     auto* slowRow = new QHBoxLayout;
     slowRow->addSpacing(20);
@@ -200,27 +202,29 @@ QGroupBox* SettingsWindow::makeNotificationGroup() {
 }
 
 QGroupBox* SettingsWindow::makeMenuBarGroup() {
-    auto* menuBar = new QGroupBox("Menu bar", this);
+    auto* menuBar = new QGroupBox(tr("Menu bar"), this);
     auto* form = new QFormLayout(menuBar);
     modePicker_ = new QComboBox(menuBar);
-    modePicker_->setAccessibleName("What the menu bar shows");
+    modePicker_->setAccessibleName(tr("What the menu bar shows"));
     for (MenuBarMode mode : MenuBarModes::allCases)
-        modePicker_->addItem(MenuPanelModel::modeTitle(mode), QString(MenuBarModes::rawValue(mode)));
-    auto* modeLabel = new QLabel("&Shows", menuBar);
+        modePicker_->addItem(
+            QCoreApplication::translate("kestrune::MenuPanelModel", MenuPanelModel::modeTitle(mode)),
+            QString(MenuBarModes::rawValue(mode)));
+    auto* modeLabel = new QLabel(tr("&Shows"), menuBar);
     modeLabel->setBuddy(modePicker_);
     form->addRow(modeLabel, modePicker_);
     connect(modePicker_, &QComboBox::activated, this,
             [this](int index) { mode_->setValue(modePicker_->itemData(index).toString().toStdString()); });
     readingPicker_ = new QComboBox(menuBar);
-    readingPicker_->setAccessibleName("Which temperature the menu bar shows");
-    auto* readingLabel = new QLabel("&Temperature", menuBar);
+    readingPicker_->setAccessibleName(tr("Which temperature the menu bar shows"));
+    auto* readingLabel = new QLabel(tr("&Temperature"), menuBar);
     readingLabel->setBuddy(readingPicker_);
     form->addRow(readingLabel, readingPicker_);
     connect(readingPicker_, &QComboBox::activated, this, [this](int index) {
         reading_->setValue(readingPicker_->itemData(index).toString().toStdString());
     });
-    openAtLogin_ = new QCheckBox("Open at login", menuBar);
-    openAtLogin_->setAccessibleName("Open Kestrune at login");
+    openAtLogin_ = new QCheckBox(tr("Open at login"), menuBar);
+    openAtLogin_->setAccessibleName(tr("Open Kestrune at login"));
     form->addRow(openAtLogin_);
     connect(openAtLogin_, &QCheckBox::toggled, this, [this](bool on) {
         if (!loginItem_.setEnabled(on)) readLaunchAtLogin();  // show what is really registered
@@ -268,8 +272,8 @@ void SettingsWindow::showStored() {
 void SettingsWindow::showHeat() {
     const TemperatureUnit unit = TemperatureUnits::fromStored(unit_->value());
     const HeatScale scale = StoredHeatScale::read(views_.settings.defaults());
-    warmTitle_->setText(QString("Warm from (%1)").arg(TemperatureUnits::symbol(unit)));
-    hotTitle_->setText(QString("Hot from (%1)").arg(TemperatureUnits::symbol(unit)));
+    warmTitle_->setText(tr("Warm from (%1)").arg(TemperatureUnits::symbol(unit)));
+    hotTitle_->setText(tr("Hot from (%1)").arg(TemperatureUnits::symbol(unit)));
     for (std::size_t i = 0; i < heat_.size(); ++i) {
         const SummaryField summary = SummaryInfo::all()[i].value;
         heat_[i].warm->setText(QString::fromStdString(temperatureNumber(scale.warm(summary), unit, 0)));
@@ -289,7 +293,7 @@ void SettingsWindow::showReading() {
             // The one sensor is chosen from a sensor's context menu in the dashboard; until then there is
             // nothing to pick here.
             if (key.empty() && reading != TrayReading::sensor) continue;
-            title = key.empty() ? QString("One sensor (none chosen)")
+            title = key.empty() ? tr("One sensor (none chosen)")
                                 : QString::fromStdString(sensorName_ ? sensorName_(key) : key);
         }
         readingPicker_->addItem(title, QString(TrayReadings::rawValue(each)));

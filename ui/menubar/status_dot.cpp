@@ -1,5 +1,7 @@
 #include "ui/menubar/status_dot.h"
 
+#include <QtGlobal>
+
 namespace kestrune {
 
 Color StatusDot::color() const {
@@ -18,18 +20,18 @@ Color StatusDot::color() const {
 }
 
 std::string StatusDot::phrase() const {
-    if (nothingRead) return "No sensors read";
+    if (nothingRead) return QT_TRANSLATE_NOOP("kestrune::StatusDot", "No sensors read");
     switch (state) {
         case ThermalState::nominal:
-            return "Normal";
+            return QT_TRANSLATE_NOOP("kestrune::StatusDot", "Normal");
         case ThermalState::fair:
-            return "Warm, no throttling";
+            return QT_TRANSLATE_NOOP("kestrune::StatusDot", "Warm, no throttling");
         case ThermalState::serious:
-            return "Hot, performance reduced";
+            return QT_TRANSLATE_NOOP("kestrune::StatusDot", "Hot, performance reduced");
         case ThermalState::critical:
-            return "Critical, heavy throttling";
+            return QT_TRANSLATE_NOOP("kestrune::StatusDot", "Critical, heavy throttling");
         default:
-            return "Unknown";
+            return QT_TRANSLATE_NOOP("kestrune::StatusDot", "Unknown");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/menubar/status_dot_widget.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,7 +67,7 @@ void StatusDotWidget::changeEvent(QEvent* event) {
 void StatusDotWidget::refresh() {
     const StatusDot dot{state_, nothingRead_};
     dot_->setColor(toQColor(dot.color()));
-    phrase_->setText(QString::fromStdString(dot.phrase()));
+    phrase_->setText(QCoreApplication::translate("kestrune::StatusDot", dot.phrase().c_str()));
     setTextColor(*phrase_, secondaryText(palette()));
 }
 

@@ -22,8 +22,9 @@ TEST(SensorsSectionModelTest, OneCardPerNonEmptyGroupInGroupOrder) {
     EXPECT_EQ(model.groups[0].title, "CPU");
     EXPECT_EQ(model.groups[0].summary, "3, max 58.3 °C");
     ASSERT_EQ(model.groups[0].rows.size(), 3u);
-    EXPECT_EQ(model.groups[0].rows[0], (SensorsSectionModel::Row{"Tp01", "CPU sensor", "58.3", Palette::mild,
-                                                                 false, false, "CPU sensor, key Tp01"}));
+    EXPECT_EQ(model.groups[0].rows[0],
+              (SensorsSectionModel::Row{"Tp01", "CPU sensor", "58.3", Palette::mild, false, false,
+                                        "CPU sensor, key Tp01", "58.3 °C"}));
     EXPECT_TRUE(model.groups[0].rows[1].pinned);
     EXPECT_EQ(model.groups[1].title, "Battery");
     EXPECT_EQ(model.groups[1].summary, "2, max 36.0 °C");
@@ -124,7 +125,7 @@ TEST(SensorsSectionModelTest, ASleepingSensorIsListedAsAsleepAndCountsNowhere) {
     auto model = SensorsSectionModel::make({edge, hiddenAsleep}, {"Tg00"}, true);
     EXPECT_EQ(model.groups[0].rows[0],
               (SensorsSectionModel::Row{"Tg00", "edge · amdgpu", "asleep", Palette::idle, true, false,
-                                        "edge · amdgpu, key Tg00, asleep"}));
+                                        "edge · amdgpu, key Tg00, asleep", "asleep"}));
     EXPECT_EQ(model.groups[0].rows[1].tooltip, "mem · amdgpu, key Tg03, hidden, asleep");
 }
 

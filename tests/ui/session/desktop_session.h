@@ -44,6 +44,11 @@ public:
     // `timeoutMs` is killed and named on standard error.
     QString run(const QString& program, const QStringList& arguments, int timeoutMs = 5000);
 
+    // Starts the accessibility bus (Debian's at-spi2-core) on the session bus and waits until it answers;
+    // programs then need QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, as no screen reader asks for it here. False,
+    // with failure() saying why, when it does not come up.
+    bool startAccessibility(int timeoutMs = 15000);
+
     // The first visible window whose name matches `pattern` exactly (a regular expression, as
     // xdotool takes it), waiting up to `timeoutMs`.
     std::optional<QString> findWindow(const QString& pattern, int timeoutMs = 10000);

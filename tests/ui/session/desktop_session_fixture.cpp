@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <QCoreApplication>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
@@ -112,6 +113,27 @@ QString DesktopSession::run(const QString& program, const QStringList& arguments
         process.waitForFinished(1000);
     }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool DesktopSession::startAccessibility(int timeoutMs) {
+    const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+    if (!QFileInfo(launcher).isExecutable()) {
+        failure_ = launcher + " is missing (at-spi2-core)";
+        return false;
+    }
+    start(launcher, {"--launch-immediately"});
+    QDBusConnection connection = bus();
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        const QDBusMessage reply = connection.call(
+            QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"),
+            QDBus::Block, 1000);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().value(0).toString().isEmpty())
+            return true;
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    failure_ = QStringLiteral("the accessibility bus gave no address within %1 s").arg(timeoutMs / 1000);
+    return false;
 }
 
 std::optional<QString> DesktopSession::findWindow(const QString& pattern, int timeoutMs) {
