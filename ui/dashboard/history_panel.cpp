@@ -187,7 +187,6 @@ void HistoryPanel::reload() {
     // Within a day, the time in the locale's 12- or 24-hour form.
     time_->setFormat(info.span <= std::chrono::hours(24) ? TimeTicks::format(QLocale(), false)
                                                          : QString(info.axisFormat));
-    time_->setTickCount(info.tickCount);
     const auto since = RangeChartModel::collectingSince(*long_);
     collecting_->setVisible(since.has_value());
     if (since) {
@@ -199,8 +198,15 @@ void HistoryPanel::reload() {
         collecting_->setTextIfChanged(
             tr("Collecting since %1; the rest of the range fills in as Kestrune keeps running.").arg(when));
     }
-    time_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(long_->from.unixSeconds() * 1000)),
-                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(long_->to.unixSeconds() * 1000)));
+    // The axis splits its range evenly; widened to whole steps of the range's own tick step, each tick
+    // falls on a round time (on the hour's tenths, every four hours, at midnight).
+    const double first = long_->from.unixSeconds() * 1000, last = long_->to.unixSeconds() * 1000;
+    const SteppedSpan span =
+        TimeTicks::widened(first, last, (info.span / (info.tickCount - 1)).count(),
+                           QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(first)).offsetFromUtc());
+    time_->setTickCount(span.ticks);
+    time_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(span.first)),
+                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(span.last)));
 }
 
 QString HistoryPanel::exportNote() const {

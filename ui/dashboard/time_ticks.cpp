@@ -45,6 +45,14 @@ std::vector<TimeTick> TimeTicks::make(double first, double last, const QLocale& 
     return ticks;
 }
 
+SteppedSpan TimeTicks::widened(double first, double last, long long stepSeconds, int utcOffset) {
+    if (stepSeconds <= 0 || !(last >= first)) return {first, last, 2};
+    const double step = static_cast<double>(stepSeconds) * 1000, offset = utcOffset * 1000.0;
+    const double from = std::floor((first + offset) / step) * step - offset;
+    const double to = std::ceil((last + offset) / step) * step - offset;
+    return {from, to, static_cast<int>(std::llround((to - from) / step)) + 1};
+}
+
 std::vector<TimeTick> TimeTicks::inLocalTime(double first, double last, const QLocale& locale, int maxTicks) {
     const int offset = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(first)).offsetFromUtc();
     return make(first, last, locale, offset, maxTicks);

@@ -16,6 +16,14 @@ struct TimeTick {
     friend bool operator==(const TimeTick&, const TimeTick&) = default;
 };
 
+// A range widened to whole steps, and how many ticks an axis that splits it evenly then has.
+struct SteppedSpan {
+    double first = 0, last = 0;  // milliseconds since 1970
+    int ticks = 0;               // both ends included
+
+    friend bool operator==(const SteppedSpan&, const SteppedSpan&) = default;
+};
+
 struct TimeTicks {
     // The steps a tick may be apart, shortest first, in seconds.
     static constexpr int steps[] = {1,   2,   5,   10,   15,   30,   60,    120,
@@ -28,6 +36,10 @@ struct TimeTicks {
     // The same in the system's own time zone, as it is at `first`.
     static std::vector<TimeTick> inLocalTime(double first, double last, const QLocale& locale = QLocale(),
                                              int maxTicks = 6);
+    // An axis that splits its range evenly puts its ticks on round times only if the range starts on
+    // one: [first, last] widened out to whole `stepSeconds` (a divisor of a day, or whole days),
+    // counted in the local time `utcOffset` seconds ahead of UTC.
+    static SteppedSpan widened(double first, double last, long long stepSeconds, int utcOffset);
     // The locale's short time form with seconds (`withSeconds`) or without: "h:mm AP", "HH:mm:ss".
     static QString format(const QLocale& locale, bool withSeconds);
 };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QChart>
+#include <QDateTime>
 #include <QDateTimeAxis>
 #include <QFile>
 #include <QLabel>
@@ -95,7 +96,14 @@ TEST(HistoryPanel, RangesOutagesAndExportFromTheHistoryFile) {
         EXPECT_NEAR(static_cast<double>(panel->longRange()->series[0].points.size()),
                     static_cast<double>(c.cpuPoints), 1);
         EXPECT_EQ(panel->longTimeAxis()->format(), c.format);
-        EXPECT_EQ(panel->longTimeAxis()->tickCount(), info.tickCount);
+        // Every tick on a round time: the axis starts on a whole step of the range, local time, and its
+        // ticks split it in those steps.
+        const qint64 step = (info.span / (info.tickCount - 1)).count() * 1000;
+        const QDateTime min = panel->longTimeAxis()->min(), max = panel->longTimeAxis()->max();
+        EXPECT_EQ((min.toMSecsSinceEpoch() + min.offsetFromUtc() * 1000LL) % step, 0);
+        EXPECT_EQ(max.toMSecsSinceEpoch() - min.toMSecsSinceEpoch(),
+                  step * (panel->longTimeAxis()->tickCount() - 1));
+        EXPECT_GE(panel->longTimeAxis()->tickCount(), info.tickCount);
         // Mean line and band for each of the four fixed series.
         EXPECT_EQ(panel->longChart()->series().size(), 8);
         // A day on record fills the hour and the day; the week and the month are still collecting.

@@ -82,5 +82,38 @@ TEST(TimeTicks, EverySpanGetsDistinctRoundLabelsWithinTheLimit) {
     }
 }
 
+// The longer ranges' axes split their range evenly: widened to whole steps in local time, every tick is
+// on a round time. Once an hour's ticks fell at 10:34:56, 10:44:56 and so on.
+TEST(TimeTicks, LongerRangesWidenToWholeStepsInLocalTime) {
+    const int nepal = 5 * 3600 + 45 * 60;
+    const double day = 24 * 3600 * 1000.0;
+    struct Row {
+        const char* what;
+        double first, last;
+        long long step;
+        int offset;
+        SteppedSpan widened;
+    };
+    const Row rows[] = {
+        {"an hour in tenths", at(10, 34, 56), at(11, 34, 56), 600, 0, {at(10, 30, 0), at(11, 40, 0), 8}},
+        {"already on its steps", at(10, 0, 0), at(11, 0, 0), 600, 0, {at(10, 0, 0), at(11, 0, 0), 7}},
+        {"a day in fours, local hours",
+         at(13, 20, 0, nepal) - day,
+         at(13, 20, 0, nepal),
+         4 * 3600,
+         nepal,
+         {at(12, 0, 0, nepal) - day, at(16, 0, 0, nepal), 8}},
+        {"a week at local midnights",
+         at(9, 0, 0, -3600) - 7 * day,
+         at(9, 0, 0, -3600),
+         24 * 3600,
+         -3600,
+         {at(0, 0, 0, -3600) - 7 * day, at(0, 0, 0, -3600) + day, 9}},
+        {"backwards: left alone", at(11, 0, 0), at(10, 0, 0), 600, 0, {at(11, 0, 0), at(10, 0, 0), 2}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(TimeTicks::widened(row.first, row.last, row.step, row.offset), row.widened) << row.what;
+}
+
 }  // namespace
 }  // namespace kestrune
