@@ -449,10 +449,13 @@ SchematicView::SchematicView(SensorStore& store, const DisplayUnit& unit, double
     legend->addWidget(new ToneLabel(tr("Cool"), roleFont(TextRole::caption), TextTone::secondary, this));
     legend->addWidget(new HeatBar(this), 1);
     legend->addWidget(new ToneLabel(tr("Hot"), roleFont(TextRole::caption), TextTone::secondary, this));
-    legend->addStretch(1);
-    legend->addWidget(
+    auto* caption =
         new ToneLabel(tr("Schematic, not to scale. Fan rings show speed as a share of each fan's maximum."),
-                      roleFont(TextRole::caption), TextTone::secondary, this));
+                      roleFont(TextRole::caption), TextTone::secondary, this);
+    // Longer in other languages than the drawing is wide: it wraps rather than lose its end.
+    caption->setWordWrap(true);
+    caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    legend->addWidget(caption, 4);
     column->addLayout(legend);
     refresh();
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTranslator>
 
+#include "platform/ui/elided_label.h"
 #include "platform/ui/translations.h"
 #include "support/gui_test_app.h"
 #include "support/view_rig.h"
@@ -74,6 +75,38 @@ TEST(TranslatedWindow, TheDashboardReadsInGermanWithTheLocalesDecimalComma) {
     EXPECT_TRUE(box->accessibleName().endsWith(" anheften, 51,7 \u00B0C"))
         << box->accessibleName().toStdString();
     EXPECT_TRUE(shows(view, "51,7"));
+}
+
+// German runs longer than English: at the size the window opens on a small screen every text is shown
+// whole, wrapped where it is long, unless it is one that ends in "…" by design. The drawing's caption
+// once lost its last words.
+TEST(TranslatedWindow, NoGermanTextIsCutAt1280By800) {
+    test::guiApp();
+    German german;
+    ASSERT_TRUE(german.loaded());
+    test::ViewRig rig;
+    rig.sample();
+    rig.probe();
+    DashboardView view(*rig.store, *rig.monitor, rig.systemInfo, rig.views);
+    view.resize(1280, 800);
+    view.show();
+    QApplication::processEvents();
+
+    int checked = 0;
+    for (const QLabel* label : view.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&view) || label->text().isEmpty() || label->textFormat() == Qt::RichText)
+            continue;
+        if (const auto* elided = dynamic_cast<const ElidedLabel*>(label); elided && elided->eliding())
+            continue;
+        const QRect room = label->contentsRect();
+        const QFontMetrics metrics(label->font());
+        const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 100000),
+                                                  label->wordWrap() ? Qt::TextWordWrap : 0, label->text());
+        EXPECT_LE(needed.width(), room.width()) << label->text().toStdString();
+        EXPECT_LE(needed.height(), room.height()) << label->text().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
 }
 
 TEST(TranslatedWindow, FoldersFollowWhereTheProgramRunsFromAndEnglishNeedsNoFile) {
