@@ -120,7 +120,9 @@ public:
     QStringList iconThemePath() const { return {}; }
 
 public slots:
-    uint GetLayout(int parentId, int recursionDepth, const QStringList& names, DBusMenuLayout& layout) {
+    // Types in full: the bus finds a slot's types by the names written here.
+    uint GetLayout(int parentId, int recursionDepth, const QStringList& names,
+                   kestrune::DBusMenuLayout& layout) {
         layout = {};
         layout.id = parentId;
         layout.properties = menu_->properties(parentId, names).value_or(QVariantMap());
@@ -131,8 +133,8 @@ public slots:
                     QVariant::fromValue(DBusMenuLayout{entry.id, *menu_->properties(entry.id, names), {}}));
         return menu_->revision();
     }
-    QList<DBusMenuProperties> GetGroupProperties(const QList<int>& ids, const QStringList& names) {
-        QList<DBusMenuProperties> found;
+    QList<kestrune::DBusMenuProperties> GetGroupProperties(const QList<int>& ids, const QStringList& names) {
+        QList<kestrune::DBusMenuProperties> found;
         // A host asks for a handful; a peer's longer list is not walked.
         for (int id : ids.first(std::min<qsizetype>(ids.size(), 256)))
             if (const auto properties = menu_->properties(id, names))
@@ -149,7 +151,7 @@ public slots:
         QMetaObject::invokeMethod(
             menu_, [menu = menu_, id] { emit menu->chosen(id); }, Qt::QueuedConnection);
     }
-    QList<int> EventGroup(const QList<DBusMenuEvent>& events) {
+    QList<int> EventGroup(const QList<kestrune::DBusMenuEvent>& events) {
         QList<int> unknown;
         for (const DBusMenuEvent& event : events.first(std::min<qsizetype>(events.size(), 256))) {
             if (!menu_->properties(event.id))

@@ -353,8 +353,10 @@ step "the shell logged nothing about the item"
 # call that failed, a menu it could not import), by any of its names, but for a host's note that the
 # item left the bus at the end.
 about_item() {
+  local logs=("$work/shell.log")
+  [ -f "$work/waybar.log" ] && logs+=("$work/waybar.log")
   grep -n "StatusNotifierItem-[0-9]*-\|org.kestrune\|Kestrune\|NO_DBUSMENU\|DBusMenu\|dbusmenu\|/MenuBar${uniques:+\|}${uniques}" \
-    "$work/shell.log" "$work/waybar.log" 2>/dev/null | grep -v "\" unregistered$"
+    "${logs[@]}" | grep -v "\" unregistered$"
 }
 if about_item >&2; then
   fail "the shell logged the lines above about the item"
