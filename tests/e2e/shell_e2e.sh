@@ -206,7 +206,7 @@ apply_look() {  # variant: the shell's look changed the way its user would
     xfce:light) x xfconf-query -c xfce4-panel -p /panels/dark-mode -s false ;;
     mate:*) x gsettings set org.mate.interface gtk-theme "$1" ;;
     lxqt:system) sed -i 's/^theme=.*/theme=system/' "$XDG_CONFIG_HOME/lxqt/lxqt.conf" ;;
-    plasma:dark) x plasma-apply-colorscheme BreezeDark && x plasma-apply-desktoptheme breeze-dark ;;
+    plasma:dark) x plasma-apply-colorscheme BreezeDark >/dev/null && x plasma-apply-desktoptheme breeze-dark >/dev/null ;;
     sway:define-color-*)
       # A community palette's way: the colours named in a sheet of their own, the bar's sheet using names.
       if [ "$1" = define-color-dark ]; then
@@ -326,11 +326,11 @@ for variant in $variants; do
   if [ "$wayland" -eq 1 ]; then
     # The compositor gives the new panel the keyboard; a virtual keyboard types the shortcut.
     focused() { x swaymsg -t get_tree | python3 -c '
-  import json, sys
-  def walk(n):
-      return (n.get("app_id") == "org.kestrune.Kestrune" and n.get("focused")) or any(
-          walk(c) for c in n.get("nodes", []) + n.get("floating_nodes", []))
-  sys.exit(0 if walk(json.load(sys.stdin)) else 1)'; }
+import json, sys
+def walk(n):
+    return (n.get("app_id") == "org.kestrune.Kestrune" and n.get("focused")) or any(
+        walk(c) for c in n.get("nodes", []) + n.get("floating_nodes", []))
+sys.exit(0 if walk(json.load(sys.stdin)) else 1)'; }
     wait_for 10 focused || fail "the panel did not take the focus"
     # wtype's keyboard is a new device each time: it waits a moment for the panel to take in the new
     # keyboard before it types, and a shortcut that still ends nothing is typed again.
