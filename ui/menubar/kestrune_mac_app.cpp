@@ -12,6 +12,7 @@
 
 #include "core/ports/system_info.h"
 #include "platform/desktop/launcher.h"
+#include "platform/ui/translations.h"
 #include "platform/ui/view_context.h"
 #include "platform/ui/x11_properties.h"
 #include "ui/dashboard/dashboard_model.h"
@@ -201,7 +202,7 @@ void KestruneMacApp::openSettings() {
         settings_ =
             std::make_unique<SettingsWindow>(env_.views, env_.loginItem, [this](const std::string& key) {
                 for (const Sensor& sensor : store_->sensors())
-                    if (sensor.key == key) return sensor.label();
+                    if (sensor.key == key) return sensor.label(windowWording());
                 return key;
             });
         connect(settings_.get(), &SettingsWindow::launchAtLoginChanged, panel_.get(),
