@@ -141,7 +141,6 @@ AppRuntime::AppRuntime(const CommandLine& command, const Environment& environmen
         .loginItem = loginItem_,
         .launcher = launcher_,
         .trayHosts = trayHosts_,
-        .colorScheme = &colorScheme_,
         .sourceDir = UpdateLauncher::checkoutOf(QCoreApplication::applicationFilePath().toStdString(),
                                                 KESTRUNE_BUILD_DIR, KESTRUNE_SOURCE_DIR),
     });

@@ -26,7 +26,6 @@
 #include "platform/qt/qt_dispatch.h"
 #include "platform/qt/qt_run_loop.h"
 #include "platform/qt/settings_user_defaults.h"
-#include "platform/ui/desktop_color_scheme.h"
 #include "platform/ui/view_context.h"
 #include "ui/menubar/kestrune_mac_app.h"
 
@@ -97,7 +96,6 @@ private:
     DesktopNotifier notifier_;
     TerminalLauncher launcher_;
     DesktopTrayHosts trayHosts_;
-    DesktopColorScheme colorScheme_;
     std::unique_ptr<SqliteHistoryDatabase> historyReader_;  // the dashboard's own connection to the file
     std::unique_ptr<KestruneMacApp> app_;
     // They follow what the application's store and monitor publish, so they go before it.

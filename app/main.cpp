@@ -14,6 +14,7 @@
 #include "app/app_runtime.h"
 #include "app/command_line.h"
 #include "app/data_out.h"
+#include "platform/desktop/panel/tray_hosts_table.h"
 #include "platform/desktop/single_instance.h"
 #include "platform/qt/termination_signals.h"
 #include "platform/ui/legible_style.h"
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
         config && !std::filesystem::path(*config).is_absolute()) {
         ::unsetenv("XDG_CONFIG_HOME");
     }
+
+    if (prefersX11(environment)) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
 
     QApplication::setOrganizationName("Kestrune");
     QApplication::setApplicationName("Kestrune");

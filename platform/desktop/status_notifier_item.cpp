@@ -106,11 +106,9 @@ public:
     SniPixmaps iconPixmap() const { return item_->iconPixmaps(); }
     SniPixmaps noPixmaps() const { return {}; }
     SniToolTip toolTip() const { return item_->toolTip(); }
+    // A click opens the drop-down; the menu is for the right click.
     bool itemIsMenu() const { return false; }
-    // Hosts that require the property drop an item without it. The item's own click opens the panel,
-    // which holds every action a menu would (Open dashboard, Settings…, Quit), so it offers no second
-    // menu, and says so the protocol's way.
-    QDBusObjectPath menu() const { return QDBusObjectPath(StatusNotifierItem::noMenuPath); }
+    QDBusObjectPath menu() const { return QDBusObjectPath(DBusMenu::path); }
     QString label() const { return item_->label(); }
     // What a screen reader says for the picture, which holds the digits: the name and the label.
     QString accessibleDescription() const {
@@ -120,7 +118,7 @@ public:
 
 public slots:
     void Activate(int x, int y) { emit item_->activated(StatusNotifierItem::peerPoint(x, y)); }
-    // The item has no menu of its own: a right click opens the panel too.
+    // Hosts that draw the menu themselves do not call this; one that does gets the drop-down.
     void ContextMenu(int x, int y) { emit item_->activated(StatusNotifierItem::peerPoint(x, y)); }
     void SecondaryActivate(int, int) {}
     void Scroll(int, const QString&) {}
@@ -150,8 +148,9 @@ void registerTypes() {
 
 }  // namespace
 
-StatusNotifierItem::StatusNotifierItem(QObject* parent) : QObject(parent) {
+StatusNotifierItem::StatusNotifierItem(QObject* parent) : QObject(parent), menu_(new DBusMenu(this)) {
     registerTypes();
+    connect(menu_, &DBusMenu::chosen, this, &StatusNotifierItem::menuChosen);
     new StatusNotifierItemAdaptor(this);
     static int instance = 0;
     serviceName_ = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
@@ -163,6 +162,7 @@ StatusNotifierItem::~StatusNotifierItem() {
     if (!exported_) return;
     auto bus = QDBusConnection::sessionBus();
     bus.unregisterObject(itemPath);
+    bus.unregisterObject(DBusMenu::path);
     bus.unregisterService(serviceName_);
 }
 
@@ -186,20 +186,6 @@ QString StatusNotifierItem::watcherProgram() {
     return QString::fromUtf8(comm.read(64)).trimmed();
 }
 
-bool StatusNotifierItem::squaresPictures(const QString& watcher) {
-    // Xfce runs its status tray as a plugin process named for its panel and place ("panel-2-systray").
-    static const QRegularExpression xfceTray(QStringLiteral("^panel-\\d+-systray$"));
-    return watcher == QLatin1String("xfce4-panel") || watcher == QLatin1String("lxqt-panel") ||
-           watcher == QLatin1String("kded5") || xfceTray.match(watcher).hasMatch();
-}
-
-bool StatusNotifierItem::showsLabel(const QString& watcher) {
-    // MATE's notification area runs as its own applet process; the kernel keeps 15 characters of a
-    // process's name ("notification-area-applet").
-    return watcher == QLatin1String("gnome-shell") || watcher == QLatin1String("notification-ar") ||
-           watcher == QLatin1String("notification-area-applet");
-}
-
 bool StatusNotifierItem::watcherPresent() {
     auto bus = QDBusConnection::sessionBus();
     return bus.isConnected() && bus.interface()->isServiceRegistered(watcherService);
@@ -210,6 +196,7 @@ bool StatusNotifierItem::publish() {
     if (!bus.isConnected()) return false;
     if (!exported_) {
         if (!bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors)) return false;
+        bus.registerObject(DBusMenu::path, menu_, QDBusConnection::ExportAdaptors);
         bus.registerService(serviceName_);
         exported_ = true;
         auto* watcher =
@@ -217,6 +204,7 @@ bool StatusNotifierItem::publish() {
         connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString&, const QString&, const QString& newOwner) {
                     if (!newOwner.isEmpty()) {
+                        registrations_ = 0;  // another host, with its own chances
                         registerWithWatcher();
                     } else if (registered_) {
                         registered_ = false;
@@ -274,11 +262,10 @@ void StatusNotifierItem::itemUnregistered(const QString& item) {
 
 void StatusNotifierItem::dropped() {
     if (!registered_) return;
-    if (!askedAgain_) {
+    if (registrations_ < registrations) {
         // GNOME's extension now and then fails to set up its side of a new item and drops it (it logs
-        // "While initalizing proxy for ..."); asked once more, it shows the item.
-        askedAgain_ = true;
-        registerWithWatcher();
+        // "While initalizing proxy for ..."); asked again, it shows the item.
+        registerWithWatcher(relistingCheckMs);
         return;
     }
     registered_ = false;
@@ -291,18 +278,20 @@ void StatusNotifierItem::dropped() {
     emit availabilityChanged(false);
 }
 
-void StatusNotifierItem::registerWithWatcher() {
+void StatusNotifierItem::registerWithWatcher(int checkAfterMs) {
+    ++registrations_;
     auto call = QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
                                                QStringLiteral("RegisterStatusNotifierItem"));
     call << serviceName_;
     // Asynchronous, so a watcher that is slow to answer never holds up the interface.
     auto* pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        registered_ = !call->isError();
-        emit availabilityChanged(registered_);
-        if (registered_) QTimer::singleShot(listingGraceMs, this, [this] { checkListed(2); });
-    });
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, checkAfterMs](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                registered_ = !call->isError();
+                emit availabilityChanged(registered_);
+                if (registered_) QTimer::singleShot(checkAfterMs, this, [this] { checkListed(2); });
+            });
 }
 
 void StatusNotifierItem::setIcon(const SniPixmaps& pixmaps) {

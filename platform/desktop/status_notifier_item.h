@@ -10,6 +10,8 @@
 #include <QString>
 #include <optional>
 
+#include "platform/desktop/dbus_menu.h"
+
 namespace kestrune {
 
 // One picture in the protocol's form: width, height, ARGB32 pixels in network byte order.
@@ -43,11 +45,14 @@ public:
     static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
     static constexpr const char* watcherPath = "/StatusNotifierWatcher";
     static constexpr const char* itemPath = "/StatusNotifierItem";
-    // The object path that says "this item has no menu" where a host requires the Menu property.
-    static constexpr const char* noMenuPath = "/NO_DBUSMENU";
     // How long a host has, after the watcher took the item, to list it before the item counts as not
     // shown: a host may take the registration and then drop the item without an error.
     static constexpr int listingGraceMs = 3000;
+    // A host that drops the item is asked again, this many registrations in all, each looked at
+    // sooner than the first: GNOME's extension now and then fails its own set-up of a new item, and
+    // now and then twice in a row. All of them end within 10 s of the first look.
+    static constexpr int registrations = 3;
+    static constexpr int relistingCheckMs = 1500;
     // How long after the item went missing from the list it is looked for once more before it counts
     // as dropped: a host may take it out and put it back under another name.
     static constexpr int relistingGraceMs = 1500;
@@ -57,16 +62,9 @@ public:
 
     // Whether a watcher runs on the session bus now.
     static bool watcherPresent();
-    // The program that runs the watcher (its process name), empty where the bus does not say.
+    // The program that runs the watcher (its process name), empty where the bus does not say: the one
+    // way the host is told.
     static QString watcherProgram();
-    // Whether the panel of the program `watcher` fits each item's picture into a square box, whatever
-    // its width, so the item is better drawn square for it. Measured: Xfce's, LXQt's and Plasma's (whose
-    // watcher runs in kded5) do; GNOME's, MATE's and waybar keep the picture's width.
-    static bool squaresPictures(const QString& watcher);
-    // Whether the panel of `watcher` shows the item's label beside its picture: GNOME Shell's
-    // AppIndicator extension and MATE's notification area do, in their own text, so there the picture
-    // need not repeat the number.
-    static bool showsLabel(const QString& watcher);
     // A point any client on the bus sent, brought into a range no desktop reaches, so that arithmetic
     // on it (an anchor rectangle, the panel's placement) cannot overflow.
     static constexpr int peerCoordinateLimit = 1 << 24;
@@ -92,6 +90,8 @@ public:
     void setIcon(const SniPixmaps& pixmaps);
     void setToolTip(const QString& title, const QString& text);
     void setLabel(const QString& label, const QString& guide);
+    // The entries of the item's right-click menu; a chosen one arrives as `menuChosen`.
+    void setMenu(const QList<MenuEntry>& entries) { menu_->setEntries(entries); }
 
     // What the adaptor reads.
     const SniPixmaps& iconPixmaps() const { return icon_; }
@@ -104,6 +104,8 @@ signals:
     void activated(QPoint point);
     // The item is now registered with a watcher (true) or no longer is (false).
     void availabilityChanged(bool registered);
+    // The user chose the menu's entry `id`.
+    void menuChosen(int id);
 
     // Protocol signals, relayed by the adaptor.
     void newIcon();
@@ -114,7 +116,8 @@ private slots:
     void itemUnregistered(const QString& item);
 
 private:
-    void registerWithWatcher();
+    // `checkAfterMs`: how long the host has to list the item before it is looked for.
+    void registerWithWatcher(int checkAfterMs = listingGraceMs);
     // Asks the watcher for its list; not listed in `looks` looks in a row, the item counts as dropped.
     void checkListed(int looks);
     void dropped();
@@ -122,7 +125,8 @@ private:
     QString serviceName_;
     bool exported_ = false;
     bool registered_ = false;
-    bool askedAgain_ = false;
+    int registrations_ = 0;
+    DBusMenu* menu_;
     SniPixmaps icon_;
     QString tipTitle_;
     QString tipText_;

@@ -7,16 +7,36 @@
 #include <QSystemTrayIcon>
 #include <optional>
 
+#include "platform/desktop/panel/x11_panel_readers.h"
 #include "platform/desktop/status_notifier_item.h"
-#include "platform/ui/xembed_tray_colors.h"
 
 namespace kestrune {
 
 namespace {
 
+// The host's row and its panel's reader, and the ink that reader calls for now.
+class PanelOfHost {
+public:
+    // Takes `row`; a new row brings its own reader, whose changes call `changed`.
+    void use(const TrayHostRow& row, const PanelFolders& folders, QObject* context,
+             std::function<void()> changed) {
+        if (row_ == &row) return;
+        row_ = &row;
+        reader_ = makePanelReader(row.panel, folders);
+        QObject::connect(reader_.get(), &PanelReader::changed, context, std::move(changed));
+    }
+    const TrayHostRow* row() const { return row_; }
+    TrayInk ink() const { return TrayInk::on(reader_ ? reader_->behind() : std::nullopt); }
+
+private:
+    const TrayHostRow* row_ = nullptr;
+    std::unique_ptr<PanelReader> reader_;
+};
+
 class StatusNotifierHost : public TrayHost {
 public:
-    StatusNotifierHost() : item_(new StatusNotifierItem(this)) {
+    explicit StatusNotifierHost(const PanelFolders& folders)
+        : item_(new StatusNotifierItem(this)), folders_(folders) {
         connect(item_, &StatusNotifierItem::activated, this, [this](QPoint point) {
             // Wayland tells a client nothing of the pointer outside its own windows.
             const bool pointerKnown = !QGuiApplication::platformName().startsWith("wayland");
@@ -24,17 +44,14 @@ public:
                                      point, pointerKnown ? std::optional(QCursor::pos()) : std::nullopt),
                                  QSize(0, 0)));
         });
+        connect(item_, &StatusNotifierItem::menuChosen, this, &TrayHost::menuChosen);
         connect(item_, &StatusNotifierItem::availabilityChanged, this, [this](bool shown) {
             // Each registration may be with another watcher (a panel restarted, another desktop's).
             if (shown) {
-                const QString watcher = StatusNotifierItem::watcherProgram();
-                const TrayShape shape = StatusNotifierItem::squaresPictures(watcher) ? TrayShape::square
-                                        : StatusNotifierItem::showsLabel(watcher)    ? TrayShape::besideLabel
-                                                                                     : TrayShape::wide;
-                if (shape != shape_) {
-                    shape_ = shape;
-                    if (last_) show(*last_);
-                }
+                const TrayHostRow* before = panel_.row();
+                panel_.use(trayHostRow(StatusNotifierItem::watcherProgram()), folders_, this,
+                           [this] { redraw(); });
+                if (panel_.row() != before) redraw();
             }
             emit availabilityChanged(shown);
         });
@@ -45,24 +62,35 @@ public:
     void show(const TrayPicture& picture) override {
         last_ = picture;
         SniPixmaps pixmaps;
+        const TrayShape rowShape = panel_.row() ? panel_.row()->shape : TrayShape::wide;
         // Beside an empty label the picture carries the number after all.
         const TrayShape shape =
-            shape_ == TrayShape::besideLabel && picture.text.isEmpty() ? TrayShape::wide : shape_;
-        for (int height : picture.heights) pixmaps.append(SniPixmap::from(picture.draw(height, shape)));
+            rowShape == TrayShape::besideLabel && picture.text.isEmpty() ? TrayShape::wide : rowShape;
+        const TrayInk ink = panel_.ink();
+        for (int height : picture.heights) pixmaps.append(SniPixmap::from(picture.draw(height, shape, ink)));
         item_->setIcon(pixmaps);
         item_->setToolTip("Kestrune", picture.toolTipText());
         item_->setLabel(picture.text, picture.guide);
     }
 
+    void setMenu(const QList<MenuEntry>& entries) override { item_->setMenu(entries); }
+    bool fallsBackToXEmbed() const override { return !panel_.row() || panel_.row()->xembedFallback; }
+
 private:
+    void redraw() {
+        if (last_) show(*last_);
+    }
+
     StatusNotifierItem* item_;
-    TrayShape shape_ = TrayShape::wide;
+    PanelFolders folders_;
+    PanelOfHost panel_;
     std::optional<TrayPicture> last_;
 };
 
 class XEmbedHost : public TrayHost {
 public:
-    XEmbedHost() : icon_(new QSystemTrayIcon(this)) {
+    explicit XEmbedHost(const PanelFolders& folders) : icon_(new QSystemTrayIcon(this)) {
+        panel_.use(xembedHostRow(), folders, this, [] {});
         connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
             const QRect geometry = icon_->geometry();
@@ -77,7 +105,7 @@ public:
         // StatusNotifierItem host as a tray, but this host is the fallback for one that did not show
         // the item, and counting it again would leave the item shown nowhere.
         const bool shown = QGuiApplication::platformName() == QLatin1String("xcb")
-                               ? XEmbedTrayColors::trayPresent()
+                               ? XEmbedPanelReader::trayPresent()
                                : QSystemTrayIcon::isSystemTrayAvailable();
         emit availabilityChanged(shown);
         return true;
@@ -86,8 +114,9 @@ public:
     void show(const TrayPicture& picture) override {
         QIcon icon;
         // This tray squeezes every icon into a square; draw for that rather than be squeezed.
+        const TrayInk ink = panel_.ink();
         for (int height : picture.heights)
-            icon.addPixmap(QPixmap::fromImage(picture.draw(height, TrayShape::xembed)));
+            icon.addPixmap(QPixmap::fromImage(picture.draw(height, TrayShape::xembed, ink)));
         icon_->setIcon(icon);
         const QString tip = picture.toolTipText();
         icon_->setToolTip(tip.isEmpty() ? QStringLiteral("Kestrune") : QStringLiteral("Kestrune\n") + tip);
@@ -95,17 +124,18 @@ public:
 
 private:
     QSystemTrayIcon* icon_;
+    PanelOfHost panel_;
 };
 
 }  // namespace
 
 std::unique_ptr<TrayHost> DesktopTrayHosts::statusNotifier() {
     if (!StatusNotifierItem::watcherPresent()) return nullptr;
-    return std::make_unique<StatusNotifierHost>();
+    return std::make_unique<StatusNotifierHost>(folders_);
 }
 
 std::unique_ptr<TrayHost> DesktopTrayHosts::xembed() {
-    return std::make_unique<XEmbedHost>();
+    return std::make_unique<XEmbedHost>(folders_);
 }
 
 }  // namespace kestrune

@@ -11,21 +11,20 @@
 #include <memory>
 #include <vector>
 
+#include "platform/desktop/dbus_menu.h"
+#include "platform/desktop/panel/tray_hosts_table.h"
+#include "platform/desktop/panel/tray_ink.h"
+
 namespace kestrune {
 
-// How a host shows the picture: at its own width; fitted in a square; at its own width beside the host's
-// own text of the label (the symbol alone says enough there); or fitted in a square in an XEmbed tray,
-// which may tell the colour its icons are drawn in.
-enum class TrayShape { wide, square, besideLabel, xembed };
-
 // What a host shows: the label text, the longest text the label takes in its mode (so a host can keep
-// the width steady), and the picture, drawn on demand at each height in `heights` in a shape; and a line that
-// says what the temperature is, for the tool tip (empty: the label says it all).
+// the width steady), and the picture, drawn on demand at each height in `heights` in a shape and ink;
+// and a line that says what the temperature is, for the tool tip (empty: the label says it all).
 struct TrayPicture {
     QString text;
     QString guide;
     std::vector<int> heights;
-    std::function<QImage(int height, TrayShape shape)> draw;
+    std::function<QImage(int height, TrayShape shape, const TrayInk& ink)> draw;
     QString detail{};
 
     // The tool tip's text under the program's name: the label, then the detail on a line of its own.
@@ -42,12 +41,18 @@ public:
     virtual bool start() = 0;
     // Shows `picture` from now on; a host keeps it until the next one.
     virtual void show(const TrayPicture& picture) = 0;
+    // The right-click menu's entries, where the host shows one; a chosen one arrives as `menuChosen`.
+    virtual void setMenu(const QList<MenuEntry>&) {}
+    // Whether, when this host stops showing the item, the desktop's XEmbed tray may show it instead.
+    virtual bool fallsBackToXEmbed() const { return true; }
 
 signals:
     // The user clicked the item; `anchor` is its rectangle on the screen, or an empty one at the point.
     void activated(QRect anchor);
     // The desktop shows the item now (true) or no longer does (false).
     void availabilityChanged(bool shown);
+    // The user chose the menu's entry `id`.
+    void menuChosen(int id);
 };
 
 class TrayHosts {
@@ -59,11 +64,16 @@ public:
     virtual std::unique_ptr<TrayHost> xembed() = 0;
 };
 
-// The hosts of this desktop session.
+// The hosts of this desktop session, each drawing in the ink its panel's reader calls for.
 class DesktopTrayHosts : public TrayHosts {
 public:
+    explicit DesktopTrayHosts(PanelFolders folders = PanelFolders::fromEnvironment())
+        : folders_(std::move(folders)) {}
     std::unique_ptr<TrayHost> statusNotifier() override;
     std::unique_ptr<TrayHost> xembed() override;
+
+private:
+    PanelFolders folders_;
 };
 
 }  // namespace kestrune

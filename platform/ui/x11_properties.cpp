@@ -75,4 +75,32 @@ std::optional<Property> property(xcb_connection_t* connection, xcb_window_t wind
     return result;
 }
 
+std::optional<QRect> topLevelAt(xcb_connection_t* connection, QPoint point) {
+    if (!connection) return std::nullopt;
+    // The default screen's root: the one DISPLAY names after its dot.
+    const std::string selection = screenSelection("");
+    int number = std::atoi(selection.c_str());
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (; screens.rem > 0 && number > 0; --number) xcb_screen_next(&screens);
+    if (screens.rem == 0) return std::nullopt;
+    const xcb_window_t root = screens.data->root;
+    auto* found = xcb_translate_coordinates_reply(
+        connection,
+        xcb_translate_coordinates(connection, root, root,
+                                  static_cast<int16_t>(std::clamp(point.x(), -32768, 32767)),
+                                  static_cast<int16_t>(std::clamp(point.y(), -32768, 32767))),
+        nullptr);
+    if (!found) return std::nullopt;
+    const xcb_window_t child = found->child;
+    std::free(found);
+    if (child == XCB_WINDOW_NONE) return std::nullopt;
+    auto* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, child), nullptr);
+    if (!geometry) return std::nullopt;
+    // A child of the root: its place is in the root's coordinates already.
+    const QRect rect(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                     geometry->height + 2 * geometry->border_width);
+    std::free(geometry);
+    return rect;
+}
+
 }  // namespace kestrune::x11

@@ -5,6 +5,8 @@
 #include <xcb/xcb.h>
 
 #include <QByteArray>
+#include <QPoint>
+#include <QRect>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,5 +28,9 @@ struct Property {
 };
 std::optional<Property> property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
                                  xcb_atom_t type, std::uint32_t maxBytes);
+
+// The rectangle of the top-level window that holds `point` on the default screen (a panel, a bar, a
+// window's frame); none without an X11 display or where the point is on the bare root window.
+std::optional<QRect> topLevelAt(xcb_connection_t* connection, QPoint point);
 
 }  // namespace kestrune::x11

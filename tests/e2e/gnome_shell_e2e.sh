@@ -100,12 +100,12 @@ step "still listed once the extension has read what it needs, and once the progr
 sleep 8
 listed || fail "dropped: $(items)"
 grep -q "does not show the item" "$work/app.log" && fail "the program thinks it is not shown"
-# Nothing the shell or its extension logs is about the item (a property it asked for and did not get),
-# but for the extension's own failure to set up a new item now and then, with any item, after which the
-# program registers once more: "While initalizing proxy ...: Argument two may not be null", or, when the
+# Nothing the shell or its extension logs is about the item or its menu (a property it asked for and did
+# not get, a layout it could not read), but for the extension's own failure to set up a new item now and
+# then, with any item, after which the program registers again: "While initalizing proxy ...: Argument two may not be null", or, when the
 # proxy was never made, "Impossible to get basic properties: TypeError: this._proxy is undefined" (seen
 # in two runs of four with the program before and after this line was written alike).
-if grep -n "org.kde.StatusNotifierItem" "$work/shell.log" |
+if grep -n -i "org.kde.StatusNotifierItem\|dbusmenu\|/MenuBar\|org.kestrune" "$work/shell.log" |
   grep -v "While initalizing proxy\|Impossible to get basic properties: TypeError: this._proxy is undefined" >&2; then
   fail "the shell logged the lines above"
 fi

@@ -182,7 +182,23 @@ def main():
     digit_height = rows[-1] - rows[0] + 1 if rows else 0
     legible = sum(1 for _, _, p in ink if contrast(p, background) >= 4.5)
 
-    print(f"found=1 x={left} y={top} w={right - left + 1} h={box_height} "
+    # The bar that holds the item, as it was before the item came: the rows through the item's middle,
+    # beside it, up and down to where the colour jumps (the bar's edge). A drop-down must not cover it.
+    def bar_rows(column):
+        middle = (top + bottom) // 2
+        step_limit = 24
+        up = middle
+        while up > 0 and sum(abs(a - b) for a, b in zip(pixel(before, column, up - 1), pixel(before, column, up))) <= step_limit:
+            up -= 1
+        down = middle
+        while down < height - 1 and sum(abs(a - b) for a, b in zip(pixel(before, column, down + 1), pixel(before, column, down))) <= step_limit:
+            down += 1
+        return up, down
+    spans = [bar_rows(c) for c in (left - 3, right + 3) if 0 <= c < width]
+    bar_top = min(min(u for u, _ in spans), top) if spans else top
+    bar_bottom = max(max(d for _, d in spans), bottom) if spans else bottom
+
+    print(f"found=1 x={left} y={top} w={right - left + 1} h={box_height} bar_top={bar_top} bar_bottom={bar_bottom} "
           f"background=#{background[0]:02x}{background[1]:02x}{background[2]:02x} "
           f"outlined={int(outlined)} contrast={digits_contrast:.1f} digit_height={digit_height} "
           f"legible={legible} label_shown={label_shown} screen_contrast={screen_contrast:.1f} "

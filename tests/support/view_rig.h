@@ -32,7 +32,6 @@ struct ViewRig : DashboardRig {
                 .loginItem = loginItem,
                 .launcher = launcher,
                 .trayHosts = trayHosts,
-                .colorScheme = nullptr,
                 .sourceDir = std::nullopt};
     }
 

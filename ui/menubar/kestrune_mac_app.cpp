@@ -14,6 +14,7 @@
 #include "platform/desktop/launcher.h"
 #include "platform/ui/translations.h"
 #include "platform/ui/view_context.h"
+#include "platform/ui/x11_properties.h"
 #include "ui/dashboard/dashboard_model.h"
 #include "ui/dashboard/dashboard_view.h"
 #include "ui/menubar/menu_panel.h"
@@ -46,7 +47,7 @@ KestruneMacApp::KestruneMacApp(Environment environment, QObject* parent)
       store_(std::make_unique<SensorStore>(env_.store)),
       connection_(std::make_unique<ConnectionMonitor>(env_.connection)),
       panel_(std::make_unique<MenuPanel>(*store_, *connection_, env_.views, env_.loginItem, env_.sourceDir)),
-      tray_(std::make_unique<TrayItem>(*store_, *connection_, env_.views, env_.trayHosts, env_.colorScheme)),
+      tray_(std::make_unique<TrayItem>(*store_, *connection_, env_.views, env_.trayHosts)),
       unit_(new StoredSetting(env_.views.settings, TemperatureUnits::key,
                               TemperatureUnits::rawValue(TemperatureUnits::defaultUnit), this)) {
     auto showUnit = [this] { env_.views.unit.set(TemperatureUnits::fromStored(unit_->value())); };
@@ -73,6 +74,11 @@ KestruneMacApp::KestruneMacApp(Environment environment, QObject* parent)
     connect(panel_.get(), &MenuPanel::updateRequested, this, &KestruneMacApp::openUpdateScript);
     connect(panel_.get(), &MenuPanel::quitRequested, this, &KestruneMacApp::quitRequested);
     connect(tray_.get(), &TrayItem::activated, this, &KestruneMacApp::showPanel);
+    connect(tray_.get(), &TrayItem::menuChosen, this, [this](TrayItem::MenuAction action) {
+        if (action == TrayItem::MenuAction::openDashboard) openDashboard();
+        if (action == TrayItem::MenuAction::settings) openSettings();
+        if (action == TrayItem::MenuAction::quit) emit quitRequested();
+    });
     connect(tray_.get(), &TrayItem::kindChanged, this, [this](TrayItem::Kind kind) {
         if (kind == TrayItem::Kind::none) {
             showPanelAsWindow();
@@ -236,8 +242,9 @@ void KestruneMacApp::showPanel(const QRect& anchor) {
     panel_->adjustSize();
     QScreen* screen = QGuiApplication::screenAt(anchor.topLeft());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    panelAnchor_ = anchor;
     panelArea_ = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    panelAnchor_ = PanelPlacement::acrossBar(anchor, x11::topLevelAt(x11::connection(), anchor.topLeft()),
+                                             screen ? screen->geometry() : panelArea_);
     panel_->move(PanelPlacement::origin(panelAnchor_, panel_->size(), panelArea_));
     panel_->show();
     panel_->activateWindow();

@@ -17,7 +17,6 @@ class QWidget;
 
 namespace kestrune {
 
-class DesktopColorScheme;
 class Launcher;
 class LoginItem;
 class MenuPanel;
@@ -39,7 +38,6 @@ public:
         LoginItem& loginItem;
         Launcher& launcher;  // opens the update script in a terminal window
         TrayHosts& trayHosts;
-        DesktopColorScheme* colorScheme;       // the desktop's light or dark preference; none: unknown
         std::optional<std::string> sourceDir;  // the checkout holding update.sh
     };
 

@@ -104,6 +104,11 @@ MenuPanel::MenuPanel(SensorStore& store, ConnectionMonitor& connection, ViewCont
     restyle();
     showMode();
     refresh();
+    // Wider where the desktop's font leaves the menu bar's choices no room at the usual width (GNOME's
+    // larger font cut "Temperature and latency" short): a control shows its whole choice.
+    const int needed =
+        items_[static_cast<std::size_t>(I::menuBarMode)]->sizeHint().width() + 2 * MenuPanelModel::margin;
+    if (needed > MenuPanelModel::width) setFixedWidth(needed);
 }
 
 QWidget* MenuPanel::buildHeader() {

@@ -23,4 +23,12 @@ QPoint PanelPlacement::origin(const QRect& anchor, const QSize& panel, const QRe
     return {static_cast<int>(x), static_cast<int>(y)};
 }
 
+QRect PanelPlacement::acrossBar(const QRect& anchor, const std::optional<QRect>& bar, const QRect& screen) {
+    if (!bar || !bar->contains(anchor.topLeft())) return anchor;
+    // A bar along the top or bottom edge: much wider than it is high, and no higher than a fifth of the
+    // screen. The panel opens below or above, so a bar along a side edge is left to the screen's bounds.
+    if (bar->width() < 3 * bar->height() || bar->height() > screen.height() / 5) return anchor;
+    return QRect(anchor.x(), bar->y(), std::max(0, anchor.width()), bar->height());
+}
+
 }  // namespace kestrune

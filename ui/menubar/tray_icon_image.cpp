@@ -51,6 +51,10 @@ void drawCells(QPainter& painter, const Layout& layout, const QFontMetricsF& met
 QImage TrayIconImage::render(int height, const QString& digits, const QColor& color, const QFont& base) {
     QFont font = withWeight(base, FontWeight::semibold);
     font.setPixelSize(std::max(8, static_cast<int>(std::lround(height * 0.72))));
+    // Digits a person reads are 9 pixels high or more: at the smallest sizes hosts use (waybar's and
+    // Xfce's 16) the font grows to that while the picture has room.
+    while (QFontMetricsF(font).capHeight() < std::min(9.5, height * 0.62) && font.pixelSize() < height)
+        font.setPixelSize(font.pixelSize() + 1);
     const QFontMetricsF metrics(font);
     const Layout layout = layOut(digits, metrics);
     // Beside digits the thermometer is drawn flush left (its glyph fills the middle of its square) and
@@ -78,8 +82,10 @@ QImage TrayIconImage::renderSquare(int side, const QString& text, const QColor& 
     // A square has no room for the thermometer beside the digits: the temperature alone, as large as
     // the square takes it; the degree sign only where it leaves the digits large enough to read.
     QFont font = withWeight(base, FontWeight::semibold);
+    // A little narrower than the font's own digits, so that two of them fill a small square's height.
+    font.setStretch(88);
     auto largest = [&](const QString& digits) {
-        int pixels = std::max(6, static_cast<int>(side * 0.8));
+        int pixels = std::max(6, static_cast<int>(side * 0.9));
         for (; pixels > 6; --pixels) {
             font.setPixelSize(pixels);
             if (layOut(digits, QFontMetricsF(font)).width <= side) break;
@@ -105,24 +111,15 @@ QImage TrayIconImage::renderSquare(int side, const QString& text, const QColor& 
     return image;
 }
 
-QImage TrayIconImage::outlined(const QImage& picture, const QColor& outline, int width) {
-    // The picture's shape in the outline colour, stamped at every offset within the ring's radius, and
-    // the picture itself on top.
-    QImage shape = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter tint(&shape);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(shape.rect(), outline);
-    }
+QImage TrayIconImage::onPlate(const QImage& picture, const QColor& plate) {
     QImage result(picture.size(), QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
     QPainter painter(&result);
-    for (int dy = -width; dy <= width; ++dy) {
-        for (int dx = -width; dx <= width; ++dx) {
-            if (dx * dx + dy * dy > width * width + width) continue;
-            painter.drawImage(QPoint(dx, dy), shape);
-        }
-    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(plate);
+    const double radius = picture.height() / 6.0;
+    painter.drawRoundedRect(QRectF(picture.rect()), radius, radius);
     painter.drawImage(QPoint(0, 0), picture);
     painter.end();
     return result;

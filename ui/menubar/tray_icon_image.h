@@ -22,9 +22,9 @@ public:
     // squeezed into the box leaves digits too small to read; the thermometer where there is no number.
     static QImage renderSquare(int side, const QString& digits, const QColor& color, const QFont& font);
 
-    // `picture` with a ring `width` pixels wide of `outline` around everything drawn in it, so a light
-    // picture stays legible on a light panel. The picture keeps its size.
-    static QImage outlined(const QImage& picture, const QColor& outline, int width);
+    // `picture` on a rounded plate of `plate` that fills it, so that its ink carries its own contrast
+    // on a panel whose colour is not known. The picture keeps its size.
+    static QImage onPlate(const QImage& picture, const QColor& plate);
 };
 
 }  // namespace kestrune

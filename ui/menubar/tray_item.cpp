@@ -1,23 +1,22 @@
 #include "ui/menubar/tray_item.h"
 
+#include <QCoreApplication>
 #include <iterator>
 
 #include "core/connection/connection_monitor.h"
 #include "core/model/sample_errors.h"
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/change_bridge.h"
-#include "platform/ui/desktop_color_scheme.h"
 #include "platform/ui/text_role.h"
 #include "platform/ui/translations.h"
 #include "platform/ui/view_context.h"
-#include "platform/ui/xembed_tray_colors.h"
 #include "ui/menubar/tray_icon_image.h"
 #include "ui/menubar/tray_reading.h"
 
 namespace kestrune {
 
 TrayItem::TrayItem(SensorStore& store, ConnectionMonitor& connection, ViewContext& views, TrayHosts& hosts,
-                   DesktopColorScheme* colorScheme, QObject* parent)
+                   QObject* parent)
     : QObject(parent),
       store_(store),
       connection_(connection),
@@ -27,8 +26,7 @@ TrayItem::TrayItem(SensorStore& store, ConnectionMonitor& connection, ViewContex
                               MenuBarModes::rawValue(MenuBarModes::defaultMode), this)),
       reading_(new StoredSetting(views.settings, TrayReadings::key,
                                  TrayReadings::rawValue(TrayReadings::defaultReading), this)),
-      sensor_(new StoredSetting(views.settings, TrayReadings::sensorKey, {}, this)),
-      colorScheme_(colorScheme) {
+      sensor_(new StoredSetting(views.settings, TrayReadings::sensorKey, {}, this)) {
     auto* bridge = new ChangeBridge(this);
     bridge->watch(store_);
     bridge->watch(connection_);
@@ -36,7 +34,6 @@ TrayItem::TrayItem(SensorStore& store, ConnectionMonitor& connection, ViewContex
     for (StoredSetting* setting : {mode_, reading_, sensor_})
         connect(setting, &StoredSetting::changed, this, &TrayItem::settingsChanged);
     connect(&unit_, &DisplayUnit::changed, this, &TrayItem::settingsChanged);
-    if (colorScheme_) connect(colorScheme_, &DesktopColorScheme::changed, this, &TrayItem::publish);
     settingsChanged();
 }
 
@@ -108,23 +105,22 @@ QString TrayItem::labelGuide(MenuBarMode mode) {
     return QString::fromStdString(MenuBarLabel::make(mode, 188.0, 888.0).text());
 }
 
-TrayForeground TrayItem::foreground(bool xembed) const {
-    // The application's palette says nothing about the panel, so it is not asked.
-    return TrayForeground::choose(xembed ? XEmbedTrayColors::foreground() : std::nullopt,
-                                  colorScheme_ ? colorScheme_->scheme() : std::nullopt,
-                                  colorScheme_ && !xembed ? colorScheme_->panelColor() : std::nullopt);
+QList<MenuEntry> TrayItem::menuEntries() {
+    return {{int(MenuAction::openDashboard), QCoreApplication::translate("MenuPanel", "Open dashboard")},
+            {int(MenuAction::settings), QCoreApplication::translate("MenuPanel", "Settings\u2026")},
+            {3, QString()},
+            {int(MenuAction::quit), QCoreApplication::translate("MenuPanel", "Quit Kestrune")}};
 }
 
-QImage TrayItem::image(int height, TrayShape shape) const {
-    const TrayForeground colors = foreground(shape == TrayShape::xembed);
+QImage TrayItem::image(int height, TrayShape shape, const TrayInk& ink) const {
     const bool square = shape == TrayShape::square || shape == TrayShape::xembed;
     const QString digits =
         shape == TrayShape::besideLabel ? QString() : QString::fromStdString(label_.temperature);
     const QFont font = monospacedDigits(roleFont(TextRole::body));
-    const QImage picture = square ? TrayIconImage::renderSquare(height, digits, colors.fill, font)
-                                  : TrayIconImage::render(height, digits, colors.fill, font);
-    if (!colors.outline) return picture;
-    return TrayIconImage::outlined(picture, *colors.outline, TrayForeground::outlineWidth(height));
+    const QImage picture = square ? TrayIconImage::renderSquare(height, digits, ink.fill, font)
+                                  : TrayIconImage::render(height, digits, ink.fill, font);
+    if (!ink.plate) return picture;
+    return TrayIconImage::onPlate(picture, *ink.plate);
 }
 
 void TrayItem::publish() {
@@ -133,7 +129,7 @@ void TrayItem::publish() {
     const TrayPicture picture{
         QString::fromStdString(label_.text()), labelGuide(label_.mode),
         std::vector<int>(std::begin(TrayIconImage::heights), std::end(TrayIconImage::heights)),
-        [this](int height, TrayShape shape) { return image(height, shape); },
+        [this](int height, TrayShape shape, const TrayInk& ink) { return image(height, shape, ink); },
         QString::fromStdString(detail_)};
     if (statusNotifier_) statusNotifier_->show(picture);
     if (xembed_) xembed_->show(picture);
@@ -141,13 +137,15 @@ void TrayItem::publish() {
 
 void TrayItem::start() {
     if ((statusNotifier_ = hosts_.statusNotifier())) {
-        connect(statusNotifier_.get(), &TrayHost::activated, this, &TrayItem::activated);
+        connectHost(*statusNotifier_);
         connect(statusNotifier_.get(), &TrayHost::availabilityChanged, this, [this](bool shown) {
             if (shown) {
                 xembed_.reset();
                 setKind(Kind::statusNotifier);
-            } else {
+            } else if (statusNotifier_->fallsBackToXEmbed()) {
                 useXEmbedOrNothing();
+            } else {
+                setKind(Kind::none);
             }
         });
         publish();
@@ -159,12 +157,21 @@ void TrayItem::start() {
 void TrayItem::useXEmbedOrNothing() {
     if (!xembed_) {
         xembed_ = hosts_.xembed();
-        connect(xembed_.get(), &TrayHost::activated, this, &TrayItem::activated);
+        connectHost(*xembed_);
         connect(xembed_.get(), &TrayHost::availabilityChanged, this,
                 [this](bool shown) { setKind(shown ? Kind::xembed : Kind::none); });
         publish();
     }
     xembed_->start();
+}
+
+void TrayItem::connectHost(TrayHost& host) {
+    connect(&host, &TrayHost::activated, this, &TrayItem::activated);
+    connect(&host, &TrayHost::menuChosen, this, [this](int id) {
+        for (MenuAction action : {MenuAction::openDashboard, MenuAction::settings, MenuAction::quit})
+            if (id == int(action)) emit menuChosen(action);
+    });
+    host.setMenu(menuEntries());
 }
 
 void TrayItem::setKind(Kind kind) {

@@ -13,13 +13,11 @@
 
 #include "platform/desktop/tray_host.h"
 #include "ui/menubar/menu_bar_label.h"
-#include "ui/menubar/tray_foreground.h"
 
 namespace kestrune {
 
 class ConnectionMonitor;
 class DisplayUnit;
-class DesktopColorScheme;
 class SensorStore;
 class StoredSetting;
 struct ViewContext;
@@ -30,10 +28,13 @@ public:
     // `pending` until the first outcome is known.
     enum class Kind { pending, none, statusNotifier, xembed };
 
-    // Every reference must outlive the item, and so must `colorScheme`, the desktop's light or dark
-    // preference for drawing on its panel (none: not known).
+    // The entries of the item's right-click menu, where its host shows one.
+    enum class MenuAction { openDashboard = 1, settings = 2, quit = 4 };
+    Q_ENUM(MenuAction)
+
+    // Every reference must outlive the item.
     TrayItem(SensorStore& store, ConnectionMonitor& connection, ViewContext& views, TrayHosts& hosts,
-             DesktopColorScheme* colorScheme = nullptr, QObject* parent = nullptr);
+             QObject* parent = nullptr);
     ~TrayItem() override;
 
     // Publishes the item; the outcome (possibly later, when a watcher answers) arrives as `kindChanged`.
@@ -45,10 +46,12 @@ public:
     const std::string& detail() const { return detail_; }
     // How often the label has been redrawn and published; for tests.
     int redrawCount() const { return redraws_; }
-    // The picture at one of TrayIconImage::heights, in the shape its host shows.
-    QImage image(int height, TrayShape shape = TrayShape::wide) const;
-    // The colours the picture is drawn in, for the kind of tray that shows it.
-    TrayForeground foreground(bool xembed) const;
+    // The picture at one of TrayIconImage::heights, in the shape its host shows and the ink its panel
+    // calls for.
+    QImage image(int height, TrayShape shape = TrayShape::wide,
+                 const TrayInk& ink = TrayInk::on(std::nullopt)) const;
+    // The menu as the host shows it: Open dashboard, Settings…, a separator, Quit.
+    static QList<MenuEntry> menuEntries();
 
     // The longest text the label takes in `mode`, so hosts can keep its width steady.
     static QString labelGuide(MenuBarMode mode);
@@ -57,6 +60,7 @@ signals:
     // The user clicked the item; `anchor` is its rectangle on the screen, or an empty one at the point.
     void activated(QRect anchor);
     void kindChanged(Kind kind);
+    void menuChosen(MenuAction action);
 
 private:
     static constexpr const char* heedName = "tray";
@@ -69,6 +73,7 @@ private:
     void refresh();
     void publish();
     void useXEmbedOrNothing();
+    void connectHost(TrayHost& host);
     void setKind(Kind kind);
 
     SensorStore& store_;
@@ -85,7 +90,6 @@ private:
     Kind kind_ = Kind::pending;
     std::unique_ptr<TrayHost> statusNotifier_;
     std::unique_ptr<TrayHost> xembed_;
-    DesktopColorScheme* colorScheme_;
 };
 
 }  // namespace kestrune

@@ -161,16 +161,34 @@ TEST(PanelPlacement, TheClickPointTakesThePointersCoordinateWhereTheHostSendsNon
         EXPECT_EQ(StatusNotifierItem::clickPoint(row.host, row.pointer), row.click) << row.host.x();
 }
 
-TEST(PanelPlacement, HostsThatSquareEveryPictureOrShowTheLabelAreKnownByTheirWatchersName) {
-    for (const char* watcher : {"panel-2-systray", "panel-13-systray", "xfce4-panel", "lxqt-panel", "kded5"})
-        EXPECT_TRUE(StatusNotifierItem::squaresPictures(watcher)) << watcher;
-    for (const char* watcher :
-         {"", "gnome-shell", "notification-ar", "waybar", "panel-x-systray", "panel-2-systray2"})
-        EXPECT_FALSE(StatusNotifierItem::squaresPictures(watcher)) << watcher;
-    for (const char* watcher : {"gnome-shell", "notification-ar", "notification-area-applet"})
-        EXPECT_TRUE(StatusNotifierItem::showsLabel(watcher)) << watcher;
-    for (const char* watcher : {"", "gnome-shell2", "notification", "waybar", "kded5", "panel-2-systray"})
-        EXPECT_FALSE(StatusNotifierItem::showsLabel(watcher)) << watcher;
+// A host that tells only the click point, somewhere inside its bar: the panel opens beside the bar, never
+// over it (Xfce's top bar, LXQt's bottom one).
+TEST(PanelPlacement, TheDropDownStandsBesideTheBarNotOverIt) {
+    const QRect screen(0, 0, 1280, 800);
+    const QSize panel(290, 400);
+    struct Row {
+        const char* what;
+        QRect click;
+        std::optional<QRect> bar;
+        int near;  // the panel's edge that faces the bar: its top under a top bar, else its bottom
+    };
+    const Row rows[] = {
+        {"a top bar of 26 px, clicked at 13", QRect(1100, 13, 0, 0), QRect(0, 0, 1280, 26), 26 + 4},
+        {"a bottom bar of 32 px, clicked at 784", QRect(1100, 784, 0, 0), QRect(0, 768, 1280, 32), 768 - 4},
+    };
+    for (const Row& row : rows) {
+        const QRect anchor = PanelPlacement::acrossBar(row.click, row.bar, screen);
+        const QRect placed(PanelPlacement::origin(anchor, panel, screen), panel);
+        EXPECT_FALSE(placed.intersects(*row.bar)) << row.what;
+        const int edge = row.bar->top() == 0 ? placed.top() : placed.bottom() + 1;
+        EXPECT_EQ(edge, row.near) << row.what;
+    }
+    // Not a bar: a window the size of the screen, one along a side, one that does not hold the point, or
+    // none known.
+    const QRect click(20, 30, 0, 0);
+    for (const std::optional<QRect>& other : {std::optional(screen), std::optional(QRect(0, 0, 40, 800)),
+                                              std::optional(QRect(0, 700, 1280, 30)), std::optional<QRect>()})
+        EXPECT_EQ(PanelPlacement::acrossBar(click, other, screen), click);
 }
 
 TEST(PanelPlacement, AnyPointAPeerSendsLandsOnTheScreen) {

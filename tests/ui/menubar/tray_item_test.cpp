@@ -37,10 +37,17 @@ public:
         tip = picture.toolTipText();
         ++pictures;
         last = picture;
-        if (!picture.heights.empty()) lastImage = picture.draw(picture.heights.front(), TrayShape::wide);
+        if (!picture.heights.empty())
+            lastImage = picture.draw(picture.heights.front(), TrayShape::wide, TrayInk::on(std::nullopt));
     }
+    void setMenu(const QList<MenuEntry>& entries) override { menu = entries; }
+    bool fallsBackToXEmbed() const override { return fallback; }
     void answer(bool available) { emit availabilityChanged(available); }
     void click(QRect anchor) { emit activated(anchor); }
+    void choose(int id) { emit menuChosen(id); }
+
+    QList<MenuEntry> menu;
+    bool fallback = true;
 
     int starts = 0;
     int pictures = 0;
@@ -123,6 +130,38 @@ TEST_F(TrayItemTest, HostIsChosenByWhatTheDesktopOffers) {
     }
 }
 
+// The host's own menu: the three actions of the drop-down's foot, each reported as what it is; an id the
+// menu does not have is nothing.
+TEST_F(TrayItemTest, TheHostsMenuOffersTheDropDownsActions) {
+    hosts.watcher = true;
+    TrayItem tray(*rig.store, *rig.monitor, rig.views, hosts);
+    QSignalSpy chosen(&tray, &TrayItem::menuChosen);
+    tray.start();
+    ASSERT_TRUE(hosts.notifier);
+    QStringList labels;
+    for (const MenuEntry& entry : hosts.notifier->menu) labels << entry.label;
+    EXPECT_EQ(labels, (QStringList{"Open dashboard", "Settings\u2026", "", "Quit Kestrune"}));
+    for (int id : {1, 2, 3, 4, 99}) hosts.notifier->choose(id);
+    ASSERT_EQ(chosen.size(), 3);
+    EXPECT_EQ(chosen[0][0].value<TrayItem::MenuAction>(), TrayItem::MenuAction::openDashboard);
+    EXPECT_EQ(chosen[1][0].value<TrayItem::MenuAction>(), TrayItem::MenuAction::settings);
+    EXPECT_EQ(chosen[2][0].value<TrayItem::MenuAction>(), TrayItem::MenuAction::quit);
+}
+
+// A host whose desktop shows XEmbed icons only as bare squares (GNOME's extension) leaves the item to
+// the drop-down as a window when it drops it, not to the XEmbed tray.
+TEST_F(TrayItemTest, AHostWithoutAnXEmbedFallbackLeavesTheItemToTheWindow) {
+    hosts.watcher = true;
+    hosts.trayAvailable = true;
+    TrayItem tray(*rig.store, *rig.monitor, rig.views, hosts);
+    tray.start();
+    hosts.notifier->fallback = false;
+    hosts.notifier->answer(true);
+    hosts.notifier->answer(false);
+    EXPECT_EQ(tray.kind(), TrayItem::Kind::none);
+    EXPECT_EQ(hosts.xembedMade, 0);
+}
+
 TEST_F(TrayItemTest, AWatcherThatGoesAndComesBackMovesTheItemBetweenHosts) {
     hosts.watcher = true;
     hosts.trayAvailable = true;
@@ -165,10 +204,11 @@ TEST_F(TrayItemTest, EveryLiveHostGetsEachNewLabelAndRelaysClicks) {
     // Each host's shape: the number beside the symbol, the number alone in a square, and beside a host's
     // own text of the label the symbol alone, the square the symbol takes.
     const TrayPicture& picture = hosts.notifier->last;
-    EXPECT_GT(picture.draw(22, TrayShape::wide).width(), 22);
-    EXPECT_EQ(picture.draw(22, TrayShape::square).size(), QSize(22, 22));
-    EXPECT_EQ(picture.draw(22, TrayShape::besideLabel).size(), QSize(22, 22));
-    EXPECT_NE(picture.draw(22, TrayShape::besideLabel), picture.draw(22, TrayShape::square));
+    EXPECT_GT(picture.draw(22, TrayShape::wide, TrayInk::on(std::nullopt)).width(), 22);
+    EXPECT_EQ(picture.draw(22, TrayShape::square, TrayInk::on(std::nullopt)).size(), QSize(22, 22));
+    EXPECT_EQ(picture.draw(22, TrayShape::besideLabel, TrayInk::on(std::nullopt)).size(), QSize(22, 22));
+    EXPECT_NE(picture.draw(22, TrayShape::besideLabel, TrayInk::on(std::nullopt)),
+              picture.draw(22, TrayShape::square, TrayInk::on(std::nullopt)));
 
     hosts.embedded->click(QRect(10, 0, 24, 24));
     ASSERT_EQ(clicks.count(), 1);

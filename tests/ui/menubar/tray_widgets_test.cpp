@@ -20,6 +20,7 @@
 #include "support/view_rig.h"
 #include "ui/menubar/kestrune_mac_app.h"
 #include "ui/menubar/menu_panel.h"
+#include "ui/menubar/menu_panel_model.h"
 #include "ui/menubar/tray_item.h"
 #include "ui/menubar/tray_reading.h"
 
@@ -148,6 +149,26 @@ TEST_F(TrayWidgets, PanelHeaderElidesALongChipNameAndThePanelHasABorder) {
           QPoint(picture.width() / 2, 0), QPoint(picture.width() / 2, picture.height() - 1)}) {
         EXPECT_EQ(picture.pixel(edge), mid.rgb()) << edge.x() << "," << edge.y();
     }
+}
+
+// A desktop font larger than the one the panel's width was made for (GNOME's) widens the panel rather than
+// cut the menu bar's choice short.
+TEST_F(TrayWidgets, TheMenuBarsChoiceShowsWholeInALargerFont) {
+    test::ViewRig rig(simulatedMachine);
+    const QFont usual = QGuiApplication::font();
+    QFont large = usual;
+    large.setPixelSize(22);
+    QGuiApplication::setFont(large);
+    MenuPanel panel(*rig.store, *rig.monitor, rig.views, loginItem, std::nullopt);
+    panel.show();
+    settle();
+    auto* picker = panel.findChild<QComboBox*>();
+    EXPECT_GE(picker->width(), picker->sizeHint().width());
+    EXPECT_GT(panel.width(), MenuPanelModel::width);
+    panel.hide();
+    QGuiApplication::setFont(usual);
+    MenuPanel usualPanel(*rig.store, *rig.monitor, rig.views, loginItem, std::nullopt);
+    EXPECT_EQ(usualPanel.width(), MenuPanelModel::width);
 }
 
 TEST_F(TrayWidgets, AModeChosenInThePanelReachesTheLabelAtOnceAndPersists) {

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/desktop/panel/tray_ink.h"
 #include "support/gui_test_app.h"
-#include "ui/menubar/tray_foreground.h"
 #include "ui/session/desktop_session.h"
 
 namespace kestrune {
@@ -79,7 +79,7 @@ ItemOnPanel measure(const QImage& strip) {
                                             return a.second < b.second;
                                         })->first);
     auto contrastAt = [&](int x, int y) {
-        return TrayForeground::contrast(QColor::fromRgb(strip.pixel(x, y)), result.background);
+        return TrayInk::contrast(QColor::fromRgb(strip.pixel(x, y)), result.background);
     };
     for (int y = 0; y < strip.height(); ++y)
         for (int x = 0; x < strip.width(); ++x)
@@ -88,7 +88,7 @@ ItemOnPanel measure(const QImage& strip) {
     // This host fits the item into a square box, where it draws the digits alone.
     const QRect digits = result.extent;
     int lighter = 0, darker = 0;
-    const double panel = TrayForeground::contrast(result.background, Qt::black);
+    const double panel = TrayInk::contrast(result.background, Qt::black);
     for (int y = digits.top(); y <= digits.bottom(); ++y) {
         for (int x = digits.left(); x <= digits.right(); ++x) {
             const double contrast = contrastAt(x, y);
@@ -96,7 +96,7 @@ ItemOnPanel measure(const QImage& strip) {
             if (contrast >= 4.5) ++result.legiblePixels;
             if (contrast < 1.02) continue;
             const QColor pixel = QColor::fromRgb(strip.pixel(x, y));
-            ++(TrayForeground::contrast(pixel, Qt::black) > panel ? lighter : darker);
+            ++(TrayInk::contrast(pixel, Qt::black) > panel ? lighter : darker);
         }
     }
     result.otherLightness = std::min(lighter, darker);
@@ -142,8 +142,7 @@ TEST_P(RealPanel, TheItemsDigitsStandOutFromThePanel) {
         30000);
     ASSERT_TRUE(shown) << "no item with digits on the panel; extent " << item.extent.width() << "x"
                        << item.extent.height();
-    EXPECT_LT(TrayForeground::contrast(item.background, GetParam().background), 1.1)
-        << "not the panel's colour";
+    EXPECT_LT(TrayInk::contrast(item.background, GetParam().background), 1.1) << "not the panel's colour";
     EXPECT_GE(item.bestContrast, 4.5);
     // The panel's colour is in Xfce's settings: the digits stand out by their own ink, not an outline.
     EXPECT_LE(item.otherLightness, item.legiblePixels / 20) << "the digits are outlined";

@@ -235,11 +235,10 @@ TEST_F(TraySession, WatcherReadsTheItemAndActivateOpensThePanelThere) {
         ASSERT_EQ(p.bytes.size(), p.width * p.height * 4);
         EXPECT_GT(p.width, p.height);  // the temperature digits stand beside the thermometer
         // Network byte order: alpha first. Transparent pixels are all zero. With no word on the panel's
-        // colour (no portal here), the picture is light with a dark outline (and their blend where the
-        // light edge is soft).
+        // colour (this host is none the item knows), the picture is light on a dark plate.
         const auto colours = opaqueColoursOf(p);
         EXPECT_TRUE(colours.contains(QColor(0xf5, 0xf5, 0xf5).rgb())) << p.height;
-        EXPECT_TRUE(colours.contains(QColor(0x10, 0x10, 0x10).rgb())) << p.height;
+        EXPECT_TRUE(colours.contains(QColor(0x2a, 0x2a, 0x2a).rgb())) << p.height;
     }
     EXPECT_EQ(heights, (std::set<int>{16, 22, 24, 32, 48, 64}));
 
@@ -265,53 +264,15 @@ TEST_F(TraySession, WatcherReadsTheItemAndActivateOpensThePanelThere) {
     EXPECT_EQ(app->state(), QProcess::Running);
 }
 
-// The settings portal's side, as small as the item needs: one value, and the signal when it changes.
-class TestPortal : public QObject {
-    Q_OBJECT
-public:
-    uint colorScheme = 0;
-};
-
-class TestPortalAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-public:
-    explicit TestPortalAdaptor(TestPortal* portal) : QDBusAbstractAdaptor(portal), portal_(portal) {
-        setAutoRelaySignals(true);
-    }
-    void change(uint value) {
-        portal_->colorScheme = value;
-        emit SettingChanged("org.freedesktop.appearance", "color-scheme", QDBusVariant(value));
-    }
-public slots:
-    // Answered the way older portals do: the value inside one more variant.
-    QDBusVariant Read(const QString& group, const QString& key) {
-        if (group != "org.freedesktop.appearance" || key != "color-scheme") return QDBusVariant(QVariant());
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(portal_->colorScheme)));
-    }
-signals:
-    void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
-
-private:
-    TestPortal* portal_;
-};
-
-// Where the desktop says it is dark or light, the item is drawn in one colour that suits it, and follows
-// the user's change at once.
-TEST_F(TraySession, TheDesktopsColourSchemeChoosesTheItemsColour) {
+// A host the item knows nothing of (this test's watcher) gets a picture that carries its own contrast,
+// and a real menu over com.canonical.dbusmenu whose entries do what the drop-down's do.
+TEST_F(TraySession, AnUnknownHostGetsAPlatedPictureAndAMenuThatWorks) {
     qDBusRegisterMetaType<SniPixmap>();
     qDBusRegisterMetaType<SniPixmaps>();
     QDBusConnection bus = session.bus();
     TestWatcher watcher;
     ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
-    TestPortal portal;
-    portal.colorScheme = 1;  // dark
-    auto* portalAdaptor = new TestPortalAdaptor(&portal);
-    ASSERT_TRUE(
-        bus.registerObject("/org/freedesktop/portal/desktop", &portal, QDBusConnection::ExportAdaptors));
-    ASSERT_TRUE(bus.registerService("org.freedesktop.portal.Desktop"));
-
-    session.start(program, {"--simulate"});
+    QProcess* app = session.start(program, {"--simulate"});
     ASSERT_TRUE(itemRegistered(watcher));
     const QString item = watcher.registered.first();
     auto coloursAt22 = [&] {
@@ -319,18 +280,70 @@ TEST_F(TraySession, TheDesktopsColourSchemeChoosesTheItemsColour) {
             if (p.height == 22) return opaqueColoursOf(p);
         return std::map<QRgb, int>{};
     };
-    auto only = [](const std::map<QRgb, int>& colours, QRgb colour) {
-        return colours.size() == 1 && colours.begin()->first == colour;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto colours = coloursAt22();
+            return colours.contains(qRgb(0x2a, 0x2a, 0x2a)) && colours.contains(qRgb(0xf5, 0xf5, 0xf5));
+        },
+        10000))
+        << "light digits on a dark plate";
+
+    const QString menuPath =
+        qdbus_cast<QDBusObjectPath>(
+            property(bus, item, "Menu").arguments().value(0).value<QDBusVariant>().variant())
+            .path();
+    ASSERT_EQ(menuPath, DBusMenu::path);
+    auto menuCall = [&](const char* method, const QVariantList& arguments) {
+        auto message = QDBusMessage::createMethodCall(item, menuPath, "com.canonical.dbusmenu", method);
+        message.setArguments(arguments);
+        return bus.call(message, QDBus::Block, 5000);
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return only(coloursAt22(), qRgb(0xf5, 0xf5, 0xf5)); }, 10000))
-        << "a dark desktop: a light item without outline";
-
-    portalAdaptor->change(2);  // the user picks the light style
-    EXPECT_TRUE(QTest::qWaitFor([&] { return only(coloursAt22(), qRgb(0x1c, 0x1c, 0x1c)); }, 10000))
-        << "a light desktop: a dark item";
-
-    portalAdaptor->change(0);  // no preference: back to the outlined picture
-    EXPECT_TRUE(QTest::qWaitFor([&] { return coloursAt22().contains(qRgb(0x10, 0x10, 0x10)); }, 10000));
+    const QDBusMessage layout = menuCall("GetLayout", {0, -1, QStringList()});
+    ASSERT_EQ(layout.type(), QDBusMessage::ReplyMessage) << layout.errorMessage().toStdString();
+    ASSERT_EQ(layout.arguments().size(), 2);
+    QStringList labels;
+    {
+        const QDBusArgument root = layout.arguments()[1].value<QDBusArgument>();
+        int id = -1;
+        QVariantMap properties;
+        root.beginStructure();
+        root >> id >> properties;
+        EXPECT_EQ(id, 0);
+        EXPECT_EQ(properties.value("children-display").toString(), "submenu");
+        root.beginArray();
+        while (!root.atEnd()) {
+            QDBusVariant child;
+            root >> child;
+            const QDBusArgument entry = child.variant().value<QDBusArgument>();
+            int childId = 0;
+            QVariantMap childProperties;
+            entry.beginStructure();
+            entry >> childId >> childProperties;
+            entry.endStructure();
+            labels << (childProperties.value("type").toString() == "separator"
+                           ? QString("-")
+                           : childProperties.value("label").toString());
+        }
+        root.endArray();
+        root.endStructure();
+    }
+    EXPECT_EQ(labels, (QStringList{"Open dashboard", "Settings\u2026", "-", "Quit Kestrune"}));
+    EXPECT_EQ(menuCall("AboutToShow", {0}).type(), QDBusMessage::ReplyMessage);
+    // Events for entries the menu has not, and of other kinds, change nothing.
+    const uint now = 0;
+    EXPECT_EQ(menuCall("Event", {99, QString("clicked"), QVariant::fromValue(QDBusVariant(0)), now}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(menuCall("Event", {4, QString("hovered"), QVariant::fromValue(QDBusVariant(0)), now}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(menuCall("Event", {1, QString("clicked"), QVariant::fromValue(QDBusVariant(0)), now}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(session.findWindow("^Kestrune for Mac$", 10000).has_value()) << "Open dashboard";
+    EXPECT_EQ(app->state(), QProcess::Running);
+    EXPECT_EQ(menuCall("Event", {4, QString("clicked"), QVariant::fromValue(QDBusVariant(0)), now}).type(),
+              QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(app->waitForFinished(10000)) << "Quit";
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->exitCode(), 0);
 }
 
 TEST_F(TraySession, XEmbedTrayShowsTheIconAndAClickOpensThePanel) {
@@ -842,7 +855,7 @@ TEST_F(TraySession, EveryThreadHasAName) {
 }
 
 // A host that reads the item's Menu property and drops an item without one keeps this item: it answers
-// the protocol's "no menu" path, and it checks that the watcher lists it and finds it there.
+// its menu's path, and it checks that the watcher lists it and finds it there.
 TEST_F(TraySession, AHostThatRequiresAMenuKeepsTheItem) {
     TestWatcher watcher(TestWatcher::Host::requiresMenu);
     ASSERT_NO_FATAL_FAILURE(serveWatcher(watcher));
@@ -850,7 +863,7 @@ TEST_F(TraySession, AHostThatRequiresAMenuKeepsTheItem) {
     QProcess* app = session.start("sh", {"-c", "exec \"$0\" --simulate 2>\"$1\"", program, errors});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.menu.isEmpty(); }, 20000))
         << "the item never registered";
-    EXPECT_EQ(watcher.menu, StatusNotifierItem::noMenuPath);
+    EXPECT_EQ(watcher.menu, DBusMenu::path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.listReads > 0; }, 20000)) << "the item never looked";
     EXPECT_EQ(watcher.registered.size(), 1);
     app->terminate();

@@ -1,4 +1,4 @@
-#include "platform/ui/xfce_panel_scheme.h"
+#include "platform/desktop/panel/xfce_panel_reader.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/panel_themes.h"
+#include "platform/desktop/panel/panel_sheets.h"
 
 namespace kestrune {
 
@@ -35,19 +35,25 @@ QVariant plain(const QVariant& value) {
     return list;
 }
 
+// The rules a GTK theme writes for Xfce's panel.
+const QStringList panelSelectors{QStringLiteral(".xfce4-panel.background"), QStringLiteral(".xfce4-panel"),
+                                 QStringLiteral("XfcePanelWindow")};
+
 }  // namespace
 
-XfcePanelScheme::XfcePanelScheme(QObject* parent) : QObject(parent) {
+XfcePanelReader::XfcePanelReader(const PanelFolders& folders, QObject* parent)
+    : PanelReader(parent), folders_(folders) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     bus.connect(QString(), path, interface, "PropertyChanged", this, SLOT(onPropertyChanged(QDBusMessage)));
     // Xfce may start its settings daemon after the program at login.
     auto* watcher = new QDBusServiceWatcher(service, bus, QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &XfcePanelScheme::ask);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &XfcePanelReader::ask);
     ask();
 }
 
-std::optional<ColorScheme> XfcePanelScheme::fromProperties(const QVariantMap& panel, const QString& theme) {
+std::optional<QColor> XfcePanelReader::fromProperties(const QVariantMap& panel, const QString& theme,
+                                                      const PanelFolders& folders) {
     // The panel that holds the status tray ("systray" plugin), else the first panel.
     static const QRegularExpression pluginKey(QStringLiteral("^/plugins/plugin-(\\d+)$"));
     QString tray;
@@ -79,14 +85,16 @@ std::optional<ColorScheme> XfcePanelScheme::fromProperties(const QVariantMap& pa
             if (!ok || !std::isfinite(rgb[i])) return std::nullopt;
             rgb[i] = std::clamp(rgb[i], 0.0, 1.0);
         }
-        return panel_themes::schemeOf(QColor::fromRgbF(rgb[0], rgb[1], rgb[2]));
+        return QColor::fromRgbF(float(rgb[0]), float(rgb[1]), float(rgb[2]));
     }
     if (style != 0) return std::nullopt;  // a picture: no one colour to measure
-    if (panel.value(QStringLiteral("/panels/dark-mode")).toBool()) return ColorScheme::dark;
-    return panel_themes::gtkThemeScheme(theme);
+    // Dark mode draws the panel in the theme's dark variant.
+    const bool dark = panel.value(QStringLiteral("/panels/dark-mode")).toBool();
+    const QString name = theme.isEmpty() ? QStringLiteral("Adwaita") : theme;
+    return panel_sheets::gtkTheme(folders, dark ? name + QStringLiteral(":dark") : name, panelSelectors);
 }
 
-void XfcePanelScheme::ask() {
+void XfcePanelReader::ask() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (asking_) {
         askAgain_ = true;  // a change during the question: its answer may be older than the change
@@ -108,7 +116,7 @@ void XfcePanelScheme::ask() {
         const QDBusMessage panelReply = panel->reply(), themeReply = theme->reply();
         panel->deleteLater();
         theme->deleteLater();
-        std::optional<ColorScheme> next;
+        std::optional<QColor> next;
         if (panelReply.type() == QDBusMessage::ReplyMessage && !panelReply.arguments().isEmpty()) {
             QVariantMap properties;
             const QDBusArgument map = panelReply.arguments().first().value<QDBusArgument>();
@@ -118,21 +126,21 @@ void XfcePanelScheme::ask() {
                 themeReply.type() == QDBusMessage::ReplyMessage && !themeReply.arguments().isEmpty()
                     ? plain(themeReply.arguments().first()).toString()
                     : QString();
-            next = fromProperties(properties, themeName);
+            next = fromProperties(properties, themeName, folders_);
         }
         if (askAgain_) {
             askAgain_ = false;
             ask();
         }
-        if (next == scheme_) return;
-        scheme_ = next;
+        if (next == color_) return;
+        color_ = next;
         emit changed();
     };
     connect(panel, &QDBusPendingCallWatcher::finished, this, finish);
     connect(theme, &QDBusPendingCallWatcher::finished, this, finish);
 }
 
-void XfcePanelScheme::onPropertyChanged(const QDBusMessage& message) {
+void XfcePanelReader::onPropertyChanged(const QDBusMessage& message) {
     const QList<QVariant> arguments = message.arguments();
     if (arguments.size() < 2) return;
     const QString channel = arguments[0].toString(), property = arguments[1].toString();
