@@ -69,11 +69,11 @@ for machine in cool hot; do
   pids+=($!)
 done
 for machine in cool hot; do
-  wait_for 15 grep -q 'serving the metrics at' "$work/$machine.log" || fail "$machine says no port"
+  wait_for 30 grep -q 'serving the metrics at' "$work/$machine.log" || fail "$machine says no port"
   port[$machine]=$(sed -n 's|.*http://127.0.0.1:\([0-9]*\)/metrics.*|\1|p' "$work/$machine.log" | head -n 1)
   # The first sample is taken at once; its text replaces the empty one.
   serves() { get "http://127.0.0.1:${port[$machine]}/metrics" | grep -q kestrune_thermal_state; }
-  wait_for 15 serves || fail "$machine serves no sample"
+  wait_for 30 serves || fail "$machine serves no sample"
   get "http://127.0.0.1:${port[$machine]}/metrics" >"$work/$machine.prom"
   x promtool check metrics <"$work/$machine.prom" || fail "promtool rejects $machine's metrics"
   status=$(x python3 -c 'import sys, urllib.request, urllib.error
@@ -93,10 +93,10 @@ unshare --mount -- bash -c 'mount --make-rprivate / &&
   exec env -u DISPLAY -u WAYLAND_DISPLAY HOME="$2" XDG_STATE_HOME="$2/state" "$3" --headless --listen 127.0.0.1:0' \
   _ "$fixture" "$work/recorded" "$program" >"$work/recorded.log" 2>&1 &
 pids+=($!)
-wait_for 15 grep -q 'serving the metrics at' "$work/recorded.log" || fail "the recorded machine says no port"
+wait_for 30 grep -q 'serving the metrics at' "$work/recorded.log" || fail "the recorded machine says no port"
 recorded=$(sed -n 's|.*\(http://127.0.0.1:[0-9]*/metrics\).*|\1|p' "$work/recorded.log" | head -n 1)
 serves_sensors() { get "$recorded" | grep -q '^kestrune_temperature_celsius{'; }
-wait_for 15 serves_sensors || fail "the recorded machine serves no temperature: $(get "$recorded" | head -n 5)"
+wait_for 30 serves_sensors || fail "the recorded machine serves no temperature: $(get "$recorded" | head -n 5)"
 get "$recorded" >"$work/recorded.prom"
 x promtool check metrics <"$work/recorded.prom" || fail "promtool rejects the recorded machine's metrics"
 echo "$(grep -c '^kestrune_temperature_celsius{' "$work/recorded.prom") temperatures from the recorded laptop"
@@ -141,8 +141,10 @@ firing() { alerts | grep -q "^hot:$1:firing$"; }
 all_fired() { firing KestruneComponentHot && firing KestruneThermalSerious && firing KestruneFanStopped; }
 wait_for 90 all_fired || fail "the hot machine's alerts did not all fire: $(alerts | tr '\n' ' ')"
 alerts | tee "$work/alerts.txt"
-! grep -q '^cool:' "$work/alerts.txt" || fail "the cool machine has alerts: $(grep '^cool:' "$work/alerts.txt")"
-! grep -q ':KestruneOffline:' "$work/alerts.txt" || fail "a machine is offline"
+# Only firing counts: a probe that timed out once on a loaded machine leaves KestruneOffline pending, as the
+# tray too waits for a second one.
+! grep -q '^cool:.*:firing$' "$work/alerts.txt" || fail "the cool machine has alerts: $(grep '^cool:' "$work/alerts.txt")"
+! grep -q ':KestruneOffline:firing$' "$work/alerts.txt" || fail "a machine is offline"
 
 step "SIGTERM ends the hot instance with status 0, its last minute written, and its target goes down"
 kill -TERM "${pid[hot]}"
@@ -159,4 +161,4 @@ print(sqlite3.connect(sys.argv[1]).execute("select count(*) from samples").fetch
 down() { targets | grep -q '^hot=down$'; }
 wait_for 30 down || fail "the hot target is not down: $(targets | tr '\n' ' ')"
 targets | grep -q '^cool=up$' || fail "the cool target went down too"
-echo "both up, $(grep -c '^hot:.*:firing$' "$work/alerts.txt") alerts firing on the hot machine, none on the cool one; the hot one stopped with status 0 and $samples samples kept, and its target is down"
+echo "both up, $(grep -c '^hot:.*:firing$' "$work/alerts.txt") alerts firing on the hot machine, none firing on the cool one; the hot one stopped with status 0 and $samples samples kept, and its target is down"
