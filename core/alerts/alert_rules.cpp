@@ -6,20 +6,22 @@
 
 #include "core/model/fmt.h"
 #include "core/model/palette.h"
+#include "core/model/wording.h"
 
 namespace kestrune {
 
 const std::array<AlertKindInfo, AlertKindInfo::count>& AlertKindInfo::all() {
     static const std::array<AlertKindInfo, count> kinds{{
-        {AlertKind::hot, &AlertOptions::hot, "notifyHot", "When a part runs hot", "device"},
+        {AlertKind::hot, &AlertOptions::hot, "notifyHot",
+         KESTRUNE_TEXT("kestrune::core", "When a part runs hot"), "device"},
         {AlertKind::thermal, &AlertOptions::thermal, "notifyThermal",
-         "When the machine slows down to cool itself", "device"},
-        {AlertKind::fan, &AlertOptions::fan, "notifyFans", "When a fan stops while the CPU is warm",
-         "device"},
+         KESTRUNE_TEXT("kestrune::core", "When the machine slows down to cool itself"), "device"},
+        {AlertKind::fan, &AlertOptions::fan, "notifyFans",
+         KESTRUNE_TEXT("kestrune::core", "When a fan stops while the CPU is warm"), "device"},
         {AlertKind::connection, &AlertOptions::connection, "notifyConnection",
-         "When the connection drops and comes back", "network"},
-        {AlertKind::sensor, &AlertOptions::sensor, "notifySensors", "When a sensor passes the limit you set",
-         "device"},
+         KESTRUNE_TEXT("kestrune::core", "When the connection drops and comes back"), "network"},
+        {AlertKind::sensor, &AlertOptions::sensor, "notifySensors",
+         KESTRUNE_TEXT("kestrune::core", "When a sensor passes the limit you set"), "device"},
     }};
     return kinds;
 }

@@ -2,16 +2,16 @@
 
 namespace kestrune {
 
-std::string ConnectionQuality::label() const {
+std::string ConnectionQuality::label(const Wording& wording) const {
     switch (value_) {
         case good:
-            return "Good";
+            return wording(KESTRUNE_TEXT("kestrune::core", "Good"));
         case slow:
-            return "Slow";
+            return wording(KESTRUNE_TEXT("kestrune::core", "Slow"));
         case offline:
             break;
     }
-    return "Offline";
+    return wording(KESTRUNE_TEXT("kestrune::core", "Offline"));
 }
 
 }  // namespace kestrune

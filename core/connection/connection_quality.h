@@ -2,6 +2,8 @@
 // The verdict on one connection measurement.
 #include <string>
 
+#include "core/model/wording.h"
+
 namespace kestrune {
 
 // Usable like an enumeration (`ConnectionQuality::good`, switch, ==) and carries its display label.
@@ -13,7 +15,7 @@ public:
     constexpr operator Value() const { return value_; }
 
     // "Good", "Slow" or "Offline".
-    std::string label() const;
+    std::string label(const Wording& wording = Wording::english()) const;
 
 private:
     Value value_;

@@ -10,12 +10,12 @@
 
 namespace kestrune {
 
-// The only names a link ever has.
+// The only names a link ever has; a surface shows them through its Wording.
 struct LinkName {
-    static constexpr std::string_view wifi = "Wi-Fi";
-    static constexpr std::string_view wired = "Wired";
-    static constexpr std::string_view other = "Other";
-    static constexpr std::string_view offline = "Offline";
+    static constexpr std::string_view wifi = KESTRUNE_TEXT("kestrune::core", "Wi-Fi");
+    static constexpr std::string_view wired = KESTRUNE_TEXT("kestrune::core", "Wired");
+    static constexpr std::string_view other = KESTRUNE_TEXT("kestrune::core", "Other");
+    static constexpr std::string_view offline = KESTRUNE_TEXT("kestrune::core", "Offline");
 };
 
 struct ConnectionReading {
@@ -24,9 +24,11 @@ struct ConnectionReading {
     Date date;  // when the probe finished
 
     ConnectionQuality quality() const;
-    int score() const;            // 0 offline, 1...49 slow, 50...100 good
-    std::string summary() const;  // "Wi-Fi, Good 82" or "Wi-Fi, Offline"
-    std::string detail() const;   // "190 ms, jitter 8 ms, loss 0%" or "No reply from the test server"
+    int score() const;  // 0 offline, 1...49 slow, 50...100 good
+    // "Wi-Fi, Good 82" or "Wi-Fi, Offline"
+    std::string summary(const Wording& wording = Wording::english()) const;
+    // "190 ms, jitter 8 ms, loss 0%" or "No reply from the test server"
+    std::string detail(const Wording& wording = Wording::english()) const;
 };
 
 }  // namespace kestrune

@@ -31,12 +31,14 @@ void HeatScale::set(SummaryField summary, double warm, double hot) {
     summaries[i] = {std::min(thresholds(SummaryInfo::all()[i].band).first, warm), warm, hot};
 }
 
-std::optional<std::string> HeatScale::refusal(double warm, double hot, TemperatureUnit unit) {
+std::optional<std::string> HeatScale::refusal(double warm, double hot, TemperatureUnit unit,
+                                              const Wording& wording) {
     // Written so that a value that is not a number is out of range too.
     auto inRange = [](double v) { return v >= lowest && v <= highest; };
     if (!inRange(warm) || !inRange(hot))
-        return "From " + temperatureText(lowest, unit, 0) + " to " + temperatureText(highest, unit, 0);
-    if (!(warm < hot)) return "Warm must be under hot";
+        return filled(wording(KESTRUNE_TEXT("kestrune::core", "From %1 to %2")),
+                      {temperatureText(lowest, unit, 0), temperatureText(highest, unit, 0)});
+    if (!(warm < hot)) return wording(KESTRUNE_TEXT("kestrune::core", "Warm must be under hot"));
     return std::nullopt;
 }
 

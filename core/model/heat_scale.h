@@ -10,6 +10,7 @@
 #include "core/model/palette.h"
 #include "core/model/summaries.h"
 #include "core/model/temperature_unit.h"
+#include "core/model/wording.h"
 #include "core/ports/user_defaults.h"
 
 namespace kestrune {
@@ -35,7 +36,8 @@ struct HeatScale {
 
     // Why the window does not take this pair for a summary, in words for the field's side, with the
     // bounds in `unit`; none when it does.
-    static std::optional<std::string> refusal(double warm, double hot, TemperatureUnit unit);
+    static std::optional<std::string> refusal(double warm, double hot, TemperatureUnit unit,
+                                              const Wording& wording = Wording::english());
 
     friend bool operator==(const HeatScale&, const HeatScale&) = default;
 

@@ -8,16 +8,18 @@ namespace kestrune {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> titles = {"CPU",
-                                                     "GPU",
-                                                     "Memory",
-                                                     "SSD and storage",
-                                                     "Battery",
-                                                     "Chassis and palm rest",
-                                                     "Airflow and ambient",
-                                                     "Wireless",
-                                                     "Power delivery",
-                                                     "Other"};
+constexpr std::array<std::string_view, 10> titles = {
+    KESTRUNE_TEXT("kestrune::core", "CPU"),
+    KESTRUNE_TEXT("kestrune::core", "GPU"),
+    KESTRUNE_TEXT("kestrune::core", "Memory"),
+    KESTRUNE_TEXT("kestrune::core", "SSD and storage"),
+    KESTRUNE_TEXT("kestrune::core", "Battery"),
+    KESTRUNE_TEXT("kestrune::core", "Chassis and palm rest"),
+    KESTRUNE_TEXT("kestrune::core", "Airflow and ambient"),
+    KESTRUNE_TEXT("kestrune::core", "Wireless"),
+    KESTRUNE_TEXT("kestrune::core", "Power delivery"),
+    KESTRUNE_TEXT("kestrune::core", "Other"),
+};
 
 // The controller's second key character hints at the component; the order matters only in that the
 // first match wins, and comparisons are case-sensitive ("Tp" is a CPU, "TP" power delivery).
@@ -56,11 +58,11 @@ constexpr std::array<std::string_view, 10> madeUpPrefixes = [] {
 static_assert(bySecondCharacter['x'] == SensorGroup::other);
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 5> labels = {{
-    {"TCMz", "CPU die hotspot"},
-    {"TB0T", "Battery sensor 1"},
-    {"TB1T", "Battery sensor 2"},
-    {"TB2T", "Battery sensor 3"},
-    {"TW0P", "Wi-Fi module"},
+    {"TCMz", KESTRUNE_TEXT("kestrune::core", "CPU die hotspot")},
+    {"TB0T", KESTRUNE_TEXT("kestrune::core", "Battery sensor 1")},
+    {"TB1T", KESTRUNE_TEXT("kestrune::core", "Battery sensor 2")},
+    {"TB2T", KESTRUNE_TEXT("kestrune::core", "Battery sensor 3")},
+    {"TW0P", KESTRUNE_TEXT("kestrune::core", "Wi-Fi module")},
 }};
 
 }  // namespace
@@ -85,15 +87,19 @@ SensorGroup SensorGroup::of(std::string_view key) {
     return second < bySecondCharacter.size() ? bySecondCharacter[second] : other;
 }
 
-std::string Sensor::label() const {
-    return userName.empty() ? driverLabel() : userName;
+std::string SensorGroup::title(const Wording& wording) const {
+    return wording(titles[case_].data());
 }
 
-std::string Sensor::driverLabel() const {
+std::string Sensor::label(const Wording& wording) const {
+    return userName.empty() ? driverLabel(wording) : userName;
+}
+
+std::string Sensor::driverLabel(const Wording& wording) const {
     if (!name.empty()) return name;
     for (const auto& [k, name] : labels)
-        if (k == key) return std::string(name);
-    return std::string(group.rawValue()) + " sensor";
+        if (k == key) return wording(name.data());
+    return filled(wording(KESTRUNE_TEXT("kestrune::core", "%1 sensor")), {group.title(wording)});
 }
 
 bool keyOrder(std::string_view a, std::string_view b) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/model/wording.h"
+
 namespace kestrune {
 
 class SensorGroup {
@@ -19,6 +21,8 @@ public:
 
     // The display title, which is also the group's identity.
     std::string_view rawValue() const;
+    // The title as a surface shows it: rawValue() in `wording`'s language.
+    std::string title(const Wording& wording = Wording::english()) const;
     static const std::array<SensorGroup, 10>& allCases();
 
     // The group of a controller key, by its leading characters. A pure function: safe on any thread.
@@ -52,10 +56,10 @@ struct Sensor {
     std::string userName{};
 
     // The display name: the user's name, else the one driverLabel gives.
-    std::string label() const;
+    std::string label(const Wording& wording = Wording::english()) const;
     // The name it has without the user's: the driver's name, else a well-known key's own name, else its
     // group's title and " sensor".
-    std::string driverLabel() const;
+    std::string driverLabel(const Wording& wording = Wording::english()) const;
     // The one rule of what is shown, for the window and every data-out path alike: a live sensor shows
     // its value and counts in the summaries, a group's count and maximum, the chart, the alerts and
     // the metrics file. A hidden one is listed only where hidden sensors are asked for; a sleeping one
@@ -74,6 +78,6 @@ bool keyOrder(std::string_view a, std::string_view b);
 bool groupAsleep(const std::vector<Sensor>& sensors, SensorGroup group);
 
 // What stands in place of the value of a sleeping sensor or group, wherever one is shown.
-inline constexpr const char* asleepText = "asleep";
+inline constexpr const char* asleepText = KESTRUNE_TEXT("kestrune::core", "asleep");
 
 }  // namespace kestrune

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/model/sample_errors.h"
+
 namespace kestrune {
 
 namespace {
@@ -147,9 +149,9 @@ SampleResult Sampler::sample() {
     if (!batch.notAnswering.empty()) {
         std::string names;
         for (const auto& name : batch.notAnswering) names += (names.empty() ? "" : ", ") + name;
-        result.error = names + " stopped answering";
+        result.error = SampleErrors::stoppedAnswering(names);
     } else if (!anyLeft) {
-        result.error = "Connected, but no temperature sensors were found";
+        result.error = SampleErrors::noTemperatureSensors;
     }
     return result;
 }

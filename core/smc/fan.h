@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "core/model/wording.h"
+
 namespace kestrune {
 
 struct Fan {
@@ -21,9 +23,15 @@ struct Fan {
     std::string userName{};
 
     // The name shown: the user's, else the driver's, else "Fan 1" for the controller's first fan.
-    std::string label() const { return userName.empty() ? driverLabel() : userName; }
+    std::string label(const Wording& wording = Wording::english()) const {
+        return userName.empty() ? driverLabel(wording) : userName;
+    }
     // The name the fan has without the user's.
-    std::string driverLabel() const { return name.empty() ? "Fan " + std::to_string(id + 1) : name; }
+    std::string driverLabel(const Wording& wording = Wording::english()) const {
+        return name.empty()
+                   ? filled(wording(KESTRUNE_TEXT("kestrune::core", "Fan %1")), {std::to_string(id + 1)})
+                   : name;
+    }
 
     // Whether the controller reports a maximum to measure the speed against.
     bool hasMax() const { return maxRPM > 0; }

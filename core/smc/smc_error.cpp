@@ -7,17 +7,17 @@ namespace kestrune {
 std::string SMCError::description() const {
     switch (kind) {
         case Kind::openFailed: {
-            char text[64];
-            std::snprintf(text, sizeof text, "Could not open AppleSMC (error 0x%08x)",
+            char text[16];
+            std::snprintf(text, sizeof text, "0x%08x",
                           static_cast<unsigned>(static_cast<std::uint32_t>(code)));
-            return text;
+            return filled(SampleErrors::openFailedPattern, {text});
         }
         case Kind::layout:
-            return "Unexpected SMC data layout";
+            return KESTRUNE_TEXT("kestrune::core", "Unexpected SMC data layout");
         case Kind::notFound:
             break;
     }
-    return "AppleSMC service not found";
+    return KESTRUNE_TEXT("kestrune::core", "AppleSMC service not found");
 }
 
 }  // namespace kestrune

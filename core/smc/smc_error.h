@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/model/sample_errors.h"
+
 namespace kestrune {
 
 struct SMCError {

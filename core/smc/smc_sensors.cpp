@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <variant>
 
+#include "core/model/sample_errors.h"
+
 namespace kestrune {
 
 namespace {
@@ -45,7 +47,7 @@ SourceSample SmcSensors::read(const std::set<std::string>& skip) {
     if (!smc_) {
         auto opened = SMC::open(iokit_);
         if (auto* error = std::get_if<SMCError>(&opened)) {
-            out.error = "Sensor access failed: " + error->description();
+            out.error = SampleErrors::accessFailed(error->description());
             return out;
         }
         smc_ = std::move(std::get<std::unique_ptr<SMC>>(opened));

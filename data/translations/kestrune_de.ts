@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>kestrune::ConnectionCard</name>
+    <message>
+        <source>alert above %1 ms</source>
+        <translation>Warnung über %1 ms</translation>
+    </message>
+</context>
+<context>
     <name>kestrune::DashboardModel</name>
     <message>
         <source>Temperatures refresh every 2 seconds, connection every 30 seconds. Sensor names are community-mapped from SMC key codes and are approximate on M5 chips; the key code is shown beside each sensor.</source>
@@ -22,6 +29,10 @@
     <message>
         <source>%1 %2 thermals</source>
         <translation>%1 %2 – Temperaturen</translation>
+    </message>
+    <message>
+        <source>Kestrune for Mac</source>
+        <translation>Kestrune für Mac</translation>
     </message>
 </context>
 <context>
@@ -270,6 +281,18 @@
         <source>Measuring connection...</source>
         <translation>Verbindung wird gemessen …</translation>
     </message>
+    <message>
+        <source>%1 rpm, stopped</source>
+        <translation>%1 U/min, steht</translation>
+    </message>
+    <message>
+        <source>%1 rpm</source>
+        <translation>%1 U/min</translation>
+    </message>
+    <message>
+        <source>%1 rpm, %2%</source>
+        <translation>%1 U/min, %2 %</translation>
+    </message>
 </context>
 <context>
     <name>kestrune::OutageList</name>
@@ -280,6 +303,18 @@
     <message>
         <source>Last outage: %1</source>
         <translation>Letzter Ausfall: %1</translation>
+    </message>
+    <message>
+        <source>%1, %2 so far, %3</source>
+        <translation>%1, bisher %2, %3</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3</source>
+        <translation>%1, %2, %3</translation>
+    </message>
+    <message>
+        <source>no link</source>
+        <translation>keine Verbindung</translation>
     </message>
 </context>
 <context>
@@ -399,6 +434,18 @@
         <source>%1, keep under %2 for battery health</source>
         <translation>%1, für die Akkugesundheit unter %2 halten</translation>
     </message>
+    <message>
+        <source>+%1 drives</source>
+        <translation>+%1 Laufwerke</translation>
+    </message>
+    <message>
+        <source>+%1 fans</source>
+        <translation>+%1 Lüfter</translation>
+    </message>
+    <message>
+        <source>%1 chip</source>
+        <translation>%1-Chip</translation>
+    </message>
 </context>
 <context>
     <name>kestrune::SensorsSection</name>
@@ -434,6 +481,50 @@
         <source>Fans</source>
         <translation>Lüfter</translation>
     </message>
+    <message>
+        <source>read %1 s ago</source>
+        <translation>vor %1 s gelesen</translation>
+    </message>
+    <message>
+        <source>read %1 min ago</source>
+        <translation>vor %1 min gelesen</translation>
+    </message>
+    <message>
+        <source>read %1 h ago</source>
+        <translation>vor %1 h gelesen</translation>
+    </message>
+    <message>
+        <source>read %1 days ago</source>
+        <translation>vor %1 Tagen gelesen</translation>
+    </message>
+    <message>
+        <source>alert at %1</source>
+        <translation>Warnung bei %1</translation>
+    </message>
+    <message>
+        <source>key %1</source>
+        <translation>Schlüssel %1</translation>
+    </message>
+    <message>
+        <source>hidden</source>
+        <translation>ausgeblendet</translation>
+    </message>
+    <message>
+        <source>%1, max %2</source>
+        <translation>%1, max. %2</translation>
+    </message>
+    <message>
+        <source>%1 shown</source>
+        <translation>%1 angezeigt</translation>
+    </message>
+    <message>
+        <source>alert below %1 rpm</source>
+        <translation>Warnung unter %1 U/min</translation>
+    </message>
+    <message>
+        <source>%1 rpm</source>
+        <translation>%1 U/min</translation>
+    </message>
 </context>
 <context>
     <name>kestrune::SettingsWindow</name>
@@ -460,10 +551,6 @@
     <message>
         <source>Warm and hot</source>
         <translation>Warm und heiß</translation>
-    </message>
-    <message>
-        <source>Warm must be under hot</source>
-        <translation>Warm muss unter heiß liegen</translation>
     </message>
     <message>
         <source>Enter a number</source>
@@ -533,6 +620,14 @@
         <source>One sensor (none chosen)</source>
         <translation>Ein Sensor (keiner gewählt)</translation>
     </message>
+    <message>
+        <source>%1 warm from</source>
+        <translation>%1 warm ab</translation>
+    </message>
+    <message>
+        <source>%1 hot from</source>
+        <translation>%1 heiß ab</translation>
+    </message>
 </context>
 <context>
     <name>kestrune::StatusDot</name>
@@ -559,6 +654,248 @@
     <message>
         <source>No sensors read</source>
         <translation>Keine Sensoren gelesen</translation>
+    </message>
+</context>
+<context>
+    <name>kestrune::TrayReadings</name>
+    <message>
+        <source>CPU hotspot</source>
+        <translation>CPU-Hotspot</translation>
+    </message>
+    <message>
+        <source>GPU average</source>
+        <translation>GPU-Mittel</translation>
+    </message>
+    <message>
+        <source>Hottest sensor</source>
+        <translation>Heißester Sensor</translation>
+    </message>
+    <message>
+        <source>One sensor</source>
+        <translation>Ein Sensor</translation>
+    </message>
+    <message>
+        <source>CPU average</source>
+        <translation>CPU-Mittel</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1: no reading</source>
+        <translation>%1: kein Messwert</translation>
+    </message>
+    <message>
+        <source>Hottest: no sensor shown</source>
+        <translation>Heißester: kein Sensor angezeigt</translation>
+    </message>
+    <message>
+        <source>Hottest: %1, %2</source>
+        <translation>Heißester: %1, %2</translation>
+    </message>
+    <message>
+        <source>No sensor chosen for the menu bar</source>
+        <translation>Kein Sensor für die Menüleiste gewählt</translation>
+    </message>
+    <message>
+        <source>Sensor %1 is not found on this machine</source>
+        <translation>Sensor %1 gibt es auf diesem Rechner nicht</translation>
+    </message>
+    <message>
+        <source>%1 is hidden</source>
+        <translation>%1 ist ausgeblendet</translation>
+    </message>
+</context>
+<context>
+    <name>kestrune::core</name>
+    <message>
+        <source>Warm must be under hot</source>
+        <translation>Warm muss unter heiß liegen</translation>
+    </message>
+    <message>
+        <source>When a part runs hot</source>
+        <translation>Wenn ein Bauteil heiß wird</translation>
+    </message>
+    <message>
+        <source>When the machine slows down to cool itself</source>
+        <translation>Wenn der Rechner sich zum Abkühlen drosselt</translation>
+    </message>
+    <message>
+        <source>When a fan stops while the CPU is warm</source>
+        <translation>Wenn ein Lüfter stehen bleibt, während die CPU warm ist</translation>
+    </message>
+    <message>
+        <source>When the connection drops and comes back</source>
+        <translation>Wenn die Verbindung abbricht und wiederkommt</translation>
+    </message>
+    <message>
+        <source>When a sensor passes the limit you set</source>
+        <translation>Wenn ein Sensor Ihre Grenze überschreitet</translation>
+    </message>
+    <message>
+        <source>Good</source>
+        <translation>Gut</translation>
+    </message>
+    <message>
+        <source>Slow</source>
+        <translation>Langsam</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>%1, Offline</source>
+        <translation>%1, offline</translation>
+    </message>
+    <message>
+        <source>%1, %2 %3</source>
+        <translation>%1, %2 %3</translation>
+    </message>
+    <message>
+        <source>No reply from the test server</source>
+        <translation>Keine Antwort vom Testserver</translation>
+    </message>
+    <message>
+        <source>jitter %1</source>
+        <translation>Jitter %1</translation>
+    </message>
+    <message>
+        <source>loss %1</source>
+        <translation>Verlust %1</translation>
+    </message>
+    <message>
+        <source>Wi-Fi</source>
+        <translation>WLAN</translation>
+    </message>
+    <message>
+        <source>Wired</source>
+        <translation>Kabel</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Andere</translation>
+    </message>
+    <message>
+        <source>From %1 to %2</source>
+        <translation>Von %1 bis %2</translation>
+    </message>
+    <message>
+        <source>Sensor access failed: %1</source>
+        <translation>Sensorzugriff fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>%1 stopped answering</source>
+        <translation>Keine Antwort mehr von %1</translation>
+    </message>
+    <message>
+        <source>Connected, but no temperature sensors were found</source>
+        <translation>Verbunden, aber keine Temperatursensoren gefunden</translation>
+    </message>
+    <message>
+        <source>Could not open AppleSMC (error %1)</source>
+        <translation>AppleSMC konnte nicht geöffnet werden (Fehler %1)</translation>
+    </message>
+    <message>
+        <source>CPU</source>
+        <translation>CPU</translation>
+    </message>
+    <message>
+        <source>GPU</source>
+        <translation>GPU</translation>
+    </message>
+    <message>
+        <source>Memory</source>
+        <translation>Arbeitsspeicher</translation>
+    </message>
+    <message>
+        <source>SSD and storage</source>
+        <translation>SSD und Speicher</translation>
+    </message>
+    <message>
+        <source>Battery</source>
+        <translation>Akku</translation>
+    </message>
+    <message>
+        <source>Chassis and palm rest</source>
+        <translation>Gehäuse und Handballenauflage</translation>
+    </message>
+    <message>
+        <source>Airflow and ambient</source>
+        <translation>Luftstrom und Umgebung</translation>
+    </message>
+    <message>
+        <source>Wireless</source>
+        <translation>Funk</translation>
+    </message>
+    <message>
+        <source>Power delivery</source>
+        <translation>Stromversorgung</translation>
+    </message>
+    <message>
+        <source>CPU die hotspot</source>
+        <translation>CPU-Die-Hotspot</translation>
+    </message>
+    <message>
+        <source>Battery sensor 1</source>
+        <translation>Akkusensor 1</translation>
+    </message>
+    <message>
+        <source>Battery sensor 2</source>
+        <translation>Akkusensor 2</translation>
+    </message>
+    <message>
+        <source>Battery sensor 3</source>
+        <translation>Akkusensor 3</translation>
+    </message>
+    <message>
+        <source>Wi-Fi module</source>
+        <translation>WLAN-Modul</translation>
+    </message>
+    <message>
+        <source>%1 sensor</source>
+        <translation>%1-Sensor</translation>
+    </message>
+    <message>
+        <source>asleep</source>
+        <translation>schläft</translation>
+    </message>
+    <message>
+        <source>CPU average</source>
+        <translation>CPU-Mittel</translation>
+    </message>
+    <message>
+        <source>CPU hotspot</source>
+        <translation>CPU-Hotspot</translation>
+    </message>
+    <message>
+        <source>GPU average</source>
+        <translation>GPU-Mittel</translation>
+    </message>
+    <message>
+        <source>SSD</source>
+        <translation>SSD</translation>
+    </message>
+    <message>
+        <source>Fan %1</source>
+        <translation>Lüfter %1</translation>
+    </message>
+    <message>
+        <source>Unexpected SMC data layout</source>
+        <translation>Unerwartetes SMC-Datenformat</translation>
+    </message>
+    <message>
+        <source>AppleSMC service not found</source>
+        <translation>AppleSMC-Dienst nicht gefunden</translation>
+    </message>
+    <message>
+        <source>No readable sensors on this machine: no hardware-monitoring driver offers a temperature or a fan. Load the drivers for its sensor chips (sudo sensors-detect names them), then start Kestrune again; or start it with --simulate to try it on a simulated laptop.</source>
+        <translation>Keine lesbaren Sensoren auf diesem Rechner: Kein Treiber für die Hardwareüberwachung liefert eine Temperatur oder einen Lüfter. Laden Sie die Treiber für seine Sensorchips (sudo sensors-detect nennt sie) und starten Sie Kestrune dann neu; oder starten Sie es mit --simulate, um es an einem simulierten Laptop auszuprobieren.</translation>
     </message>
 </context>
 </TS>

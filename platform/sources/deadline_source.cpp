@@ -4,6 +4,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/dispatch/thread_serial_queue.h"
 
@@ -21,9 +22,10 @@ std::size_t DeadlineSource::stuckReaders() {
 struct DeadlineSource::Shared {
     mutable std::mutex mutex;
     std::map<std::string, std::string> stuck;  // key -> what stopped answering
-    // Whether an abandoned listing found sensors that joined, once it returns (read once no reader is
-    // stuck).
-    std::shared_ptr<bool> lateListing;
+    // A listing given up on: out until it returns, then whether it found sensors that joined (read once
+    // no reader is stuck). Guarded by the mutex like the rest.
+    enum class LateListing { none, out, foundNone, found };
+    LateListing lateListing = LateListing::none;
     // Once a read here has been stuck, reads go to a reader of their own: a source that hung once may
     // well hang again, and each time that happens inline it leaves a thread behind.
     std::atomic<bool> handOff{false};
@@ -147,20 +149,23 @@ bool DeadlineSource::rediscover() {
     // A stuck read still uses the reader's state, which a listing replaces.
     if (stuckReaders() > 0) return false;
     // A listing that returned after its deadline has already taken in what it found.
-    std::shared_ptr<bool> lateListing;
+    using LateListing = Shared::LateListing;
     {
         std::lock_guard lock(shared_->mutex);
-        lateListing = std::move(shared_->lateListing);
+        if (std::exchange(shared_->lateListing, LateListing::none) == LateListing::found) return true;
     }
-    if (lateListing && *lateListing) return true;
-    auto late = std::make_shared<bool>(false);
     auto ifStuck = stuckUntilReturned<bool>(
-        listingKey, [] { return std::string("Sensor discovery"); }, [late](bool&& found) { *late = found; });
+        listingKey, [] { return std::string("Sensor discovery"); },
+        [shared = shared_](bool&& found) {
+            std::lock_guard lock(shared->mutex);
+            if (shared->lateListing == LateListing::out)
+                shared->lateListing = found ? LateListing::found : LateListing::foundNone;
+        });
     const bool here = readsInline();
-    auto givenUp = [shared = shared_, late, mark = std::move(ifStuck.givenUp), here] {
+    auto givenUp = [shared = shared_, mark = std::move(ifStuck.givenUp), here] {
         mark();
         std::lock_guard lock(shared->mutex);
-        shared->lateListing = late;
+        shared->lateListing = LateListing::out;
         if (here) shared->handOff = true;
     };
     if (here) {

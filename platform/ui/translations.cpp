@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QTranslator>
 
@@ -21,8 +22,16 @@ QTranslator* installTranslation(QCoreApplication& app, const QLocale& locale, co
         auto* translator = new QTranslator(&app);
         // Tries "kestrune_de_DE", then "kestrune_de", for each of the user's languages in turn.
         if (translator->load(locale, "kestrune", "_", folder) &&
-            QCoreApplication::installTranslator(translator))
+            QCoreApplication::installTranslator(translator)) {
+            // The toolkit's own texts (a dialog's buttons, a field's context menu) in the same language;
+            // only with ours, so an English window never gets another language's buttons.
+            auto* toolkit = new QTranslator(&app);
+            if (!toolkit->load(QLocale(translator->language()), "qtbase", "_",
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+                !QCoreApplication::installTranslator(toolkit))
+                delete toolkit;
             return translator;
+        }
         delete translator;
     }
     return nullptr;
@@ -32,10 +41,18 @@ std::string translated(const char* context, const char* source) {
     return QCoreApplication::translate(context, source).toStdString();
 }
 
-std::string filled(const std::string& pattern, std::initializer_list<std::string> args) {
-    QString out = QString::fromStdString(pattern);
-    for (const std::string& arg : args) out = out.arg(QString::fromStdString(arg));
-    return out.toStdString();
+QString coreText(const char* source) {
+    return QCoreApplication::translate(coreTextContext, source);
+}
+
+const Wording& windowWording() {
+    struct Window : Wording {
+        std::string operator()(const char* source) const override {
+            return QCoreApplication::translate(coreTextContext, source).toStdString();
+        }
+    };
+    static const Window window;
+    return window;
 }
 
 QString localizedNumbers(const QString& text, const QLocale& locale) {

@@ -5,8 +5,9 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
-#include <initializer_list>
 #include <string>
+
+#include "core/model/wording.h"
 
 class QCoreApplication;
 class QTranslator;
@@ -25,8 +26,10 @@ QTranslator* installTranslation(QCoreApplication& app, const QLocale& locale, co
 // English source where no translation is installed (as in their tests). lupdate reads its calls as
 // QCoreApplication::translate's (-tr-function-alias translate+=translated).
 std::string translated(const char* context, const char* source);
-// `pattern` with %1, %2... filled in from `args`, in order.
-std::string filled(const std::string& pattern, std::initializer_list<std::string> args);
+// Core's texts in the user's language; `filled` fills their patterns.
+const Wording& windowWording();
+// One text core marked with KESTRUNE_TEXT, in the user's language.
+QString coreText(const char* source);
 
 // A number as the locale writes it inside an already formatted text: "45.0 °C" becomes "45,0 °C" in
 // German. The models format numbers locale-free, as data out needs them; the window converts here.

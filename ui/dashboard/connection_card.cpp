@@ -1,5 +1,7 @@
 #include "ui/dashboard/connection_card.h"
 
+#include "platform/ui/translations.h"
+
 namespace kestrune {
 
 std::string ConnectionCard::symbolFor(const std::string& link, ConnectionQuality quality) {
@@ -11,10 +13,12 @@ std::string ConnectionCard::symbolFor(const std::string& link, ConnectionQuality
 
 ConnectionCard ConnectionCard::make(const ConnectionReading& reading, std::optional<int> slowAboveMs) {
     ConnectionQuality quality = reading.quality();
-    std::string summary = reading.summary();
-    if (slowAboveMs) summary += " \u00B7 alert above " + std::to_string(*slowAboveMs) + " ms";
-    return {symbolFor(reading.link, quality), Palette::quality(quality), std::move(summary), reading.detail(),
-            reading.date};
+    std::string summary = reading.summary(windowWording());
+    if (slowAboveMs)
+        summary += " \u00B7 " + filled(translated("kestrune::ConnectionCard", "alert above %1 ms"),
+                                       {std::to_string(*slowAboveMs)});
+    return {symbolFor(reading.link, quality), Palette::quality(quality), std::move(summary),
+            reading.detail(windowWording()), reading.date};
 }
 
 }  // namespace kestrune

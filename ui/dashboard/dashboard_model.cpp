@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 
 #include "core/model/fmt.h"
+#include "core/model/sample_errors.h"
+#include "platform/ui/translations.h"
 
 namespace kestrune {
 
@@ -19,7 +21,8 @@ std::string DashboardModel::titleFor(const std::string& machineName, const std::
 
 std::string DashboardModel::windowTitle(const std::string& machineName) {
     // The system-info port names every Mac this way and nothing else.
-    return machineName == "MacBook Pro" ? "Kestrune for Mac" : "Kestrune";
+    return machineName == "MacBook Pro" ? translated("kestrune::DashboardModel", "Kestrune for Mac")
+                                        : "Kestrune";
 }
 
 std::string DashboardModel::powerText(double watts) {
@@ -29,7 +32,9 @@ std::string DashboardModel::powerText(double watts) {
 DashboardModel DashboardModel::make(const std::string& machineName, const std::string& chip,
                                     const std::optional<std::string>& errorMessage,
                                     std::optional<double> systemPower) {
-    DashboardModel model{titleFor(machineName, chip), errorMessage, std::nullopt};
+    std::optional<std::string> banner;
+    if (errorMessage) banner = SampleErrors::worded(*errorMessage, windowWording());
+    DashboardModel model{titleFor(machineName, chip), std::move(banner), std::nullopt};
     if (systemPower) model.power = powerText(*systemPower);
     return model;
 }

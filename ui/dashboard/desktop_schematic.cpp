@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/model/fmt.h"
+#include "platform/ui/translations.h"
 
 namespace kestrune {
 
@@ -16,17 +17,20 @@ std::size_t shownOf(std::size_t count, std::size_t capacity) {
     return count <= capacity ? count : capacity - 1;
 }
 
-std::string moreText(std::size_t count, std::size_t shown, const char* noun) {
+// "+2 drives": `pattern` holds the number.
+std::string moreText(std::size_t count, std::size_t shown, const char* pattern) {
     if (count == shown) return {};
-    return "+" + std::to_string(count - shown) + " " + noun;
+    return filled(translated("kestrune::SchematicView", pattern), {std::to_string(count - shown)});
 }
 
 PartBox driveBox(const Sensor& sensor, TemperatureUnit unit, const HeatScale& heat) {
-    if (sensor.asleep) return {sensor.label(), asleepText, "", std::nullopt, Palette::idle, 18};
+    if (sensor.asleep)
+        return {
+            sensor.label(windowWording()), windowWording()(asleepText), "", std::nullopt, Palette::idle, 18};
     const std::optional<double> celsius =
         std::isfinite(sensor.value) ? std::optional<double>(sensor.value) : std::nullopt;
     PartBox box = PartBox::ssd(celsius, unit, heat.of(SensorGroup::storage));
-    box.title = sensor.label();
+    box.title = sensor.label(windowWording());
     return box;
 }
 
@@ -65,17 +69,18 @@ DesktopSchematic DesktopSchematic::make(const Snapshot& current, const std::vect
                                   heat.of(&Summaries::gpu));
     if (memory) {
         PartBox box = PartBox::ssd(memory, unit, heat.of(SensorGroup::memory));
-        box.title = "Memory";
+        box.title = SensorGroup(SensorGroup::memory).title(windowWording());
         s.memory = box;
     }
 
     const std::size_t shownDrives = shownOf(drives.size(), G::driveSlots.size());
     for (std::size_t i = 0; i < shownDrives; ++i) s.drives.push_back(driveBox(*drives[i], unit, heat));
-    s.moreDrives = moreText(drives.size(), shownDrives, "drives");
+    s.moreDrives =
+        moreText(drives.size(), shownDrives, QT_TRANSLATE_NOOP("kestrune::SchematicView", "+%1 drives"));
 
     const std::size_t shownFans = shownOf(fans.size(), G::fanPlaces);
     for (std::size_t i = 0; i < shownFans; ++i) s.fans.push_back(FanRing::make(fans, i));
-    s.moreFans = moreText(fans.size(), shownFans, "fans");
+    s.moreFans = moreText(fans.size(), shownFans, QT_TRANSLATE_NOOP("kestrune::SchematicView", "+%1 fans"));
     return s;
 }
 

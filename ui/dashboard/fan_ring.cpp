@@ -29,7 +29,7 @@ FanRing FanRing::make(const std::vector<Fan>& fans, std::size_t index) {
     // A fan keeps its own label (its identity, as the panel numbers it, or its name); a ring without a
     // fan takes the numbers after the last fan's.
     if (index < fans.size()) {
-        ring.title = fans[index].label();
+        ring.title = fans[index].label(windowWording());
     } else {
         long long number = static_cast<long long>(index) + 1;
         if (!fans.empty()) {

@@ -24,6 +24,7 @@
 #include "platform/ui/colors.h"
 #include "platform/ui/stored_setting.h"
 #include "platform/ui/text_role.h"
+#include "platform/ui/translations.h"
 #include "ui/dashboard/chart_style.h"
 #include "ui/dashboard/dash_pattern.h"
 #include "ui/dashboard/history_chart_model.h"
@@ -282,9 +283,9 @@ HistoryChart::HistoryChart(SensorStore& store, const DisplayUnit& unit, QWidget*
     chart_->setMargins(
         Plot::labelRoom(time_->labelsFont(), chart_->locale().toString(QTime(23, 58, 58), time_->format())));
 
-    for (const auto& fixed : HistoryChartModel::fixedSeries) {
+    for (const SummaryInfo* fixed : HistoryChartModel::fixedSeries()) {
         QLineSeries* series = addSeries();
-        series->setName(QString::fromUtf8(fixed.name.data(), static_cast<qsizetype>(fixed.name.size())));
+        series->setName(coreText(fixed->chartName));
         fixed_.push_back(series);
     }
 
@@ -342,8 +343,9 @@ void HistoryChart::refresh() {
         QLineSeries* s = all[i];
         const ChartSeries& entry = model[i];
         // A pinned sensor's legend entry carries its driver's name where it has one.
-        QString name = QString::fromStdString(
-            HistoryChartModel::legendText(entry.pinned ? store_.shortName(entry.name) : entry.name));
+        QString name =
+            entry.pinned ? QString::fromStdString(HistoryChartModel::legendText(store_.shortName(entry.name)))
+                         : coreText(entry.name.c_str());
         if (s->name() != name) s->setName(name);
         for (QLegendMarker* marker : chart_->legend()->markers(s))
             if (marker->isVisible() != entry.visible) marker->setVisible(entry.visible);

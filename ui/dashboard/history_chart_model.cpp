@@ -12,6 +12,16 @@ double HistoryChartModel::clamp(double value) {
     return std::min(std::max(value, minimum), maximum);
 }
 
+const std::vector<const SummaryInfo*>& HistoryChartModel::fixedSeries() {
+    static const std::vector<const SummaryInfo*> charted = [] {
+        std::vector<const SummaryInfo*> out;
+        for (const SummaryInfo& summary : SummaryInfo::all())
+            if (summary.chartName) out.push_back(&summary);
+        return out;
+    }();
+    return charted;
+}
+
 namespace {
 
 // What one snapshot plots in each series of the domain: clamped values, none where the snapshot has no
@@ -19,10 +29,10 @@ namespace {
 // the name of entry i).
 std::vector<std::optional<double>> rowOf(const Snapshot& snapshot, const std::vector<std::string>& pinned,
                                          const std::vector<std::size_t>& firstOf) {
-    const auto& fixed = HistoryChartModel::fixedSeries;
+    const auto& fixed = HistoryChartModel::fixedSeries();
     std::vector<std::optional<double>> row(fixed.size() + pinned.size());
     for (std::size_t s = 0; s < fixed.size(); ++s)
-        if (const auto& value = snapshot.*fixed[s].field) row[s] = HistoryChartModel::clamp(*value);
+        if (const auto& value = snapshot.*fixed[s]->value) row[s] = HistoryChartModel::clamp(*value);
     for (std::size_t p = 0; p < pinned.size(); ++p) {
         if (firstOf[fixed.size() + p] != fixed.size() + p) continue;
         if (auto it = snapshot.readings.find(pinned[p]); it != snapshot.readings.end())
@@ -57,7 +67,7 @@ std::vector<ChartPoint> HistoryChartModel::points(const std::deque<Snapshot>& hi
     for (std::size_t i = 0; i < history.size(); i += plottingStep(history.size())) {
         const auto row = rowOf(history[i], pinned, firstOf);
         for (std::size_t s = 0; s < row.size(); ++s)
-            if (row[s]) out.push_back({names[s], history[i].date, *row[s], s >= fixedSeries.size()});
+            if (row[s]) out.push_back({names[s], history[i].date, *row[s], s >= fixedSeries().size()});
     }
     return out;
 }
@@ -90,7 +100,7 @@ const std::vector<ChartSeries>& HistoryChartSeries::update(const std::deque<Snap
     for (std::size_t s = 0; s < names.size(); ++s) {
         series_[s].name = names[s];
         series_[s].color = colors[s];
-        series_[s].pinned = s >= HistoryChartModel::fixedSeries.size();
+        series_[s].pinned = s >= HistoryChartModel::fixedSeries().size();
         series_[s].visible = firstOf[s] == s;
         if (series_[s].visible) series_[s].points.reserve((rows_.size() + step - 1) / step);
     }
@@ -110,8 +120,8 @@ const std::vector<ChartSeries>& HistoryChartSeries::update(const std::deque<Snap
 
 std::vector<std::string> HistoryChartModel::domain(const std::vector<std::string>& pinned) {
     std::vector<std::string> names;
-    names.reserve(fixedSeries.size() + pinned.size());
-    for (const auto& series : fixedSeries) names.emplace_back(series.name);
+    names.reserve(fixedSeries().size() + pinned.size());
+    for (const SummaryInfo* summary : fixedSeries()) names.emplace_back(summary->chartName);
     names.insert(names.end(), pinned.begin(), pinned.end());
     return names;
 }

@@ -11,6 +11,7 @@
 #include "core/alerts/sensor_limit.h"
 #include "core/model/palette.h"
 #include "core/model/snapshot.h"
+#include "core/model/summaries.h"
 #include "ui/dashboard/chart_point.h"
 
 namespace kestrune {
@@ -44,17 +45,9 @@ struct HistoryChartModel {
     // Above this many snapshots only every second one is plotted.
     static constexpr std::size_t densityLimit = 150;
 
-    // The fixed series in order, with the summary field each plots. They open the colour domain.
-    struct FixedSeries {
-        std::string_view name;
-        std::optional<double> Snapshot::*field;
-    };
-    static constexpr std::array<FixedSeries, 4> fixedSeries = {{
-        {"CPU", &Snapshot::cpu},
-        {"GPU", &Snapshot::gpu},
-        {"SSD", &Snapshot::ssd},
-        {"Battery", &Snapshot::battery},
-    }};
+    // The fixed series: the summaries that have a chart name, in their table's order, named by it, as
+    // the long ranges draw them. They open the colour domain.
+    static const std::vector<const SummaryInfo*>& fixedSeries();
 
     // A temperature brought into the plotted range; not-a-number plots at the bottom.
     static double clamp(double value);

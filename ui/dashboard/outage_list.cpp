@@ -1,12 +1,15 @@
 #include "ui/dashboard/outage_list.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/connection/connection_reading.h"
 #include "core/ports/history_database.h"
 #include "platform/ui/text_role.h"
+#include "platform/ui/translations.h"
 #include "ui/dashboard/tone_label.h"
 
 namespace kestrune {
@@ -19,9 +22,12 @@ QString when(Date date) {
 }
 
 QString describe(const Outage& o) {
-    QString text = when(o.start) + ", " + QString::fromStdString(Outages::length(o.seconds));
-    if (o.ongoing) text += " so far";
-    return text + ", " + QString::fromStdString(OutageListModel::linkText(o.link));
+    const QString length = QString::fromStdString(Outages::length(o.seconds));
+    const QString link = QString::fromStdString(OutageListModel::linkText(o.link));
+    return o.ongoing ? QCoreApplication::translate("kestrune::OutageList", "%1, %2 so far, %3")
+                           .arg(when(o.start), length, link)
+                     : QCoreApplication::translate("kestrune::OutageList", "%1, %2, %3")
+                           .arg(when(o.start), length, link);
 }
 
 }  // namespace
@@ -39,7 +45,8 @@ OutageListModel OutageListModel::make(const std::vector<ConnectionReading>& read
 }
 
 std::string OutageListModel::linkText(const std::string& link) {
-    return link == "Offline" ? "no link" : link;
+    return link == LinkName::offline ? translated("kestrune::OutageList", "no link")
+                                     : windowWording()(link.c_str());
 }
 
 OutageList::OutageList(QWidget* parent) : QWidget(parent) {

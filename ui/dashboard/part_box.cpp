@@ -23,7 +23,7 @@ PartBox PartBox::chipSide(std::string title, std::optional<double> average, std:
                           TemperatureUnit unit, bool asleep, Thresholds heat) {
     if (asleep)
         return {std::move(title),
-                asleepText,
+                windowWording()(asleepText),
                 "",
                 filled(translated("kestrune::SchematicView", "peak %1"), {temperatureNumber(peak, unit)}),
                 Palette::idle,

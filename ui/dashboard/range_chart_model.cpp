@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "platform/ui/translations.h"
 #include "ui/dashboard/history_chart_model.h"
 
 namespace kestrune {
@@ -25,7 +26,9 @@ std::vector<RangeChartSeries> RangeChartModel::series(
     out.reserve(chart.series.size());
     for (std::size_t i = 0; i < chart.series.size(); ++i) {
         const RangeSeries& s = chart.series[i];
-        const std::string name = s.pinned && pinnedName ? pinnedName(s.name) : s.name;
+        const std::string name = !s.pinned    ? windowWording()(s.name.c_str())
+                                 : pinnedName ? pinnedName(s.name)
+                                              : s.name;
         RangeChartSeries drawn{
             HistoryChartModel::legendText(name), i < colors.size() ? colors[i] : Palette::idle, s.pinned, {}};
         drawn.points.reserve(s.points.size());

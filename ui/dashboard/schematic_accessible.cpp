@@ -23,7 +23,7 @@ SpokenPart box(const PartBox& part, const QRectF& frame) {
     QString value = qs(part.value) + " " + qs(part.unit);
     if (part.value == "--")
         value = QCoreApplication::translate("kestrune::SchematicAccessible", "no reading");
-    else if (part.value == asleepText)
+    else if (part.value == windowWording()(asleepText))
         value = QCoreApplication::translate("kestrune::SchematicAccessible", "asleep");
     return {qs(part.title) + ", " + value.trimmed(), part.sub ? qs(*part.sub) : QString(), frame,
             std::nullopt};

@@ -23,7 +23,7 @@ SchematicModel SchematicModel::make(const Snapshot& current, const std::vector<F
             PartBox::chipSide("GPU", current.gpu, gpuPeak, unit, gpuAsleep, heat.of(&Summaries::gpu)),
             {FanRing::make(fans, 0), FanRing::make(fans, 1)},
             batteryFor(current.battery, unit, heat),
-            chip + " chip"};
+            filled(translated("kestrune::SchematicView", "%1 chip"), {chip})};
 }
 
 }  // namespace kestrune

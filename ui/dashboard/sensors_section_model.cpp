@@ -24,10 +24,16 @@ std::string SensorsSectionModel::readAge(double seconds) {
     // Within one sampling interval a value is as fresh as any other reading.
     if (!(seconds >= 2)) return {};
     const auto whole = static_cast<long long>(seconds);
-    if (whole < 60) return "read " + std::to_string(whole) + " s ago";
-    if (whole < 3600) return "read " + std::to_string(whole / 60) + " min ago";
-    if (whole < 48 * 3600) return "read " + std::to_string(whole / 3600) + " h ago";
-    return "read " + std::to_string(whole / 86400) + " days ago";
+    if (whole < 60)
+        return filled(translated("kestrune::SensorsSection", "read %1 s ago"), {std::to_string(whole)});
+    if (whole < 3600)
+        return filled(translated("kestrune::SensorsSection", "read %1 min ago"),
+                      {std::to_string(whole / 60)});
+    if (whole < 48 * 3600)
+        return filled(translated("kestrune::SensorsSection", "read %1 h ago"),
+                      {std::to_string(whole / 3600)});
+    return filled(translated("kestrune::SensorsSection", "read %1 days ago"),
+                  {std::to_string(whole / 86400)});
 }
 
 SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors,
@@ -59,7 +65,7 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
                     : filled(translated("kestrune::SensorsSection", "Show %1 hidden sensors"), {count});
     }
     for (SensorGroup group : SensorGroup::allCases()) {
-        Group card{group, std::string(group.rawValue()), {}, {}};
+        Group card{group, group.title(windowWording()), {}, {}};
         std::optional<double> hottest;
         std::size_t counted = 0;
         for (const Sensor& sensor : sensors) {
@@ -69,24 +75,31 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
                 ++counted;
             }
             bool isPinned = std::find(pinned.begin(), pinned.end(), sensor.key) != pinned.end();
-            std::string label = sensor.label();
+            std::string label = sensor.label(windowWording());
             if (auto limit = limits.find(sensor.key); limit != limits.end() && !limit->second.below)
-                label += " \u00B7 alert at " + temperatureText(limit->second.value, unit, 0);
+                label += " \u00B7 " + filled(translated("kestrune::SensorsSection", "alert at %1"),
+                                             {temperatureText(limit->second.value, unit, 0)});
             // A sleeping sensor has no value to show, and saying so is not a failure to read.
             std::optional<double> value = sensor.asleep ? std::nullopt : std::optional(sensor.value);
-            card.rows.push_back({sensor.key, label,
-                                 sensor.asleep ? asleepText : temperatureNumber(value, unit),
-                                 Palette::heat(value, heat.of(group)), isPinned, sensor.hidden,
-                                 label + (sensor.userName.empty() ? "" : " (" + sensor.driverLabel() + ")") +
-                                     ", key " + sensor.key + (sensor.hidden ? ", hidden" : "") +
-                                     (sensor.asleep ? ", asleep" : "") + age(sensor, now),
-                                 sensor.asleep ? asleepText : temperatureText(value, unit)});
+            card.rows.push_back(
+                {sensor.key, label,
+                 sensor.asleep ? windowWording()(asleepText) : temperatureNumber(value, unit),
+                 Palette::heat(value, heat.of(group)), isPinned, sensor.hidden,
+                 label + (sensor.userName.empty() ? "" : " (" + sensor.driverLabel(windowWording()) + ")") +
+                     ", " + filled(translated("kestrune::SensorsSection", "key %1"), {sensor.key}) +
+                     (sensor.hidden ? ", " + translated("kestrune::SensorsSection", "hidden") : "") +
+                     (sensor.asleep ? ", " + windowWording()(asleepText) : "") + age(sensor, now),
+                 sensor.asleep ? windowWording()(asleepText) : temperatureText(value, unit)});
         }
         if (card.rows.empty()) continue;
         if (hottest)
-            card.summary = std::to_string(counted) + ", max " + temperatureText(hottest, unit);
+            card.summary = filled(translated("kestrune::SensorsSection", "%1, max %2"),
+                                  {std::to_string(counted), temperatureText(hottest, unit)});
         else
-            card.summary = groupAsleep(sensors, group) ? asleepText : std::to_string(counted) + " shown";
+            card.summary =
+                groupAsleep(sensors, group)
+                    ? windowWording()(asleepText)
+                    : filled(translated("kestrune::SensorsSection", "%1 shown"), {std::to_string(counted)});
         model.groups.push_back(std::move(card));
     }
     if (!fans.empty()) {
@@ -96,14 +109,18 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
                    {},
                    true};
         for (const Fan& fan : fans) {
-            std::string label = fan.label();
+            std::string label = fan.label(windowWording());
             if (auto limit = limits.find(fan.key);
                 !fan.key.empty() && limit != limits.end() && limit->second.below)
-                label += " \u00B7 alert below " + wholeText(truncatedWhole(limit->second.value)) + " rpm";
-            const std::string value =
-                fan.shareOnly ? fanPercentText(fan) + "%" : wholeText(truncatedWhole(fan.rpm)) + " rpm";
-            std::string tooltip = label + (fan.userName.empty() ? "" : " (" + fan.driverLabel() + ")");
-            if (!fan.key.empty()) tooltip += ", key " + fan.key;
+                label += " \u00B7 " + filled(translated("kestrune::SensorsSection", "alert below %1 rpm"),
+                                             {wholeText(truncatedWhole(limit->second.value))});
+            const std::string value = fan.shareOnly ? fanPercentText(fan) + "%"
+                                                    : filled(translated("kestrune::SensorsSection", "%1 rpm"),
+                                                             {wholeText(truncatedWhole(fan.rpm))});
+            std::string tooltip =
+                label + (fan.userName.empty() ? "" : " (" + fan.driverLabel(windowWording()) + ")");
+            if (!fan.key.empty())
+                tooltip += ", " + filled(translated("kestrune::SensorsSection", "key %1"), {fan.key});
             card.rows.push_back({fan.key, label, value, Palette::idle, false, false, tooltip, value});
         }
         model.fans = std::move(card);

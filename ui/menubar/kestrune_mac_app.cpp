@@ -12,6 +12,7 @@
 
 #include "core/ports/system_info.h"
 #include "platform/desktop/launcher.h"
+#include "platform/ui/translations.h"
 #include "platform/ui/view_context.h"
 #include "ui/dashboard/dashboard_model.h"
 #include "ui/dashboard/dashboard_view.h"
@@ -194,7 +195,7 @@ void KestruneMacApp::openSettings() {
         settings_ =
             std::make_unique<SettingsWindow>(env_.views, env_.loginItem, [this](const std::string& key) {
                 for (const Sensor& sensor : store_.sensors())
-                    if (sensor.key == key) return sensor.label();
+                    if (sensor.key == key) return sensor.label(windowWording());
                 return key;
             });
         connect(settings_.get(), &SettingsWindow::launchAtLoginChanged, panel_.get(),

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "core/model/fmt.h"
+#include "core/model/sample_errors.h"
 #include "core/model/sensor.h"
+#include "platform/ui/translations.h"
 
 namespace kestrune {
 
@@ -15,16 +17,20 @@ PanelRow MenuPanelModel::reading(const std::string& label, std::optional<double>
 }
 
 PanelRow MenuPanelModel::asleep(const std::string& label) {
-    return {label, asleepText, Palette::idle};
+    return {label, windowWording()(asleepText), Palette::idle};
 }
 
 PanelRow MenuPanelModel::fan(const Fan& fan) {
-    const std::string label = fan.label();
+    const std::string label = fan.label(windowWording());
     const std::string rpm = wholeText(truncatedWhole(fan.rpm));
-    if (fan.stopped()) return {label, rpm + " rpm, stopped", Palette::hot};
+    if (fan.stopped())
+        return {label, filled(translated("kestrune::MenuPanelModel", "%1 rpm, stopped"), {rpm}),
+                Palette::hot};
     if (fan.shareOnly) return {label, fanPercentText(fan) + "%", std::nullopt};
-    if (!fan.hasMax()) return {label, rpm + " rpm", std::nullopt};
-    return {label, rpm + " rpm, " + fanPercentText(fan) + "%", std::nullopt};
+    if (!fan.hasMax())
+        return {label, filled(translated("kestrune::MenuPanelModel", "%1 rpm"), {rpm}), std::nullopt};
+    return {label, filled(translated("kestrune::MenuPanelModel", "%1 rpm, %2%"), {rpm, fanPercentText(fan)}),
+            std::nullopt};
 }
 
 const char* MenuPanelModel::modeTitle(MenuBarMode mode) {
@@ -48,16 +54,18 @@ MenuPanelModel MenuPanelModel::make(const Inputs& in) {
     for (const SummaryInfo& summary : SummaryInfo::all()) {
         if (in.nothingRead) break;
         const bool sleeps = in.gpuAsleep && summary.value == &Summaries::gpu;
+        const std::string label = windowWording()(summary.label);
         model.rows.push_back(
-            sleeps ? asleep(summary.label)
-                   : reading(summary.label, in.current.*summary.value, in.heat.of(summary.value), in.unit));
+            sleeps ? asleep(label)
+                   : reading(label, in.current.*summary.value, in.heat.of(summary.value), in.unit));
     }
     for (const Fan& f : in.fans) model.rows.push_back(fan(f));
     if (in.reading) {
-        model.connection = PanelConnection{in.reading->summary(), Palette::quality(in.reading->quality()),
-                                           in.reading->detail()};
+        model.connection =
+            PanelConnection{in.reading->summary(windowWording()), Palette::quality(in.reading->quality()),
+                            in.reading->detail(windowWording())};
     }
-    model.error = in.errorMessage;
+    if (in.errorMessage) model.error = SampleErrors::worded(*in.errorMessage, windowWording());
     model.showsUpdate = in.updateAvailable;
     return model;
 }

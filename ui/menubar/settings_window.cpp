@@ -20,6 +20,7 @@
 #include "core/alerts/alert.h"
 #include "core/model/temperature_unit.h"
 #include "platform/desktop/login_item.h"
+#include "platform/ui/translations.h"
 #include "platform/ui/view_context.h"
 #include "ui/menubar/menu_bar_mode.h"
 #include "ui/menubar/menu_panel_model.h"
@@ -110,11 +111,11 @@ QGroupBox* SettingsWindow::makeHeatGroup() {
         const SummaryInfo& info = SummaryInfo::all()[i];
         HeatRow& row = heat_[i];
         row.setting = new StoredSetting(views_.settings, info.heatKey, {}, this);
-        const QString title = info.label;
+        const QString title = coreText(info.label);
         row.warm = new QLineEdit(group);
         row.hot = new QLineEdit(group);
-        row.warm->setAccessibleName(title + " warm from");
-        row.hot->setAccessibleName(title + " hot from");
+        row.warm->setAccessibleName(tr("%1 warm from").arg(title));
+        row.hot->setAccessibleName(tr("%1 hot from").arg(title));
         for (QLineEdit* field : {row.warm, row.hot}) {
             field->setMaxLength(8);
             field->setFixedWidth(field->fontMetrics().horizontalAdvance("0000.0") + 16);
@@ -122,8 +123,8 @@ QGroupBox* SettingsWindow::makeHeatGroup() {
         }
         row.reason = new QLabel(group);
         row.reason->setObjectName(QString("heatReason%1").arg(i));
-        row.reason->setMinimumWidth(
-            row.reason->fontMetrics().horizontalAdvance(tr("Warm must be under hot")));
+        row.reason->setMinimumWidth(row.reason->fontMetrics().horizontalAdvance(
+            coreText(KESTRUNE_TEXT("kestrune::core", "Warm must be under hot"))));
         auto* label = new QLabel(title, group);
         label->setBuddy(row.warm);
         const int line = static_cast<int>(i) + 1;
@@ -151,7 +152,7 @@ void SettingsWindow::takeHeat(std::size_t summary) {
     if (!warmIsNumber || !hotIsNumber)
         refusal = tr("Enter a number").toStdString();
     else
-        refusal = HeatScale::refusal(celsius(warm), celsius(hot), unit);
+        refusal = HeatScale::refusal(celsius(warm), celsius(hot), unit, windowWording());
     row.reason->setText(QString::fromStdString(refusal.value_or("")));
     row.warm->setAccessibleDescription(row.reason->text());
     row.hot->setAccessibleDescription(row.reason->text());
@@ -170,7 +171,7 @@ QGroupBox* SettingsWindow::makeNotificationGroup() {
     notifications_->setAccessibleName(tr("Show notifications"));
     noticeColumn->addWidget(notifications_);
     for (std::size_t i = 0; i < AlertKindInfo::count; ++i) {
-        const char* title = AlertKindInfo::all()[i].title;
+        const QString title = coreText(AlertKindInfo::all()[i].title);
         kinds_[i] = switchFor(kindSettings_[i], title, notices);
         kinds_[i]->setAccessibleName(tr("Notify %1").arg(title));
         // Indented under the switch that governs them.
@@ -288,7 +289,7 @@ void SettingsWindow::showReading() {
     QSignalBlocker block(readingPicker_);
     readingPicker_->clear();
     for (TrayReading each : TrayReadings::allCases) {
-        QString title = TrayReadings::title(each);
+        QString title = QCoreApplication::translate("kestrune::TrayReadings", TrayReadings::title(each));
         if (each == TrayReading::sensor) {
             // The one sensor is chosen from a sensor's context menu in the dashboard; until then there is
             // nothing to pick here.

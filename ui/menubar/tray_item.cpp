@@ -3,10 +3,12 @@
 #include <iterator>
 
 #include "core/connection/connection_monitor.h"
+#include "core/model/sample_errors.h"
 #include "core/sampling/sensor_store.h"
 #include "platform/ui/change_bridge.h"
 #include "platform/ui/desktop_color_scheme.h"
 #include "platform/ui/text_role.h"
+#include "platform/ui/translations.h"
 #include "platform/ui/view_context.h"
 #include "platform/ui/xembed_tray_colors.h"
 #include "ui/menubar/tray_icon_image.h"
@@ -40,7 +42,7 @@ TrayItem::TrayItem(SensorStore& store, ConnectionMonitor& connection, ViewContex
 
 std::string TrayItem::detailFor(const std::optional<std::string>& nothingRead, std::string description) {
     // A "--" in the panel says nothing on its own: the tool tip says why, as the window does.
-    return nothingRead ? *nothingRead : std::move(description);
+    return nothingRead ? SampleErrors::worded(*nothingRead, windowWording()) : std::move(description);
 }
 
 void TrayItem::settingsChanged() {

@@ -3,24 +3,27 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCoreApplication>
+
 #include "core/model/fmt.h"
+#include "platform/ui/translations.h"
 
 namespace kestrune {
 
 const char* TrayReadings::title(TrayReading reading) {
     switch (reading) {
         case TrayReading::cpuHotspot:
-            return "CPU hotspot";
+            return QT_TRANSLATE_NOOP("kestrune::TrayReadings", "CPU hotspot");
         case TrayReading::gpuAverage:
-            return "GPU average";
+            return QT_TRANSLATE_NOOP("kestrune::TrayReadings", "GPU average");
         case TrayReading::hottest:
-            return "Hottest sensor";
+            return QT_TRANSLATE_NOOP("kestrune::TrayReadings", "Hottest sensor");
         case TrayReading::sensor:
-            return "One sensor";
+            return QT_TRANSLATE_NOOP("kestrune::TrayReadings", "One sensor");
         case TrayReading::cpuAverage:
             break;
     }
-    return "CPU average";
+    return QT_TRANSLATE_NOOP("kestrune::TrayReadings", "CPU average");
 }
 
 namespace {
@@ -31,9 +34,20 @@ std::string wholeText(double celsius, TemperatureUnit unit) {
     return whole ? std::to_string(*whole) + " " + TemperatureUnits::symbol(unit) : std::string("--");
 }
 
+// "Core 0, 61 °C", "Core 0: asleep" or "Core 0: no reading".
+TrayTemperature named(const std::string& name, std::optional<double> value, bool asleep,
+                      TemperatureUnit unit) {
+    if (value && std::isfinite(*value))
+        return {value,
+                filled(translated("kestrune::TrayReadings", "%1, %2"), {name, wholeText(*value, unit)})};
+    if (asleep)
+        return {std::nullopt, filled(translated("kestrune::TrayReadings", "%1: %2"),
+                                     {name, coreText(asleepText).toStdString()})};
+    return {std::nullopt, filled(translated("kestrune::TrayReadings", "%1: no reading"), {name})};
+}
+
 TrayTemperature summary(const char* name, std::optional<double> value, bool asleep, TemperatureUnit unit) {
-    if (value) return {value, std::string(name) + ", " + wholeText(*value, unit)};
-    return {std::nullopt, std::string(name) + (asleep ? std::string(": ") + asleepText : ": no reading")};
+    return named(translated("kestrune::TrayReadings", name), value, asleep, unit);
 }
 
 }  // namespace
@@ -54,20 +68,27 @@ TrayTemperature TrayTemperature::pick(TrayReading reading, const std::string& ch
                 if (!sensor.live() || !std::isfinite(sensor.value)) continue;
                 if (!hottest || sensor.value > hottest->value) hottest = &sensor;
             }
-            if (!hottest) return {std::nullopt, "Hottest: no sensor shown"};
-            return {hottest->value, "Hottest: " + hottest->label() + ", " + wholeText(hottest->value, unit)};
+            if (!hottest)
+                return {std::nullopt, translated("kestrune::TrayReadings", "Hottest: no sensor shown")};
+            return {hottest->value,
+                    filled(translated("kestrune::TrayReadings", "Hottest: %1, %2"),
+                           {hottest->label(windowWording()), wholeText(hottest->value, unit)})};
         }
         case TrayReading::sensor:
             break;
     }
-    if (chosen.empty()) return {std::nullopt, "No sensor chosen for the menu bar"};
+    if (chosen.empty())
+        return {std::nullopt, translated("kestrune::TrayReadings", "No sensor chosen for the menu bar")};
     auto it =
         std::find_if(sensors.begin(), sensors.end(), [&chosen](const Sensor& s) { return s.key == chosen; });
-    if (it == sensors.end()) return {std::nullopt, "Sensor " + chosen + " is not found on this machine"};
-    if (it->hidden) return {std::nullopt, it->label() + " is hidden"};
-    if (it->asleep) return {std::nullopt, it->label() + ": " + asleepText};
-    if (!std::isfinite(it->value)) return {std::nullopt, it->label() + ": no reading"};
-    return {it->value, it->label() + ", " + wholeText(it->value, unit)};
+    if (it == sensors.end())
+        return {
+            std::nullopt,
+            filled(translated("kestrune::TrayReadings", "Sensor %1 is not found on this machine"), {chosen})};
+    const std::string label = it->label(windowWording());
+    if (it->hidden)
+        return {std::nullopt, filled(translated("kestrune::TrayReadings", "%1 is hidden"), {label})};
+    return named(label, it->asleep ? std::nullopt : std::optional<double>(it->value), it->asleep, unit);
 }
 
 }  // namespace kestrune

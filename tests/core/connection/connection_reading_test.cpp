@@ -70,6 +70,9 @@ TEST(ConnectionReadingTest, ThresholdsAndClampsAtTheirBoundaries) {
         {{2000, 500, 100}, ConnectionQuality::slow, 1},  // every component scores 0, raised to 1
         {{30, 5, 0}, ConnectionQuality::good, 100},
         {{100, 20, 10}, ConnectionQuality::good, 83},
+        // exact halves round away from zero, whatever the order of the arithmetic
+        {{229.75, {}, 17}, ConnectionQuality::good, 58},  // 57.5
+        {{229.75, 34, 17}, ConnectionQuality::good, 63},  // 62.5
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));

@@ -795,9 +795,13 @@ TEST_F(DashboardViewTest, ScreenshotsOfTheWindowsStates) {
     auto hot = [](const Clock& clock) {
         return std::make_shared<SimulatedMachine>(clock, SimulatedMachine::Scenario::hot);
     };
-    ViewRig hotRig(hot);
+    // The simulated machine running hot is throttling ("serious") within seconds, as the program's own
+    // simulated system info reports it.
+    test::FixedSystemInfo throttling;
+    throttling.thermal = ThermalState::serious;
+    ViewRig hotRig(hot, throttling);
     shoot(hotRig, test::lightPalette(), "dashboard-hot.png");
-    ViewRig darkRig(hot);
+    ViewRig darkRig(hot, throttling);
     shoot(darkRig, test::darkPalette(), "dashboard-dark.png");
 }
 

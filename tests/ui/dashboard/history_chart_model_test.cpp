@@ -194,7 +194,7 @@ TEST(HistoryChartModelTest, APinnedSensorsLimitIsALineInThePinsColour) {
                                        {"Tp05", 70, Palette::pin(2)}}));
     // The line's colour is the series' own.
     const auto colors = HistoryChartModel::seriesColors(pinned);
-    EXPECT_EQ(colors[HistoryChartModel::fixedSeries.size() + 2], Palette::pin(2));
+    EXPECT_EQ(colors[HistoryChartModel::fixedSeries().size() + 2], Palette::pin(2));
     EXPECT_TRUE(HistoryChartModel::limits({}, limits).empty());
 }
 

@@ -72,9 +72,11 @@ TEST(TranslatedWindow, TheDashboardReadsInGermanWithTheLocalesDecimalComma) {
     ASSERT_NE(cpu, nullptr);
     QCheckBox* box = cpu->checkBox("Tp01");
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->accessibleName().endsWith(" anheften, 51,7 \u00B0C"))
-        << box->accessibleName().toStdString();
+    // The sensor's name and its group's title come from the core, worded in German there too.
+    EXPECT_EQ(box->accessibleName().toStdString(), "CPU-Sensor anheften, 51,7 \u00B0C");
     EXPECT_TRUE(shows(view, "51,7"));
+    EXPECT_TRUE(shows(view, "SSD und Speicher"));
+    EXPECT_TRUE(shows(view, "Akkusensor 1"));
 }
 
 // German runs longer than English: at the size the window opens on a small screen every text is shown
