@@ -1,5 +1,9 @@
 #include "app/command_line.h"
 
+#include <cstdlib>
+
+#include "platform/export/metrics_server.h"
+
 namespace kestrune {
 
 namespace {
@@ -8,6 +12,7 @@ const char* const usage =
     "Usage: kestrune [--simulate[=hot]] [--metrics-file PATH]\n"
     "       kestrune --json [--simulate[=hot]]\n"
     "       kestrune --export-csv [--since 24h|7d|30d]\n"
+    "       kestrune --headless [--simulate[=hot]] [--listen [ADDRESS:]PORT] [--metrics-file PATH]\n"
     "\n"
     "Shows the machine's temperatures, fans and power, and the quality of the internet connection,\n"
     "in the tray, a drop-down panel and a dashboard window.\n"
@@ -21,6 +26,10 @@ const char* const usage =
     "  --since SPAN          how far back --export-csv reaches: 24h (the default), 7d or 30d\n"
     "  --metrics-file PATH   keep PATH up to date with the current readings in the Prometheus text\n"
     "                        format, for node_exporter's textfile collector\n"
+    "  --headless            run without a display, tray or notifications, as a service: sample, keep\n"
+    "                        the history and give out the metrics until SIGTERM\n"
+    "  --listen [ADDR:]PORT  with --headless: serve the metrics at http://ADDR:PORT/metrics for\n"
+    "                        Prometheus to scrape; ADDR is 127.0.0.1 unless named ([::1] for IPv6)\n"
     "  -h, --help            show this help and exit\n"
     "  --version             show the version and exit\n";
 
@@ -58,6 +67,13 @@ CommandLine CommandLine::parse(int argc, char** argv, bool strict) {
         if (arg == "--simulate" || arg == "--simulate=hot") {
             result.simulate = true;
             result.simulateHot = arg == "--simulate=hot";
+        } else if (arg == "--headless") {
+            result.action = Action::headless;
+        } else if (arg == "--listen" || arg.rfind("--listen=", 0) == 0) {
+            auto v = value("--listen");
+            if (!v || !MetricsServer::parseEndpoint(*v))
+                return error("--listen needs a numeric address and port: 127.0.0.1:9731, [::1]:9731 or 9731");
+            result.listen = *v;
         } else if (arg == "--json") {
             result.action = Action::json;
         } else if (arg == "--export-csv") {
@@ -76,7 +92,14 @@ CommandLine CommandLine::parse(int argc, char** argv, bool strict) {
     }
     if (result.action == Action::json && result.metricsFile)
         return error("--json and --metrics-file do not go together");
+    if (result.listen && result.action != Action::headless) return error("--listen goes with --headless");
     return result;
+}
+
+std::optional<std::string> CommandLine::environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
 }
 
 std::optional<std::string> CommandLine::missingDisplay(

@@ -1,8 +1,8 @@
 #pragma once
 // The command line as users expect it: --simulate (or --simulate=hot), the data-out options (--json,
-// --export-csv with
-// --since, --metrics-file), --help, --version; anything else is an error with a hint. Also the check that a
-// display exists before the toolkit tries (and aborts) to open one.
+// --export-csv with --since, --metrics-file), --headless with --listen, --help, --version; anything
+// else is an error with a hint. Also the check that a display exists before the toolkit tries (and
+// aborts) to open one.
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,8 +10,9 @@
 namespace kestrune {
 
 struct CommandLine {
-    // `json` and `exportCsv` answer on standard output and end, without a display.
-    enum class Action { run, exit, json, exportCsv };
+    // `json` and `exportCsv` answer on standard output and end, without a display; `headless` runs
+    // without one until SIGTERM.
+    enum class Action { run, exit, json, exportCsv, headless };
     static constexpr int usageStatus = 2;
     static constexpr int noDisplayStatus = 1;
 
@@ -22,11 +23,15 @@ struct CommandLine {
     bool simulateHot = false;   // --simulate=hot: the simulated machine running hot, for the alerts
     std::string since = "24h";  // for --export-csv
     std::optional<std::string> metricsFile;  // --metrics-file PATH
+    std::optional<std::string> listen;       // --listen ADDRESS:PORT, with --headless
 
     // `strict`: options the toolkit did not take are errors. The first pass, before the toolkit starts,
-    // answers --help, --version, --json and --export-csv, so they work without a display, and reports
-    // a data-out option without its value.
+    // answers --help, --version, --json, --export-csv and --headless, so they work without a display,
+    // and reports a data-out option without its value.
     static CommandLine parse(int argc, char** argv, bool strict);
+
+    // The process's environment variable `name`, if set.
+    static std::optional<std::string> environment(const char* name);
 
     // One line saying why there is no display, or none when one is configured.
     static std::optional<std::string> missingDisplay(

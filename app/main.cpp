@@ -1,6 +1,8 @@
 // Starts Kestrune: reads the command line, makes sure there is a display to show it on and that it is
 // the only copy in this desktop session, then runs the application on its adapters (AppRuntime, which
-// also owns the order in which they stop).
+// also owns the order in which they stop). The data-out answers and the headless service need no
+// display and start no toolkit GUI; the service runs as a program of its own (app/headless_main.cpp).
+#include <unistd.h>
 #include <QApplication>
 #include <QString>
 #include <QStringList>
@@ -25,9 +27,25 @@ namespace {
 using namespace kestrune;
 
 std::optional<std::string> environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::string(value);
+    return CommandLine::environment(name);
+}
+
+// `--headless` is a program of its own beside this one, linked without the toolkit's GUI libraries, so
+// that a service costs what it uses: the same process goes on as that program, with the same arguments.
+[[noreturn]] void becomeHeadless(char** argv) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    // Beside the program in its build folder; under libexec once installed.
+    if (!error) {
+        for (const auto& candidate :
+             {self.parent_path() / "kestrune-headless",
+              self.parent_path().parent_path() / "libexec/kestrune/kestrune-headless"})
+            ::execv(candidate.c_str(), argv);
+    }
+    std::fprintf(
+        stderr, "kestrune: cannot start the headless service: kestrune-headless is not installed beside %s\n",
+        self.c_str());
+    std::exit(1);
 }
 
 // Qt ends the process with an abort when its platform cannot start (a display that does not answer).
@@ -67,24 +85,26 @@ int main(int argc, char** argv) {
         std::fputs(early.output.c_str(), early.status == 0 ? stdout : stderr);
         return early.status;
     }
-    if (early.action == CommandLine::Action::json || early.action == CommandLine::Action::exportCsv) {
+    // A relative XDG_CONFIG_HOME is invalid by the XDG rules and is ignored, here and by Qt.
+    if (auto config = environment("XDG_CONFIG_HOME");
+        config && !std::filesystem::path(*config).is_absolute()) {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+
+    if (early.action == CommandLine::Action::json || early.action == CommandLine::Action::exportCsv ||
+        early.action == CommandLine::Action::headless) {
         // No toolkit here, so nothing may be left for it: every argument must be ours.
         const CommandLine strict = CommandLine::parse(argc, argv, true);
         if (strict.action == CommandLine::Action::exit) {
             std::fputs(strict.output.c_str(), stderr);
             return strict.status;
         }
+        if (strict.action == CommandLine::Action::headless) becomeHeadless(argv);
         return runDataOut(strict, environment);
     }
     if (auto missing = CommandLine::missingDisplay(environment)) {
         std::fprintf(stderr, "%s\n", missing->c_str());
         return CommandLine::noDisplayStatus;
-    }
-
-    // A relative XDG_CONFIG_HOME is invalid by the XDG rules and is ignored, here and by Qt.
-    if (auto config = environment("XDG_CONFIG_HOME");
-        config && !std::filesystem::path(*config).is_absolute()) {
-        ::unsetenv("XDG_CONFIG_HOME");
     }
 
     if (prefersX11(environment)) ::setenv("QT_QPA_PLATFORM", "xcb", 1);

@@ -7,39 +7,27 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/connection/connection_monitor.h"
-#include "core/export/machine_report.h"
-#include "core/sampling/sensor_store.h"
-
 namespace kestrune {
 
 MetricsFile::MetricsFile(std::filesystem::path path, Dispatch& dispatch, std::string machine)
     : path_(std::move(path)),
-      dispatch_(dispatch),
-      machine_(std::move(machine)),
-      queue_(dispatch.makeSerialQueue("kestrune.metrics", QualityOfService::utility)) {}
+      queue_(dispatch.makeSerialQueue("kestrune.metrics", QualityOfService::utility)),
+      follower_(std::in_place, dispatch, std::move(machine), [this](std::string text) {
+          queue_->async([this, text = std::move(text)] {
+              auto error = replace(path_, text);
+              if (error && !errorTold_) std::fprintf(stderr, "kestrune: metrics file: %s\n", error->c_str());
+              errorTold_ = errorTold_ || error.has_value();
+          });
+      }) {}
 
 MetricsFile::~MetricsFile() {
-    subscription_.reset();
+    // No new write is queued once the queue starts to go; the one in flight finishes.
+    follower_.reset();
     queue_.reset();
 }
 
 void MetricsFile::follow(SensorStore& store, ConnectionMonitor* monitor) {
-    subscription_ = Subscription(store, dispatch_, [this, &store, monitor] {
-        // Pinning a sensor also tells; only a new sample is worth a new file.
-        if (written_ && store.current().date == lastDate_) return;
-        written_ = true;
-        lastDate_ = store.current().date;
-        MachineReport report = MachineReport::from(store, machine_);
-        if (monitor) report.connection = monitor->reading();
-        queue_->async([this, text = report.metrics()] {
-            auto error = replace(path_, text);
-            if (error && !errorTold_) std::fprintf(stderr, "kestrune: metrics file: %s\n", error->c_str());
-            errorTold_ = errorTold_ || error.has_value();
-        });
-    });
-    // A scraper reads the file on its own schedule and expects each sample in it as it is taken.
-    store.heed("metrics", [](const SensorState&, const SensorState&) { return true; });
+    follower_->follow(store, monitor);
 }
 
 std::optional<std::string> MetricsFile::replace(const std::filesystem::path& path, const std::string& text) {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/connection/connection_reading.h"
-#include "core/model/subscription.h"
 #include "core/ports/clock.h"
 #include "core/ports/dispatch.h"
+#include "platform/export/metrics_follower.h"
 
 namespace kestrune {
 
@@ -34,13 +34,9 @@ public:
 
 private:
     std::filesystem::path path_;
-    Dispatch& dispatch_;
-    std::string machine_;
-    Subscription subscription_;
-    bool written_ = false;  // main thread, with lastDate_
-    Date lastDate_;
     std::unique_ptr<SerialQueue> queue_;
-    bool errorTold_ = false;  // on the queue
+    bool errorTold_ = false;                   // on the queue
+    std::optional<MetricsFollower> follower_;  // queues each sample's text on queue_
 };
 
 }  // namespace kestrune

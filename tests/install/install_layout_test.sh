@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `make install DESTDIR=...` lays out exactly the program, the menu entry, the metadata, the icon in
-# every size (each PNG really that size), the manual page made from --help, the Debian documents and
-# the window's translations.
+# every size (each PNG really that size), the manual page made from --help, the Debian documents, the
+# window's translations, the headless service's units and the alerting rules.
 #   install_layout_test.sh BUILD-FOLDER
 set -euo pipefail
 build=$1
@@ -12,6 +12,7 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 
 expected=(
   usr/bin/kestrune
+  usr/libexec/kestrune/kestrune-headless
   usr/share/applications/org.kestrune.Kestrune.desktop
   usr/share/metainfo/org.kestrune.Kestrune.metainfo.xml
   usr/share/icons/hicolor/scalable/apps/org.kestrune.Kestrune.svg
@@ -19,6 +20,9 @@ expected=(
   usr/share/doc/kestrune/copyright
   usr/share/doc/kestrune/changelog.gz
   usr/share/kestrune/translations/kestrune_de.qm
+  usr/share/kestrune/kestrune.rules.yml
+  usr/lib/systemd/system/kestrune-headless.service
+  usr/lib/systemd/user/kestrune-headless.service
 )
 sizes=(16 22 24 32 48 64 128 256)
 for s in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${s}x${s}/apps/org.kestrune.Kestrune.png"); done
@@ -33,6 +37,17 @@ for s in "${sizes[@]}"; do
 done
 [ -x "$root/usr/bin/kestrune" ] || { echo "FAIL: the program is not executable"; fail=1; }
 find "$root" -mindepth 1 -type d ! -perm 755 | grep . && { echo "FAIL: directories above are not 0755"; fail=1; }
+
+# The system unit runs the installed program under hardening systemd rates OK or better (exposure under
+# 5.0), and the rules load.
+for unit in system user; do
+  grep -qx 'ExecStart=/usr/bin/kestrune --headless --listen 127.0.0.1:9731' \
+    "$root/usr/lib/systemd/$unit/kestrune-headless.service" || { echo "FAIL: the $unit unit runs something else"; fail=1; }
+done
+systemd-analyze security --offline=true --threshold=49 "$root/usr/lib/systemd/system/kestrune-headless.service" \
+  >"$root/security.txt" 2>&1 || { tail -n 3 "$root/security.txt"; echo "FAIL: the system unit is rated worse than OK"; fail=1; }
+rm -f "$root/security.txt"
+promtool check rules "$root/usr/share/kestrune/kestrune.rules.yml" >/dev/null || { echo "FAIL: promtool rejects the rules"; fail=1; }
 
 # The manual page carries the same options as --help, and the version.
 page=$(zcat "$root/usr/share/man/man1/kestrune.1.gz")

@@ -19,14 +19,17 @@ public:
 struct ViewRig : DashboardRig {
     using DashboardRig::DashboardRig;
 
-    // What the shell is made of, on the rig's ports and `context`'s defaults, as the program makes it.
-    // The rig's own store and monitor go first: the shell makes its own.
+    // What the shell is made of, on the rig's ports and `context`'s defaults, as the program makes it:
+    // the rig's store and monitor are made again on them.
     KestruneMacApp::Environment shell(ViewContext& context, LoginItem& loginItem) {
         monitor.reset();
         store.reset();
-        return {.store = {sensors(), dispatch, clock, systemInfo, context.settings.defaults()},
-                .connection = {dispatch, path, session, runLoop, tasks, clock,
-                               "https://probe.invalid/cdn-cgi/trace"},
+        store = std::make_unique<SensorStore>(
+            SensorStore::Ports{sensors(), dispatch, clock, systemInfo, context.settings.defaults()});
+        monitor = std::make_unique<ConnectionMonitor>(ConnectionMonitor::Ports{
+            dispatch, path, session, runLoop, tasks, clock, "https://probe.invalid/cdn-cgi/trace"});
+        return {.store = *store,
+                .connection = *monitor,
                 .systemInfo = systemInfo,
                 .views = context,
                 .loginItem = loginItem,

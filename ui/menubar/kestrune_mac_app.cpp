@@ -44,10 +44,10 @@ std::unique_ptr<DashboardView> makeDashboardWindow(SensorStore& store, Connectio
 KestruneMacApp::KestruneMacApp(Environment environment, QObject* parent)
     : QObject(parent),
       env_(std::move(environment)),
-      store_(std::make_unique<SensorStore>(env_.store)),
-      connection_(std::make_unique<ConnectionMonitor>(env_.connection)),
-      panel_(std::make_unique<MenuPanel>(*store_, *connection_, env_.views, env_.loginItem, env_.sourceDir)),
-      tray_(std::make_unique<TrayItem>(*store_, *connection_, env_.views, env_.trayHosts)),
+      store_(env_.store),
+      connection_(env_.connection),
+      panel_(std::make_unique<MenuPanel>(store_, connection_, env_.views, env_.loginItem, env_.sourceDir)),
+      tray_(std::make_unique<TrayItem>(store_, connection_, env_.views, env_.trayHosts)),
       unit_(new StoredSetting(env_.views.settings, TemperatureUnits::key,
                               TemperatureUnits::rawValue(TemperatureUnits::defaultUnit), this)) {
     auto showUnit = [this] { env_.views.unit.set(TemperatureUnits::fromStored(unit_->value())); };
@@ -107,10 +107,9 @@ bool KestruneMacApp::eventFilter(QObject* watched, QEvent* event) {
         const bool watching = open(panel_.get()) || open(dashboard_.get());
         if (watching != windowsWatching_) {
             windowsWatching_ = watching;
-            store_->heed("windows", watching ? SensorStore::Heed([](const SensorState&, const SensorState&) {
-                             return true;
-                         })
-                                             : SensorStore::Heed());
+            store_.heed("windows", watching ? SensorStore::Heed(
+                                                  [](const SensorState&, const SensorState&) { return true; })
+                                            : SensorStore::Heed());
         }
     }
     if (watched != panel_.get()) return QObject::eventFilter(watched, event);
@@ -155,7 +154,7 @@ void KestruneMacApp::openDashboard() {
     const bool first = !dashboard_;
     QScreen* screen = QGuiApplication::primaryScreen();
     if (first) {
-        auto view = makeDashboardWindow(*store_, *connection_, env_.systemInfo, env_.views, history_);
+        auto view = makeDashboardWindow(store_, connection_, env_.systemInfo, env_.views, history_);
         connect(view.get(), &DashboardView::showInMenuBarRequested, this, &KestruneMacApp::showInMenuBar);
         connect(view.get(), &DashboardView::settingsRequested, this, &KestruneMacApp::openSettings);
         connect(view.get(), &DashboardView::quitRequested, this, &KestruneMacApp::quitRequested);
@@ -201,7 +200,7 @@ void KestruneMacApp::openSettings() {
     if (!settings_) {
         settings_ =
             std::make_unique<SettingsWindow>(env_.views, env_.loginItem, [this](const std::string& key) {
-                for (const Sensor& sensor : store_->sensors())
+                for (const Sensor& sensor : store_.sensors())
                     if (sensor.key == key) return sensor.label(windowWording());
                 return key;
             });

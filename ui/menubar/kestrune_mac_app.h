@@ -1,7 +1,6 @@
 #pragma once
-// The application: owns the one sensor store and the one connection monitor for the life of the
-// process and hands them to every view: the tray item with its label, the drop-down panel and the
-// dashboard window.
+// The application: hands the one sensor store and the one connection monitor (the back end's) to
+// every view: the tray item with its label, the drop-down panel and the dashboard window.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QRect>
@@ -31,8 +30,8 @@ class KestruneMacApp : public QObject {
     Q_OBJECT
 public:
     struct Environment {
-        SensorStore::Ports store;
-        ConnectionMonitor::Ports connection;
+        SensorStore& store;
+        ConnectionMonitor& connection;
         SystemInfo& systemInfo;
         ViewContext& views;
         LoginItem& loginItem;
@@ -51,8 +50,7 @@ public:
     static QRect dashboardFrame(const QRect& available);
     static QSize dashboardMinimum(const QRect& available);
 
-    // Creates the store (sampling starts) and the monitor (path monitoring and its timer start). The
-    // environment's references must outlive the application.
+    // The environment's references must outlive the application.
     explicit KestruneMacApp(Environment environment, QObject* parent = nullptr);
     ~KestruneMacApp() override;
 
@@ -62,8 +60,8 @@ public:
     // Puts the item in the tray (or, without a tray, the panel on the screen).
     void start();
 
-    SensorStore& store() { return *store_; }
-    ConnectionMonitor& connection() { return *connection_; }
+    SensorStore& store() { return store_; }
+    ConnectionMonitor& connection() { return connection_; }
     TrayItem& tray() { return *tray_; }
     MenuPanel& panel() { return *panel_; }
     // The dashboard window, once it has been opened.
@@ -94,9 +92,8 @@ private:
 
     Environment env_;
     HistoryAccess history_;
-    // Destroyed bottom to top: the views stop observing before the model objects go.
-    std::unique_ptr<SensorStore> store_;
-    std::unique_ptr<ConnectionMonitor> connection_;
+    SensorStore& store_;
+    ConnectionMonitor& connection_;
     std::unique_ptr<MenuPanel> panel_;
     std::unique_ptr<QWidget> dashboard_;
     std::unique_ptr<SettingsWindow> settings_;

@@ -308,15 +308,14 @@ TEST_F(TrayWidgets, WhileAWindowIsOpenEverySampleComesAtOnce) {
     app.panel().hide();
 }
 
-TEST_F(TrayWidgets, ShellOwnsOneStoreAndMonitorAndOpensOneDashboard) {
-    // The rig's ports, with the shell making the store and the monitor on them.
+TEST_F(TrayWidgets, ShellSharesTheStoreItIsGivenAndOpensOneDashboard) {
     test::ViewRig rig(simulatedMachine);
     auto smcQueues = [&] {
         return std::count_if(rig.dispatch.made.begin(), rig.dispatch.made.end(),
                              [](const auto& q) { return q.first == "kestrune.smc"; });
     };
-    KestruneMacApp::Environment environment = rig.shell(rig.views, loginItem);
     const auto queuesBefore = smcQueues();
+    KestruneMacApp::Environment environment = rig.shell(rig.views, loginItem);
     KestruneMacApp app(std::move(environment));
     EXPECT_EQ(app.dashboard(), nullptr);  // not opened at start
     EXPECT_EQ(smcQueues(), queuesBefore + 1);
