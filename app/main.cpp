@@ -16,6 +16,7 @@
 #include "app/app_runtime.h"
 #include "app/command_line.h"
 #include "app/data_out.h"
+#include "platform/desktop/app_identity.h"
 #include "platform/desktop/panel/tray_hosts_table.h"
 #include "platform/desktop/single_instance.h"
 #include "platform/qt/termination_signals.h"
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Kestrune");
     QApplication::setApplicationName("Kestrune");
     QApplication::setApplicationVersion(KESTRUNE_VERSION);
-    QGuiApplication::setDesktopFileName("org.kestrune.Kestrune");
+    QGuiApplication::setDesktopFileName(desktopFileName(applicationDirs()));
     const QtMessageHandler previous = qInstallMessageHandler(displayFailure);
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);

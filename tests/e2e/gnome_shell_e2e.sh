@@ -146,6 +146,16 @@ windows() {  # the titles of the shell's windows, as its own script engine lists
 for _ in $(seq 50); do windows | grep -q "Kestrune" && break; sleep 0.2; done
 windows | grep -q "Kestrune" || fail "no panel window: $(windows)"
 echo "activate: the panel opened"
+# The name the top bar gives the program: run from the build tree there is no installed entry for its id,
+# so it must go by its plain name, not "org.kestrune.Kestrune".
+apps() {
+  limited 5 gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.gnome.Shell.Eval \
+    'global.get_window_actors().map(a => imports.gi.Shell.WindowTracker.get_default().get_window_app(a.meta_window)).filter(x => x).map(x => x.get_name()).join("|")'
+}
+names=$(apps)
+echo "the shell names the program: $names"
+echo "$names" | grep -q "Kestrune" || fail "the shell does not name the program Kestrune: $names"
+echo "$names" | grep -q "org.kestrune" && fail "the shell names the program by its id: $names"
 
 step "quit ends the program with status 0"
 kill -TERM "$app"

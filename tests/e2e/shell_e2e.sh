@@ -328,7 +328,7 @@ for variant in $variants; do
     focused() { x swaymsg -t get_tree | python3 -c '
 import json, sys
 def walk(n):
-    return (n.get("app_id") == "org.kestrune.Kestrune" and n.get("focused")) or any(
+    return (n.get("app_id") in ("Kestrune", "org.kestrune.Kestrune") and n.get("focused")) or any(
         walk(c) for c in n.get("nodes", []) + n.get("floating_nodes", []))
 sys.exit(0 if walk(json.load(sys.stdin)) else 1)'; }
     wait_for 10 focused || fail "the panel did not take the focus"
