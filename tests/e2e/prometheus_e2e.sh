@@ -30,31 +30,7 @@ get() { x python3 -c 'import sys, urllib.request; sys.stdout.write(urllib.reques
 
 mount --make-rprivate /
 
-step "network: loopback, and a default route so the path is satisfied"
-mount -t sysfs none /sys
-x ip link set lo up
-x ip link add kestrune0 type veth peer name kestrune1
-x ip link set kestrune0 up
-x ip link set kestrune1 up
-x ip route add default dev kestrune0
-
-step "the probe's host resolves to a loopback server with a certificate the system trusts"
-host=$(x strings "$program" | grep -o 'https://[^/"]*/cdn-cgi/trace' | head -n 1 | sed 's|https://||; s|/.*||')
-[ -n "$host" ] || fail "cannot find the probe's host in the program"
-x openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=Kestrune end-to-end CA" \
-  -keyout "$work/ca.key" -out "$work/ca.pem" 2>/dev/null
-x openssl req -newkey rsa:2048 -nodes -subj "/CN=$host" -keyout "$work/server.key" -out "$work/server.csr" \
-  2>/dev/null
-printf 'subjectAltName=DNS:%s\n' "$host" >"$work/san.ext"
-x openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" -CAcreateserial \
-  -days 1 -extfile "$work/san.ext" -out "$work/server.pem" 2>/dev/null
-cat /etc/ssl/certs/ca-certificates.crt "$work/ca.pem" >"$work/ca-bundle.crt"
-mount --bind "$work/ca-bundle.crt" /etc/ssl/certs/ca-certificates.crt
-printf '127.0.0.1 localhost\n127.0.0.1 %s\n' "$host" >"$work/hosts"
-mount --bind "$work/hosts" /etc/hosts
-python3 "$here/trace_server.py" "$work/server.pem" "$work/server.key" "$work/requests" >"$work/trace.log" 2>&1 &
-pids+=($!)
-wait_for 10 grep -q ready "$work/trace.log" || fail "trace server did not start"
+serve_probe_locally "$program"
 
 declare -A pid port
 step "two headless instances, without a display, each on a port it picks"
