@@ -9,6 +9,12 @@ const Wording& Wording::english() {
     return english;
 }
 
+std::string RememberingWording::operator()(const char* source) const {
+    auto [it, fresh] = seen_.try_emplace(source);
+    if (fresh) it->second = inner_(source);
+    return it->second;
+}
+
 std::string filled(const std::string& pattern, std::initializer_list<std::string> args) {
     const std::vector<std::string> values(args);
     std::string out;

@@ -4,6 +4,7 @@
 // marked with KESTRUNE_TEXT, under the one context core's texts share, so the translation tools find it.
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 
 #define KESTRUNE_TEXT(context, source) source
 
@@ -21,6 +22,17 @@ public:
 
     // The source language, as data out needs it.
     static const Wording& english();
+};
+
+// `inner` with each text looked up once: for one build of many rows that word the same few texts.
+class RememberingWording final : public Wording {
+public:
+    explicit RememberingWording(const Wording& inner) : inner_(inner) {}
+    std::string operator()(const char* source) const override;
+
+private:
+    const Wording& inner_;
+    mutable std::unordered_map<std::string, std::string> seen_;
 };
 
 // `pattern` with %1, %2... filled in from `args`, in order; a number with no argument is left as it is.

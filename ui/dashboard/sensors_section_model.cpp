@@ -42,6 +42,9 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
                                               const SensorLimits& limits, const HeatScale& heat,
                                               const std::vector<Fan>& fans) {
     SensorsSectionModel model;
+    // Every row words the same few texts (its group's, "%1 sensor", "asleep"): each is looked up once.
+    const RememberingWording words(windowWording());
+    const std::string keyPattern = translated("kestrune::SensorsSection", "key %1");
     std::size_t live = 0;
     for (const Sensor& sensor : sensors) {
         model.hiddenCount += sensor.hidden ? 1 : 0;
@@ -65,7 +68,7 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
                     : filled(translated("kestrune::SensorsSection", "Show %1 hidden sensors"), {count});
     }
     for (SensorGroup group : SensorGroup::allCases()) {
-        Group card{group, group.title(windowWording()), {}, {}};
+        Group card{group, group.title(words), {}, {}};
         std::optional<double> hottest;
         std::size_t counted = 0;
         for (const Sensor& sensor : sensors) {
@@ -75,21 +78,20 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
                 ++counted;
             }
             bool isPinned = std::find(pinned.begin(), pinned.end(), sensor.key) != pinned.end();
-            std::string label = sensor.label(windowWording());
+            std::string label = sensor.label(words);
             if (auto limit = limits.find(sensor.key); limit != limits.end() && !limit->second.below)
                 label += " \u00B7 " + filled(translated("kestrune::SensorsSection", "alert at %1"),
                                              {temperatureText(limit->second.value, unit, 0)});
             // A sleeping sensor has no value to show, and saying so is not a failure to read.
             std::optional<double> value = sensor.asleep ? std::nullopt : std::optional(sensor.value);
             card.rows.push_back(
-                {sensor.key, label,
-                 sensor.asleep ? windowWording()(asleepText) : temperatureNumber(value, unit),
+                {sensor.key, label, sensor.asleep ? words(asleepText) : temperatureNumber(value, unit),
                  Palette::heat(value, heat.of(group)), isPinned, sensor.hidden,
-                 label + (sensor.userName.empty() ? "" : " (" + sensor.driverLabel(windowWording()) + ")") +
-                     ", " + filled(translated("kestrune::SensorsSection", "key %1"), {sensor.key}) +
+                 label + (sensor.userName.empty() ? "" : " (" + sensor.driverLabel(words) + ")") + ", " +
+                     filled(keyPattern, {sensor.key}) +
                      (sensor.hidden ? ", " + translated("kestrune::SensorsSection", "hidden") : "") +
-                     (sensor.asleep ? ", " + windowWording()(asleepText) : "") + age(sensor, now),
-                 sensor.asleep ? windowWording()(asleepText) : temperatureText(value, unit)});
+                     (sensor.asleep ? ", " + words(asleepText) : "") + age(sensor, now),
+                 sensor.asleep ? words(asleepText) : temperatureText(value, unit)});
         }
         if (card.rows.empty()) continue;
         if (hottest)
@@ -98,7 +100,7 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
         else
             card.summary =
                 groupAsleep(sensors, group)
-                    ? windowWording()(asleepText)
+                    ? words(asleepText)
                     : filled(translated("kestrune::SensorsSection", "%1 shown"), {std::to_string(counted)});
         model.groups.push_back(std::move(card));
     }
@@ -109,7 +111,7 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
                    {},
                    true};
         for (const Fan& fan : fans) {
-            std::string label = fan.label(windowWording());
+            std::string label = fan.label(words);
             if (auto limit = limits.find(fan.key);
                 !fan.key.empty() && limit != limits.end() && limit->second.below)
                 label += " \u00B7 " + filled(translated("kestrune::SensorsSection", "alert below %1 rpm"),
@@ -117,10 +119,8 @@ SensorsSectionModel SensorsSectionModel::make(const std::vector<Sensor>& sensors
             const std::string value = fan.shareOnly ? fanPercentText(fan) + "%"
                                                     : filled(translated("kestrune::SensorsSection", "%1 rpm"),
                                                              {wholeText(truncatedWhole(fan.rpm))});
-            std::string tooltip =
-                label + (fan.userName.empty() ? "" : " (" + fan.driverLabel(windowWording()) + ")");
-            if (!fan.key.empty())
-                tooltip += ", " + filled(translated("kestrune::SensorsSection", "key %1"), {fan.key});
+            std::string tooltip = label + (fan.userName.empty() ? "" : " (" + fan.driverLabel(words) + ")");
+            if (!fan.key.empty()) tooltip += ", " + filled(keyPattern, {fan.key});
             card.rows.push_back({fan.key, label, value, Palette::idle, false, false, tooltip, value});
         }
         model.fans = std::move(card);

@@ -84,6 +84,22 @@ TEST(Wording, EnglishIsTheSourceAndAnotherWordingRewordsEachPiece) {
                   temperatureText(HeatScale::highest, TemperatureUnit::celsius, 0));
 }
 
+TEST(Wording, ARememberingWordingAsksItsInnerOnceForEachText) {
+    struct Counting : Wording {
+        mutable int asked = 0;
+        std::string operator()(const char* source) const override {
+            ++asked;
+            return german(source);
+        }
+    } counting;
+    const RememberingWording words(counting);
+    const Sensor cpu{"Tp01", 50}, other{"Tp05", 51};
+    EXPECT_EQ(cpu.label(words), "CPU-Sensor");
+    EXPECT_EQ(other.label(words), "CPU-Sensor");
+    EXPECT_EQ(words("Memory"), "Arbeitsspeicher");
+    EXPECT_EQ(counting.asked, 3);  // "%1 sensor", "CPU", "Memory"
+}
+
 TEST(Wording, ASamplesErrorIsRewordedByThePatternsThatMadeIt) {
     struct Case {
         std::string english;
