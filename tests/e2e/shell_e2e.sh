@@ -346,7 +346,8 @@ sys.exit(0 if walk(json.load(sys.stdin)) else 1)'; }
   wait "$app" || status=$?
   [ "$status" -eq 0 ] || fail "status $status"
   cp "$work/shell.log" "$out/$shell-shell.log"
-  [ -z "$unique" ] || uniques="$uniques${uniques:+\|}$unique"
+  # Its dots escaped: ":1.5" as a pattern would match waybar's own "(waybar:1657)".
+  [ -z "$unique" ] || uniques="$uniques${uniques:+\|}${unique//./\\.}"
 done
 step "the shell logged nothing about the item"
 # Nothing the shell logged is about the item or its menu (a property it asked for and did not get, a
